@@ -1,0 +1,71 @@
+#include "core/command_launch.h"
+
+#include <algorithm>
+
+#include "core/path_syntax.h"
+#include "core/shell.h"
+
+namespace zelvan {
+
+namespace {
+
+bool IsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+bool IsRefused(std::string_view text) {
+  if (text.find("-----") != std::string_view::npos) return true;  // the separator row
+  const auto doubleBackslash = text.find("\\\\");
+  return doubleBackslash != std::string_view::npos && doubleBackslash > 0;
+}
+
+void RemoveWebPrefix(std::string& file) {
+  static constexpr std::string_view kPrefix = "http://";
+  while (file.find(kPrefix) != std::string::npos) {
+    std::string rest;
+    rest.reserve(file.size());
+    std::size_t from = 0;
+    for (auto at = file.find(kPrefix); at != std::string::npos; at = file.find(kPrefix, from)) {
+      rest.append(file, from, at - from);
+      from = at + kPrefix.size();
+    }
+    rest.append(file, from, std::string::npos);
+    file = std::move(rest);
+  }
+}
+
+}  // namespace
+
+std::optional<LaunchRequest> PrepareCommand(std::string_view commandText,
+                                            const PathSyntax& paths) {
+  if (IsBlank(commandText) || IsRefused(commandText)) return std::nullopt;
+
+  LaunchRequest request;
+  const auto space = commandText.find(' ');
+  if (!paths.IsPathText(commandText) && space != std::string_view::npos) {
+    request.file = commandText.substr(0, space);
+    request.parameters = commandText.substr(space);
+  } else {
+    request.file = commandText;
+  }
+  RemoveWebPrefix(request.file);
+  request.recorded = request.file + request.parameters;
+  return request;
+}
+
+bool ShellAccepted(unsigned long shellResult) { return shellResult > 32; }
+
+bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
+                LaunchEffects& effects) {
+  const auto request = PrepareCommand(commandText, paths);
+  if (!request) return false;
+  if (!ShellAccepted(shell.Open(request->file, request->parameters))) return false;
+  effects.HideWindow();
+  effects.EmptyCommandBox();
+  effects.RecordCommand(request->recorded);
+  effects.RefreshCommandList();
+  return true;
+}
+
+}  // namespace zelvan

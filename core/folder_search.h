@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvan {
+
+enum class EntryKind { Folder, File, Other };
+
+// One entry as the folder search reported it.
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::Other;
+};
+
+// The system's wildcard search of one folder, and the tests that confirm a built path.
+class FolderSearch {
+ public:
+  virtual ~FolderSearch() = default;
+
+  // Entries of the folder named by `pattern` up to its last separator whose names match the
+  // rest ("*" any run, "?" one character); nothing when the search cannot start.
+  virtual std::optional<std::vector<FolderEntry>> Search(const std::string& pattern) = 0;
+
+  // Whether `path` names a folder / a file; `found` is the entry the path was built from.
+  virtual bool IsFolder(const std::string& path, const FolderEntry& found) = 0;
+  virtual bool IsFile(const std::string& path, const FolderEntry& found) = 0;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,89 @@
+#include "core/suggestion_rows.h"
+
+#include "core/folder_search.h"
+#include "core/path_syntax.h"
+#include "core/row_shortening.h"
+#include "core/text_rules.h"
+
+namespace zelvan {
+
+const std::string PathListSeparator(156, '-');
+
+std::string_view SuggestionRows::FullText(std::size_t row) const {
+  if (row < ownRows_.size()) return ownRows_[row];
+  const std::size_t historyRow = row - ownRows_.size();
+  return (*history_)[allHistory_ ? historyRow : matches_[historyRow]];
+}
+
+std::string SuggestionRows::DisplayText(std::size_t row) const {
+  return ShortenRow(FullText(row), maxRowChars_, *text_);
+}
+
+// Fills one SuggestionRows; the only code that adds rows.
+class RowBuilder {
+ public:
+  RowBuilder(const RowSources& sources)
+      : sources_(sources), rows_(std::make_shared<SuggestionRows>()) {
+    rows_->history_ = sources.history;
+    rows_->text_ = &sources.text;
+    rows_->maxRowChars_ = MaxRowChars(sources.listWidth, sources.charWidth);
+  }
+
+  void AddListItem(std::string fullText) { rows_->ownRows_.push_back(std::move(fullText)); }
+
+  void ListPathEntries(std::string_view commandText) {
+    const std::string pattern = std::string(commandText) + "*";
+    const std::string directory = sources_.paths.DirectoryPart(commandText);
+    ListPass(pattern, directory, EntryKind::Folder);
+    ListPass(pattern, directory, EntryKind::File);
+    AddListItem(PathListSeparator);
+  }
+
+  void AddHistoryRows(std::string_view commandText) {
+    const HistoryList& history = *rows_->history_;
+    if (commandText.empty()) {
+      rows_->allHistory_ = true;
+      return;
+    }
+    const std::string prefix = sources_.text.Upper(commandText);
+    for (std::size_t i = 0; i < history.size(); ++i) {
+      if (history.Key(i).starts_with(prefix)) {
+        rows_->matches_.push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+
+  std::shared_ptr<const SuggestionRows> Finish(bool pathText) {
+    if (!rows_->empty()) rows_->viewRule_ = pathText ? ViewRule::ShowFirstRow : ViewRule::ShowLastRow;
+    return rows_;
+  }
+
+ private:
+  void ListPass(const std::string& pattern, const std::string& directory, EntryKind wanted) {
+    const auto entries = sources_.folders.Search(pattern);
+    if (!entries) return;
+    const char separator = sources_.paths.Separator();
+    for (const FolderEntry& entry : *entries) {
+      if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
+      if ((entry.kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
+      std::string path = CollapseSeparators(directory + separator + entry.name, separator);
+      const bool exists = wanted == EntryKind::Folder ? sources_.folders.IsFolder(path, entry)
+                                                      : sources_.folders.IsFile(path, entry);
+      if (exists) AddListItem(std::move(path));
+    }
+  }
+
+  const RowSources& sources_;
+  std::shared_ptr<SuggestionRows> rows_;
+};
+
+std::shared_ptr<const SuggestionRows> RefreshCommandList(std::string_view commandText,
+                                                         const RowSources& sources) {
+  RowBuilder builder(sources);
+  const bool pathText = sources.paths.IsPathText(commandText);
+  if (pathText) builder.ListPathEntries(commandText);
+  builder.AddHistoryRows(commandText);
+  return builder.Finish(pathText);
+}
+
+}  // namespace zelvan

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/history_list.h"
+
+namespace zelvan {
+
+class FolderSearch;
+class PathSyntax;
+class TextRules;
+
+// The last row of every folder listing: 156 hyphens, never shortened and never run.
+extern const std::string PathListSeparator;
+
+// Where the list stands after a rebuild; in both cases no row is selected.
+enum class ViewRule {
+  None,         // no rows
+  ShowLastRow,  // scrolled to the end, the newest history entries next to the box
+  ShowFirstRow  // left at the top, where a folder listing begins
+};
+
+// The rows of one rebuild: each row's full text, and its display text fitted to the list.
+// Immutable once built. History rows point into the history snapshot they were built from,
+// which the rows keep alive, so a rebuild over a million entries copies none of them.
+class SuggestionRows {
+ public:
+  std::size_t size() const { return ownRows_.size() + HistoryRowCount(); }
+  bool empty() const { return size() == 0; }
+
+  // The text exactly as given to AddListItem.
+  std::string_view FullText(std::size_t row) const;
+
+  // What the list shows: the full text, or its shortened form.
+  std::string DisplayText(std::size_t row) const;
+
+  ViewRule viewRule() const { return viewRule_; }
+  int maxRowChars() const { return maxRowChars_; }
+
+ private:
+  friend class RowBuilder;
+  std::size_t HistoryRowCount() const { return allHistory_ ? history_->size() : matches_.size(); }
+
+  std::vector<std::string> ownRows_;  // folder rows, file rows and the separator, shown first
+  std::shared_ptr<const HistoryList> history_ = std::make_shared<const HistoryList>();
+  std::vector<std::uint32_t> matches_;  // indices of the history rows, unless allHistory_
+  bool allHistory_ = false;
+  int maxRowChars_ = 0;
+  const TextRules* text_ = nullptr;
+  ViewRule viewRule_ = ViewRule::None;
+};
+
+// What a rebuild reads besides the command text.
+struct RowSources {
+  std::shared_ptr<const HistoryList> history;
+  FolderSearch& folders;
+  const PathSyntax& paths;
+  const TextRules& text;
+  int listWidth = 0;  // outer width of the list in pixels
+  int charWidth = 0;  // width of one character of the list's font
+};
+
+// Builds every row for the command text: for a path text the folder's sub-folders, files and
+// the separator; then the history entries that begin with the text, ignoring case.
+std::shared_ptr<const SuggestionRows> RefreshCommandList(std::string_view commandText,
+                                                         const RowSources& sources);
+
+}  // namespace zelvan

@@ -1,0 +1,50 @@
+#include "core/text_rules.h"
+
+namespace zelvan {
+
+namespace {
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t Utf8CharLength(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  std::size_t length = 1;
+  unsigned char minSecond = 0x80;
+  unsigned char maxSecond = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) minSecond = 0xA0;  // overlong
+    if (lead == 0xED) maxSecond = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) minSecond = 0x90;  // overlong
+    if (lead == 0xF4) maxSecond = 0x8F;  // above U+10FFFF
+  } else {
+    return 1;
+  }
+  if (pos + length > text.size()) return 1;
+  const auto second = static_cast<unsigned char>(text[pos + 1]);
+  if (second < minSecond || second > maxSecond) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(static_cast<unsigned char>(text[pos + i]))) return 1;
+  }
+  return length;
+}
+
+std::size_t CharCount(std::string_view text, const TextRules& rules) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); pos += rules.CharLength(text, pos)) ++count;
+  return count;
+}
+
+std::size_t CharOffset(std::string_view text, std::size_t index, const TextRules& rules) {
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < index && pos < text.size(); ++i) pos += rules.CharLength(text, pos);
+  return pos;
+}
+
+}  // namespace zelvan

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelvan {
+
+// How the system's text behaves: its upper-casing and where one character ends.
+class TextRules {
+ public:
+  virtual ~TextRules() = default;
+
+  // Upper-cases the text the way the system compares without regard to case.
+  virtual std::string Upper(std::string_view text) const = 0;
+
+  // Byte length of the character that starts at `pos` (at least 1, never past the end).
+  virtual std::size_t CharLength(std::string_view text, std::size_t pos) const = 0;
+};
+
+// Length of the UTF-8 sequence at `pos`; a byte that starts no valid sequence counts as one.
+std::size_t Utf8CharLength(std::string_view text, std::size_t pos);
+
+// Number of characters in `text` under `rules`.
+std::size_t CharCount(std::string_view text, const TextRules& rules);
+
+// Byte offset at which character number `index` (from 0) starts; the text's size past the end.
+std::size_t CharOffset(std::string_view text, std::size_t index, const TextRules& rules);
+
+}  // namespace zelvan

@@ -1,0 +1,27 @@
+#include "platform/posix/history_path.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace zelvan {
+
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
+
+}  // namespace
+
+std::string PosixHistoryFilePath() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string base =
+      dataHome && dataHome[0] == '/' ? std::string(dataHome) : HomeFolder() + "/.local/share";
+  return base + "/zelvan/history";
+}
+
+}  // namespace zelvan

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace zelvan {
+
+// $XDG_DATA_HOME/zelvan/history, or ~/.local/share/zelvan/history when that is unset or not
+// an absolute path.
+std::string PosixHistoryFilePath();
+
+}  // namespace zelvan

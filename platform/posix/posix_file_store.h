@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/file_store.h"
+
+namespace zelvan {
+
+// The history file on a POSIX file system. A write goes to a temporary file beside the
+// history file, is flushed to disk and then renamed over it, so the file is always whole.
+// The folder is made on the first write; the file gets mode 0600, as it holds every command
+// typed. A file whose owner has no write permission counts as read-only for everyone.
+class PosixFileStore final : public FileStore {
+ public:
+  bool IsFile(const std::string& path) override;
+  std::string Read(const std::string& path) override;
+  void Write(const std::string& path, std::string_view bytes) override;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,102 @@
+#include "platform/posix/posix_shell.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include <gio/gio.h>
+#include <glib.h>
+
+namespace zelvan {
+
+namespace {
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+using GString = std::unique_ptr<char, GFreeDeleter>;
+
+struct GStrvDeleter {
+  void operator()(char** v) const { g_strfreev(v); }
+};
+
+struct GErrorDeleter {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+unsigned long StartProgram(const std::string& program, const std::string& parameters) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  std::unique_ptr<char*, GStrvDeleter> arguments;
+  GError* rawError = nullptr;
+  char** parsed = nullptr;
+  if (g_shell_parse_argv(parameters.c_str(), nullptr, &parsed, &rawError)) {
+    arguments.reset(parsed);
+    for (char** a = parsed; *a; ++a) argv.push_back(*a);
+  } else {
+    std::unique_ptr<GError, GErrorDeleter> error(rawError);
+    // Blank parameters give no arguments; unbalanced quotes refuse the command.
+    if (!g_error_matches(error.get(), G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) {
+      return PosixShell::kNotFound;
+    }
+  }
+  argv.push_back(nullptr);
+
+  // Without DO_NOT_REAP_CHILD the child is detached and reaped by GLib; stdin is /dev/null.
+  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL |
+                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  GError* spawnError = nullptr;
+  const bool started =
+      g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &spawnError);
+  std::unique_ptr<GError, GErrorDeleter> guard(spawnError);
+  return started ? PosixShell::kStarted : PosixShell::kNotFound;
+}
+
+unsigned long OpenWithDefaultApplication(const std::string& uri) {
+  GError* rawError = nullptr;
+  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &rawError);
+  std::unique_ptr<GError, GErrorDeleter> error(rawError);
+  return launched ? PosixShell::kStarted : PosixShell::kNoAssociation;
+}
+
+std::string FileUri(const std::string& path) {
+  GString absolute(g_canonicalize_filename(path.c_str(), nullptr));
+  GString uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+  return uri ? std::string(uri.get()) : std::string();
+}
+
+}  // namespace
+
+bool HasUriScheme(const std::string& text) {
+  if (text.empty() || !IsAsciiAlpha(text[0])) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ':') return i >= 2;  // one letter before a colon is no scheme
+    if (!IsAsciiAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return false;
+}
+
+unsigned long PosixShell::Open(const std::string& file, const std::string& parameters) {
+  if (file.empty()) return kNotFound;
+
+  if (GString program{g_find_program_in_path(file.c_str())}) {
+    return StartProgram(program.get(), parameters);
+  }
+  struct stat info {};
+  if (stat(file.c_str(), &info) == 0) {
+    const std::string uri = FileUri(file);
+    return uri.empty() ? kNotFound : OpenWithDefaultApplication(uri);
+  }
+  if (HasUriScheme(file)) return OpenWithDefaultApplication(file);
+  if (file.starts_with("www.")) return OpenWithDefaultApplication("http://" + file);
+  return kNotFound;
+}
+
+}  // namespace zelvan

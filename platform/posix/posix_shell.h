@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/shell.h"
+
+namespace zelvan {
+
+// The desktop's "open" on Linux. An executable (a path, or a name found on PATH) is started
+// detached with the parameters split into arguments by the shell's quoting rules, without any
+// expansion; an existing file or folder, a URL with a scheme, or a host beginning with "www."
+// goes to the desktop's default application. Nothing waits for the started program.
+class PosixShell final : public Shell {
+ public:
+  static constexpr unsigned long kStarted = 42;
+  static constexpr unsigned long kNotFound = 2;
+  static constexpr unsigned long kNoAssociation = 31;
+
+  unsigned long Open(const std::string& file, const std::string& parameters) override;
+};
+
+// Whether the text begins with a URL scheme and its colon, as "https:" or "mailto:".
+bool HasUriScheme(const std::string& text);
+
+}  // namespace zelvan

@@ -1,0 +1,30 @@
+#include "platform/posix/utf8_text_rules.h"
+
+#include <glib.h>
+
+namespace zelvan {
+
+std::string Utf8TextRules::Upper(std::string_view text) const {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      result.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      ++pos;
+      continue;
+    }
+    const std::size_t length = Utf8CharLength(text, pos);
+    if (length == 1) {
+      result.push_back(c);  // not UTF-8: kept as it is
+    } else {
+      const gunichar upper = g_unichar_toupper(g_utf8_get_char(text.data() + pos));
+      char encoded[6];
+      result.append(encoded, static_cast<std::size_t>(g_unichar_to_utf8(upper, encoded)));
+    }
+    pos += length;
+  }
+  return result;
+}
+
+}  // namespace zelvan

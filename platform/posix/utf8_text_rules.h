@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/text_rules.h"
+
+namespace zelvan {
+
+// UTF-8 text: characters are code points; upper-casing maps each letter to one capital
+// (Cyrillic and accented Latin included) and leaves invalid bytes as they are.
+class Utf8TextRules final : public TextRules {
+ public:
+  std::string Upper(std::string_view text) const override;
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+    return Utf8CharLength(text, pos);
+  }
+};
+
+}  // namespace zelvan

@@ -1,0 +1,131 @@
+#include "core/command_launch.h"
+
+#include <gtest/gtest.h>
+
+#include "core/path_syntax.h"
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+using testing::FakeShell;
+using testing::ShellCall;
+
+struct PrepareCase {
+  const char* name;
+  std::string text;
+  bool accepted;
+  std::string file;
+  std::string parameters;
+  std::string recorded;
+};
+
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
+
+class PrepareCommandWindows : public ::testing::TestWithParam<PrepareCase> {};
+
+TEST_P(PrepareCommandWindows, ChecksSplitsAndStripsAsTyped) {
+  const PrepareCase& c = GetParam();
+  const auto request = PrepareCommand(c.text, WindowsPathSyntax());
+  ASSERT_EQ(request.has_value(), c.accepted);
+  if (!request) return;
+  EXPECT_EQ(request->file, c.file);
+  EXPECT_EQ(request->parameters, c.parameters);
+  EXPECT_EQ(request->recorded, c.recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrepareCommandWindows,
+    ::testing::Values(
+        PrepareCase{"Empty", "", false, "", "", ""},
+        PrepareCase{"Spaces", "   ", false, "", "", ""},
+        PrepareCase{"ControlCharacters", "\t\r\n \x01", false, "", "", ""},
+        PrepareCase{"FiveHyphensInside", "ab-----cd", false, "", "", ""},
+        PrepareCase{"FourHyphens", "ab----cd", true, "ab----cd", "", "ab----cd"},
+        PrepareCase{"NetworkShare", "\\\\server\\share", true, "\\\\server\\share", "",
+                    "\\\\server\\share"},
+        PrepareCase{"NetworkShareWithLaterDoubleBackslash", "\\\\server\\share\\\\x", true,
+                    "\\\\server\\share\\\\x", "", "\\\\server\\share\\\\x"},
+        PrepareCase{"NetworkShareAfterSpace", " \\\\server\\share", false, "", "", ""},
+        PrepareCase{"DoubleBackslashInDrivePath", "C:\\Tools\\\\x", false, "", "", ""},
+        PrepareCase{"ProgramAndFile", "notepad C:\\a b.txt", true, "notepad", " C:\\a b.txt",
+                    "notepad C:\\a b.txt"},
+        PrepareCase{"DrivePathWithSpaces", "C:\\Program Files\\x y.exe", true,
+                    "C:\\Program Files\\x y.exe", "", "C:\\Program Files\\x y.exe"},
+        PrepareCase{"DriveLetterColonName", "C:x y", true, "C:x", " y", "C:x y"},
+        PrepareCase{"TrailingSpace", "calc ", true, "calc", " ", "calc "},
+        PrepareCase{"LeadingSpace", " calc", true, "", " calc", " calc"},
+        PrepareCase{"TabNeverSplits", "calc\tx", true, "calc\tx", "", "calc\tx"},
+        PrepareCase{"NoSpaceEmptyParameters", "calc", true, "calc", "", "calc"},
+        PrepareCase{"WebPrefixRemoved", "http://example.com/a", true, "example.com/a", "",
+                    "example.com/a"},
+        PrepareCase{"WebPrefixInParametersStays", "browser http://x.org", true, "browser",
+                    " http://x.org", "browser http://x.org"},
+        PrepareCase{"NestedWebPrefixJoinsAndGoes", "hthttp://tp://x", true, "x", "", "x"},
+        PrepareCase{"OnlyWebPrefix", "http://", true, "", "", ""},
+        PrepareCase{"CapitalPrefixStays", "HTTP://x", true, "HTTP://x", "", "HTTP://x"},
+        PrepareCase{"SecurePrefixStays", "https://x", true, "https://x", "", "https://x"},
+        PrepareCase{"EveryOccurrenceGoes", "ahttp://bhttp://c", true, "abc", "", "abc"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PrepareCommandPosix, PathTextIsNeverSplitAndDoubleSlashIsNotRefused) {
+  const PosixPathSyntax paths;
+  const auto path = PrepareCommand("/home/me/My Notes.txt", paths);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->file, "/home/me/My Notes.txt");
+  EXPECT_EQ(path->parameters, "");
+
+  const auto web = PrepareCommand("firefox https://a.org//b", paths);
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->file, "firefox");
+  EXPECT_EQ(web->parameters, " https://a.org//b");
+
+  EXPECT_FALSE(PrepareCommand("x\\\\y", paths));
+  // A Windows drive path is ordinary text on Linux.
+  EXPECT_EQ(PrepareCommand("C:\\a b", paths)->file, "C:\\a");
+}
+
+TEST(ShellAccepted, OnlyValuesAbove32AreSuccess) {
+  for (unsigned long value : {0UL, 2UL, 9UL, 10UL, 11UL, 26UL, 31UL, 32UL}) {
+    EXPECT_FALSE(ShellAccepted(value)) << value;
+  }
+  for (unsigned long value : {33UL, 42UL, 0xFFFFFFFFUL}) EXPECT_TRUE(ShellAccepted(value)) << value;
+}
+
+class RecordingEffects final : public LaunchEffects {
+ public:
+  void HideWindow() override { log.push_back("hide"); }
+  void EmptyCommandBox() override { log.push_back("empty"); }
+  void RecordCommand(const std::string& recorded) override { log.push_back("record " + recorded); }
+  void RefreshCommandList() override { log.push_back("refresh"); }
+  std::vector<std::string> log;
+};
+
+TEST(RunCommand, AcceptedLaunchHidesEmptiesRecordsAndRebuildsInThatOrder) {
+  FakeShell shell;
+  RecordingEffects effects;
+  EXPECT_TRUE(RunCommand("http://example.com x", WindowsPathSyntax(), shell, effects));
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"example.com", " x"}}));
+  EXPECT_EQ(effects.log,
+            (std::vector<std::string>{"hide", "empty", "record example.com x", "refresh"}));
+}
+
+TEST(RunCommand, RefusedShellOrTextChangesNothing) {
+  for (unsigned long answer : {2UL, 10UL, 31UL, 32UL}) {
+    FakeShell shell;
+    shell.result = answer;
+    RecordingEffects effects;
+    EXPECT_FALSE(RunCommand("notepad", WindowsPathSyntax(), shell, effects));
+    EXPECT_EQ(shell.calls.size(), 1u);
+    EXPECT_TRUE(effects.log.empty()) << answer;
+  }
+  FakeShell shell;
+  RecordingEffects effects;
+  EXPECT_FALSE(RunCommand("  ", WindowsPathSyntax(), shell, effects));
+  EXPECT_FALSE(RunCommand(std::string(156, '-'), WindowsPathSyntax(), shell, effects));
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_TRUE(effects.log.empty());
+}
+
+}  // namespace
+}  // namespace zelvan

@@ -1,0 +1,185 @@
+#include "core/history.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+using testing::AsciiTextRules;
+using testing::FakeFileStore;
+using Entries = std::vector<std::string>;
+
+const std::string kPath = "/data/zelvan/history";
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  void StartWith(const std::string& fileText) {
+    files.content[kPath] = fileText;
+    history.LoadHistory();
+  }
+  Entries InMemory() const { return history.Entries()->ToVector(); }
+  std::string OnDisk() const { return files.content.at(kPath); }
+
+  FakeFileStore files;
+  AsciiTextRules text;
+  History history{files, text, kPath};
+};
+
+TEST_F(HistoryTest, StartsEmptyWithoutFileAndCreatesNone) {
+  history.LoadHistory();
+  EXPECT_TRUE(InMemory().empty());
+  EXPECT_EQ(files.content.count(kPath), 0u);
+  EXPECT_EQ(files.reads, 0);
+}
+
+TEST_F(HistoryTest, LoadKeepsDuplicatesAndEmptyEntries) {
+  StartWith("a\r\nA\r\n\r\na\n");
+  EXPECT_EQ(InMemory(), (Entries{"a", "A", "", "a"}));
+}
+
+struct RecordCase {
+  const char* name;
+  Entries before;
+  std::string command;
+  Entries after;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordCommand : public HistoryTest, public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordCommand, KeepsOldestOfEachCaseGroupAndAppendsCommand) {
+  const RecordCase& c = GetParam();
+  std::string file;
+  for (const auto& e : c.before) file += e + "\r\n";
+  StartWith(file);
+  history.RecordCommand(c.command);
+  EXPECT_EQ(InMemory(), c.after);
+  std::string written;
+  for (const auto& e : c.after) written += e + "\r\n";
+  EXPECT_EQ(OnDisk(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordCommand,
+    ::testing::Values(RecordCase{"CaseGroups", {"a", "B", "b", "c"}, "C", {"a", "B", "C"}},
+                      RecordCase{"MovesToEnd", {"x", "y"}, "x", {"y", "x"}},
+                      RecordCase{"IntoEmpty", {}, "a", {"a"}},
+                      RecordCase{"OneEmptyEntrySurvives", {"", "", "a"}, "d", {"", "a", "d"}},
+                      RecordCase{"NewCaseWins", {"Calc", "x"}, "calc", {"x", "calc"}},
+                      RecordCase{"TrailingSpaceIsOtherEntry", {"calc"}, "calc ", {"calc", "calc "}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HistoryTest, RecordRewritesLfFileWithCrLf) {
+  StartWith("a\nb\n");
+  history.RecordCommand("c");
+  EXPECT_EQ(OnDisk(), "a\r\nb\r\nc\r\n");
+}
+
+TEST_F(HistoryTest, RecordReadsTheFileBack) {
+  StartWith("a\r\n");
+  history.RecordCommand("two\nlines");  // a line break inside comes back as two entries
+  EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines"}));
+}
+
+TEST_F(HistoryTest, RemoveTakesFirstExactMatchOnly) {
+  StartWith("a\r\nA\r\na\r\n");
+  EXPECT_TRUE(history.RemoveCommand("a"));
+  EXPECT_EQ(InMemory(), (Entries{"A", "a"}));
+  EXPECT_FALSE(history.RemoveCommand("b"));
+  EXPECT_EQ(InMemory(), (Entries{"A", "a"}));
+  history.SaveHistory();
+  EXPECT_EQ(OnDisk(), "A\r\na\r\n");
+}
+
+TEST_F(HistoryTest, SaveOfEmptyHistoryWritesEmptyFile) {
+  StartWith("only\r\n");
+  ASSERT_TRUE(history.RemoveCommand("only"));
+  history.SaveHistory();
+  EXPECT_EQ(OnDisk(), "");
+}
+
+TEST_F(HistoryTest, SnapshotsStayUnchangedAfterChanges) {
+  StartWith("a\r\nb\r\n");
+  const auto before = history.Entries();
+  history.RecordCommand("c");
+  history.RemoveCommand("a");
+  EXPECT_EQ(before->ToVector(), (Entries{"a", "b"}));
+  EXPECT_EQ(InMemory(), (Entries{"b", "c"}));
+}
+
+TEST_F(HistoryTest, FailedWriteKeepsListAndFile) {
+  StartWith("a\r\n");
+  files.failCreate = true;
+  EXPECT_THROW(history.RecordCommand("b"), FileCreateError);
+  EXPECT_EQ(InMemory(), (Entries{"a"}));
+  files.failCreate = false;
+  files.failWrite = true;
+  EXPECT_THROW(history.RecordCommand("b"), WriteError);
+  EXPECT_EQ(InMemory(), (Entries{"a"}));
+  EXPECT_EQ(OnDisk(), "a\r\n");
+}
+
+TEST_F(HistoryTest, FailedSaveKeepsTheRemovalInMemory) {
+  StartWith("a\r\nb\r\n");
+  ASSERT_TRUE(history.RemoveCommand("a"));
+  files.failCreate = true;
+  EXPECT_THROW(history.SaveHistory(), FileCreateError);
+  EXPECT_EQ(InMemory(), (Entries{"b"}));
+  EXPECT_EQ(OnDisk(), "a\r\nb\r\n");
+}
+
+TEST_F(HistoryTest, FailedStartupReadNeverLetsAShorterListReplaceTheFile) {
+  files.content[kPath] = "old1\r\nold2\r\n";
+  files.failReads = true;
+  EXPECT_THROW(history.LoadHistory(), FileOpenError);
+  EXPECT_TRUE(InMemory().empty());
+
+  // Still unreadable: the error is reported again and nothing is written.
+  EXPECT_THROW(history.RecordCommand("new"), FileOpenError);
+  EXPECT_EQ(files.writes, 0);
+  EXPECT_EQ(OnDisk(), "old1\r\nold2\r\n");
+
+  // Readable again: the command joins what the file holds.
+  files.failReads = false;
+  history.RecordCommand("new");
+  EXPECT_EQ(OnDisk(), "old1\r\nold2\r\nnew\r\n");
+  EXPECT_EQ(InMemory(), (Entries{"old1", "old2", "new"}));
+}
+
+TEST_F(HistoryTest, RemovalAfterFailedReadAppliesToTheFileContent) {
+  files.content[kPath] = "a\r\nb\r\n";
+  files.failReads = true;
+  EXPECT_THROW(history.LoadHistory(), FileOpenError);
+  EXPECT_THROW(history.RemoveCommand("a"), FileOpenError);
+  EXPECT_THROW(history.SaveHistory(), FileOpenError);
+  EXPECT_EQ(files.writes, 0);
+
+  files.failReads = false;
+  EXPECT_TRUE(history.RemoveCommand("a"));
+  history.SaveHistory();
+  EXPECT_EQ(OnDisk(), "b\r\n");
+}
+
+TEST_F(HistoryTest, FailedReadBackKeepsWhatWasWritten) {
+  StartWith("a\r\n");
+  files.failReads = true;
+  EXPECT_THROW(history.RecordCommand("b"), FileOpenError);
+  EXPECT_EQ(InMemory(), (Entries{"a", "b"}));
+  EXPECT_EQ(OnDisk(), "a\r\nb\r\n");
+}
+
+TEST_F(HistoryTest, FailedReadOfAFileThatThenVanishesKeepsTheListInMemory) {
+  StartWith("a\r\n");
+  files.failReads = true;
+  EXPECT_THROW(history.RecordCommand("b"), FileOpenError);
+  files.content.erase(kPath);
+  files.failReads = false;
+  history.RecordCommand("c");
+  EXPECT_EQ(OnDisk(), "a\r\nb\r\nc\r\n");
+}
+
+}  // namespace
+}  // namespace zelvan

@@ -1,0 +1,135 @@
+#include "core/suggestion_rows.h"
+
+#include <gtest/gtest.h>
+
+#include "core/history_format.h"
+#include "core/path_syntax.h"
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+using testing::AsciiTextRules;
+using testing::FakeFolderSearch;
+using Rows = std::vector<std::string>;
+
+class SuggestionRowsTest : public ::testing::Test {
+ protected:
+  void SetHistory(const Rows& entries) {
+    std::vector<std::string_view> views(entries.begin(), entries.end());
+    history = std::make_shared<const HistoryList>(views, text);
+  }
+  std::shared_ptr<const SuggestionRows> Build(std::string_view commandText, int listWidth = 481) {
+    return RefreshCommandList(commandText,
+                              RowSources{history, folders, paths, text, listWidth, 9});
+  }
+  static Rows FullTexts(const SuggestionRows& rows) {
+    Rows result;
+    for (std::size_t i = 0; i < rows.size(); ++i) result.emplace_back(rows.FullText(i));
+    return result;
+  }
+
+  AsciiTextRules text;
+  WindowsPathSyntax paths;
+  FakeFolderSearch folders;
+  std::shared_ptr<const HistoryList> history = std::make_shared<const HistoryList>();
+};
+
+TEST_F(SuggestionRowsTest, EmptyTextShowsEveryEntryAndScrollsToTheEnd) {
+  SetHistory({"a", "", "b"});
+  const auto rows = Build("");
+  EXPECT_EQ(FullTexts(*rows), (Rows{"a", "", "b"}));
+  EXPECT_EQ(rows->viewRule(), ViewRule::ShowLastRow);
+  EXPECT_TRUE(folders.patterns.empty());
+}
+
+TEST_F(SuggestionRowsTest, NoRowsNoViewRule) {
+  EXPECT_TRUE(Build("")->empty());
+  EXPECT_EQ(Build("")->viewRule(), ViewRule::None);
+  SetHistory({"abc"});
+  EXPECT_EQ(Build("x")->viewRule(), ViewRule::None);
+}
+
+TEST_F(SuggestionRowsTest, PrefixMatchesWithoutRegardToCase) {
+  SetHistory({"abc", "ABx", "Ab", "aB", "xab", "a", "", "ab"});
+  EXPECT_EQ(FullTexts(*Build("ab")), (Rows{"abc", "ABx", "Ab", "aB", "ab"}));
+  EXPECT_EQ(FullTexts(*Build("AB")), (Rows{"abc", "ABx", "Ab", "aB", "ab"}));
+}
+
+TEST_F(SuggestionRowsTest, TextsThatAreNoDrivePathListNoFolder) {
+  SetHistory({"C:", "C:x"});
+  for (const char* text : {"C:", "C:x", " C:\\"}) {
+    Build(text);
+    EXPECT_TRUE(folders.patterns.empty()) << text;
+  }
+}
+
+TEST_F(SuggestionRowsTest, DrivePathListsFoldersThenFilesThenSeparatorThenHistory) {
+  folders.results["C:\\To*"] = {{"Tools", EntryKind::Folder},
+                                {".", EntryKind::Folder},
+                                {"..", EntryKind::Folder},
+                                {"", EntryKind::Folder},
+                                {"todo.txt", EntryKind::File},
+                                {"Toys", EntryKind::Folder},
+                                {"gone", EntryKind::Folder},
+                                {"top.sys", EntryKind::File}};
+  folders.folders = {"C:\\Tools", "C:\\Toys", "C:\\", "C:\\."};
+  folders.files = {"C:\\todo.txt", "C:\\top.sys"};
+  SetHistory({"c:\\tools\\x.exe", "notepad", "C:\\To"});
+
+  const auto rows = Build("C:\\To");
+  EXPECT_EQ(folders.patterns, (Rows{"C:\\To*", "C:\\To*"}));
+  EXPECT_EQ(FullTexts(*rows), (Rows{"C:\\Tools", "C:\\Toys", "C:\\todo.txt", "C:\\top.sys",
+                                    PathListSeparator, "c:\\tools\\x.exe", "C:\\To"}));
+  EXPECT_EQ(rows->viewRule(), ViewRule::ShowFirstRow);
+  EXPECT_EQ(rows->DisplayText(4), PathListSeparator);
+}
+
+TEST_F(SuggestionRowsTest, BuiltPathsJoinDirectoryPartAndName) {
+  folders.results["C:\\Tools\\Ed*"] = {{"Editor", EntryKind::Folder}};
+  folders.results["C:\\Tools\\*"] = {{"a.exe", EntryKind::File}};
+  folders.folders = {"C:\\Tools\\Editor"};
+  folders.files = {"C:\\Tools\\a.exe"};
+  EXPECT_EQ(FullTexts(*Build("C:\\Tools\\Ed")), (Rows{"C:\\Tools\\Editor", PathListSeparator}));
+  EXPECT_EQ(FullTexts(*Build("C:\\Tools\\")), (Rows{"C:\\Tools\\a.exe", PathListSeparator}));
+}
+
+TEST_F(SuggestionRowsTest, SearchThatDoesNotStartStillGivesSeparatorAndHistory) {
+  SetHistory({"1:\\nothing", "x"});
+  const auto rows = Build("1:\\no");
+  EXPECT_EQ(FullTexts(*rows), (Rows{PathListSeparator, "1:\\nothing"}));
+  EXPECT_EQ(rows->viewRule(), ViewRule::ShowFirstRow);
+}
+
+TEST_F(SuggestionRowsTest, PosixPathsListLikeDrivePaths) {
+  PosixPathSyntax posix;
+  folders.results["/usr/lo*"] = {{"local", EntryKind::Folder}, {"lock", EntryKind::Other}};
+  folders.folders = {"/usr/local"};
+  const auto rows = RefreshCommandList("/usr/lo", RowSources{history, folders, posix, text, 481, 9});
+  EXPECT_EQ(FullTexts(*rows), (Rows{"/usr/local", PathListSeparator}));
+  folders.results["/u*"] = {{"usr", EntryKind::Folder}};
+  folders.folders.insert("/usr");
+  EXPECT_EQ(FullTexts(*RefreshCommandList("/u", RowSources{history, folders, posix, text, 481, 9})),
+            (Rows{"/usr", PathListSeparator}));
+}
+
+TEST_F(SuggestionRowsTest, RowsKeepFullTextAndShortenOnlyTheDisplay) {
+  const std::string longEntry(60, 'x');
+  SetHistory({longEntry, "short"});
+  const auto rows = Build("");
+  EXPECT_EQ(rows->FullText(0), longEntry);
+  EXPECT_EQ(rows->DisplayText(0), std::string(21, 'x') + "......" + std::string(22, 'x'));
+  EXPECT_EQ(rows->DisplayText(1), "short");
+  EXPECT_EQ(Build("", 50)->DisplayText(1), "......");
+}
+
+TEST_F(SuggestionRowsTest, RowsOutliveTheHistoryTheyWereBuiltFrom) {
+  SetHistory({"first", "second"});
+  const auto rows = Build("s");
+  history.reset();
+  SetHistory({"other"});
+  EXPECT_EQ(FullTexts(*rows), (Rows{"second"}));
+}
+
+}  // namespace
+}  // namespace zelvan

@@ -1,0 +1,36 @@
+#include "core/text_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+TEST(Utf8CharLength, ValidSequencesStepWholeCharacters) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"a", 1},          {"\xC3\xA9", 2},          {"\xD0\x96", 2},
+      {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4}, {"\xEF\xBF\xBD", 3}};
+  for (const auto& [text, length] : cases) EXPECT_EQ(Utf8CharLength(text, 0), length) << text;
+}
+
+TEST(Utf8CharLength, InvalidBytesCountOneEach) {
+  for (const std::string text :
+       {"\x80", "\xC0\x80", "\xC1\xBF", "\xC3", "\xC3x", "\xE0\x80\x80", "\xED\xA0\x80",
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xE2\x82"}) {
+    EXPECT_EQ(Utf8CharLength(text, 0), 1u);
+  }
+}
+
+TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {
+  const testing::Utf8StepTextRules rules;
+  const std::string text = "a\xD0\x96\xFF\xE2\x82\xAC";
+  EXPECT_EQ(CharCount(text, rules), 4u);
+  EXPECT_EQ(CharOffset(text, 0, rules), 0u);
+  EXPECT_EQ(CharOffset(text, 2, rules), 3u);
+  EXPECT_EQ(CharOffset(text, 3, rules), 4u);
+  EXPECT_EQ(CharOffset(text, 9, rules), text.size());
+}
+
+}  // namespace
+}  // namespace zelvan

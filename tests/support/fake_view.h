@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/suggestion_rows.h"
+#include "ui/input_controller.h"
+#include "ui/launcher_view.h"
+
+namespace zelvan::testing {
+
+// A window without a window system: it keeps what a real one shows and raises the change
+// notification inside the write, as the real box does.
+class FakeView final : public LauncherView {
+ public:
+  enum class Focus { Box, List };
+
+  std::string BoxText() const override { return box; }
+  void SetBoxText(const std::string& text) override {
+    ++boxWrites;
+    box = text;
+    caretAtEnd = false;
+    if (controller) controller->edCommandChange();
+  }
+  void PutCaretAtEnd() override {
+    caretAtEnd = true;
+    boxAllSelected = false;
+  }
+  void FocusBox() override {
+    if (focus == Focus::List) boxAllSelected = true;
+    focus = Focus::Box;
+  }
+  void ShowRows(std::shared_ptr<const SuggestionRows> newRows) override {
+    rows = std::move(newRows);
+    selected = -1;
+    ++rebuilds;
+  }
+  int SelectedIndex() const override { return selected; }
+  void SelectRow(int index) override { selected = index; }
+  int ListWidth() const override { return listWidth; }
+  int CharWidth() const override { return 9; }
+  void Hide() override { visible = false; }
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    prompts.push_back(caption + ": " + text);
+    return answerYes;
+  }
+
+  // The user types: the box changes and tells the controller.
+  void Type(const std::string& text) {
+    box += text;
+    controller->edCommandChange();
+  }
+  // The user clicks a row: the list selects it and raises the click.
+  void ClickRow(int index) {
+    focus = Focus::List;
+    selected = index;
+    controller->lstCommandsClick();
+  }
+  std::vector<std::string> FullRows() const {
+    std::vector<std::string> result;
+    for (std::size_t i = 0; i < rows->size(); ++i) result.emplace_back(rows->FullText(i));
+    return result;
+  }
+
+  InputController* controller = nullptr;
+  std::string box;
+  bool caretAtEnd = false;
+  bool boxAllSelected = false;
+  Focus focus = Focus::Box;
+  std::shared_ptr<const SuggestionRows> rows = std::make_shared<const SuggestionRows>();
+  int selected = -1;
+  int listWidth = 481;
+  bool visible = true;
+  bool answerYes = true;
+  int rebuilds = 0;
+  int boxWrites = 0;
+  std::vector<std::string> prompts;
+};
+
+}  // namespace zelvan::testing

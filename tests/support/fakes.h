@@ -1,0 +1,104 @@
+#pragma once
+
+// Stand-ins for the system, so that the core and the controller run without one.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/file_errors.h"
+#include "core/file_store.h"
+#include "core/folder_search.h"
+#include "core/shell.h"
+#include "core/text_rules.h"
+
+namespace zelvan::testing {
+
+// A single-byte code page whose capitals are A-Z only.
+class AsciiTextRules final : public TextRules {
+ public:
+  std::string Upper(std::string_view text) const override {
+    std::string result(text);
+    for (char& c : result) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+  }
+  std::size_t CharLength(std::string_view, std::size_t) const override { return 1; }
+};
+
+// UTF-8 stepping with ASCII capitals, for row tests that count characters.
+class Utf8StepTextRules final : public TextRules {
+ public:
+  std::string Upper(std::string_view text) const override { return AsciiTextRules().Upper(text); }
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+    return Utf8CharLength(text, pos);
+  }
+};
+
+struct ShellCall {
+  std::string file;
+  std::string parameters;
+  bool operator==(const ShellCall&) const = default;
+};
+
+class FakeShell final : public Shell {
+ public:
+  unsigned long Open(const std::string& file, const std::string& parameters) override {
+    calls.push_back({file, parameters});
+    return result;
+  }
+  unsigned long result = 42;
+  std::vector<ShellCall> calls;
+};
+
+// Folder contents keyed by search pattern; the existence tests answer from two sets of paths.
+class FakeFolderSearch final : public FolderSearch {
+ public:
+  std::optional<std::vector<FolderEntry>> Search(const std::string& pattern) override {
+    patterns.push_back(pattern);
+    const auto found = results.find(pattern);
+    if (found == results.end()) return std::nullopt;
+    return found->second;
+  }
+  bool IsFolder(const std::string& path, const FolderEntry&) override {
+    return folders.count(path) > 0;
+  }
+  bool IsFile(const std::string& path, const FolderEntry&) override {
+    return files.count(path) > 0;
+  }
+
+  std::map<std::string, std::vector<FolderEntry>> results;
+  std::set<std::string> folders;
+  std::set<std::string> files;
+  std::vector<std::string> patterns;
+};
+
+// Files in memory, with switches that make the next operations fail as the system would.
+class FakeFileStore final : public FileStore {
+ public:
+  bool IsFile(const std::string& path) override { return content.count(path) > 0; }
+  std::string Read(const std::string& path) override {
+    ++reads;
+    if (failReads) throw FileOpenError(path, "Permission denied.");
+    return content.at(path);
+  }
+  void Write(const std::string& path, std::string_view bytes) override {
+    ++writes;
+    if (failCreate) throw FileCreateError(path, "Access is denied. ");
+    if (failWrite) throw WriteError();
+    content[path] = std::string(bytes);
+  }
+
+  std::map<std::string, std::string> content;
+  bool failReads = false;
+  bool failCreate = false;
+  bool failWrite = false;
+  int reads = 0;
+  int writes = 0;
+};
+
+}  // namespace zelvan::testing

@@ -1,0 +1,325 @@
+#include "ui/input_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "core/history.h"
+#include "core/path_syntax.h"
+#include "support/fake_view.h"
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+using testing::AsciiTextRules;
+using testing::FakeFileStore;
+using testing::FakeFolderSearch;
+using testing::FakeShell;
+using testing::FakeView;
+using testing::ShellCall;
+using Rows = std::vector<std::string>;
+
+const std::string kPath = "C:\\Zelvan\\history";
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& historyFile) {
+    files.content[kPath] = historyFile;
+    view.controller = &controller;
+    controller.LoadAndShowHistory();
+    view.rebuilds = 0;
+  }
+  void Press(std::uint16_t key, unsigned shift = ssNone, bool inList = false) {
+    lastKey = key;
+    if (inList) {
+      controller.lstCommandsKeyDown(lastKey, shift);
+    } else {
+      controller.edCommandKeyDown(lastKey, shift);
+    }
+  }
+
+  FakeShell shell;
+  FakeFolderSearch folders;
+  FakeFileStore files;
+  AsciiTextRules text;
+  WindowsPathSyntax paths;
+  History history{files, text, kPath};
+  FakeView view;
+  InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
+  std::uint16_t lastKey = 0;
+};
+
+TEST_F(ControllerTest, StartupShowsEveryEntryWithNothingSelected) {
+  Start("a\r\nb\r\nc\r\n");
+  EXPECT_EQ(view.FullRows(), (Rows{"a", "b", "c"}));
+  EXPECT_EQ(view.selected, -1);
+  EXPECT_FALSE(controller.SuppressRefresh());
+}
+
+TEST_F(ControllerTest, TypingRebuildsForEveryChange) {
+  Start("abc\r\nabd\r\nx\r\n");
+  view.Type("a");
+  EXPECT_EQ(view.FullRows(), (Rows{"abc", "abd"}));
+  view.Type("bd");
+  EXPECT_EQ(view.FullRows(), (Rows{"abd"}));
+  EXPECT_EQ(view.rebuilds, 2);
+}
+
+TEST_F(ControllerTest, UpWalksFromTheBottomAndStopsAtTheTop) {
+  Start("a\r\nb\r\nc\r\n");
+  const std::pair<int, std::string> steps[] = {{2, "c"}, {1, "b"}, {0, "a"}, {0, "a"}};
+  for (const auto& [index, box] : steps) {
+    Press(kKeyUp);
+    EXPECT_EQ(lastKey, 0);
+    EXPECT_EQ(view.selected, index);
+    EXPECT_EQ(view.box, box);
+    EXPECT_TRUE(view.caretAtEnd);
+  }
+  EXPECT_EQ(view.rebuilds, 0);
+  EXPECT_FALSE(controller.SuppressRefresh());
+  view.Type("x");  // the next typed character rebuilds
+  EXPECT_EQ(view.rebuilds, 1);
+}
+
+TEST_F(ControllerTest, DownWalksFromTheTopAndStopsAtTheBottom) {
+  Start("a\r\nb\r\n");
+  for (int expected : {0, 1, 1}) {
+    Press(kKeyDown, ssShift | ssCtrl);  // modifiers do not matter here
+    EXPECT_EQ(view.selected, expected);
+  }
+  EXPECT_EQ(view.box, "b");
+  EXPECT_EQ(view.rebuilds, 0);
+}
+
+TEST_F(ControllerTest, UpOrDownWithoutRowsEmptiesTheBoxWithoutRebuild) {
+  Start("");
+  Press(kKeyUp);
+  EXPECT_EQ(lastKey, 0);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.boxWrites, 0);
+  EXPECT_FALSE(controller.SuppressRefresh());
+
+  Start("abc\r\n");
+  view.Type("zz");
+  ASSERT_TRUE(view.rows->empty());
+  const int rebuilds = view.rebuilds;
+  Press(kKeyDown);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.rebuilds, rebuilds);
+  EXPECT_TRUE(view.rows->empty());
+  EXPECT_FALSE(controller.SuppressRefresh());
+}
+
+TEST_F(ControllerTest, CopyPutsTheFullTextOfAShortenedRow) {
+  const std::string longEntry(70, 'q');
+  Start(longEntry + "\r\n");
+  ASSERT_NE(view.rows->DisplayText(0), longEntry);
+  Press(kKeyUp);
+  EXPECT_EQ(view.box, longEntry);
+}
+
+TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
+  Start("ab\r\nabc\r\n");
+  view.Type("ab");
+  Press(kKeyDown);
+  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(view.box, "ab");
+  EXPECT_FALSE(controller.SuppressRefresh());
+  const int rebuilds = view.rebuilds;
+  view.Type("c");
+  EXPECT_EQ(view.rebuilds, rebuilds + 1);
+}
+
+TEST_F(ControllerTest, KeysInTheListActAsInTheBox) {
+  Start("a\r\nb\r\n");
+  view.focus = FakeView::Focus::List;
+  Press(kKeyUp, ssNone, true);
+  Press(kKeyUp, ssNone, true);
+  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(view.focus, FakeView::Focus::List);
+  Press(kKeyEnter, ssNone, true);
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"a", ""}}));
+}
+
+TEST_F(ControllerTest, EnterRunsAndRecordsThenShowsTheFullHistory) {
+  Start("calc\r\n");
+  view.Type("notepad x.txt");
+  Press(kKeyEnter, ssAlt);
+  EXPECT_EQ(lastKey, 0);
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"notepad", " x.txt"}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(files.content[kPath], "calc\r\nnotepad x.txt\r\n");
+  EXPECT_EQ(view.FullRows(), (Rows{"calc", "notepad x.txt"}));
+  EXPECT_EQ(view.selected, -1);
+}
+
+TEST_F(ControllerTest, RefusedLaunchKeepsEverything) {
+  Start("calc\r\n");
+  view.Type("nothing");
+  shell.result = 31;  // no program is associated
+  Press(kKeyEnter);
+  EXPECT_TRUE(view.visible);
+  EXPECT_EQ(view.box, "nothing");
+  EXPECT_EQ(files.content[kPath], "calc\r\n");
+}
+
+TEST_F(ControllerTest, RecordFailureLeavesTheRowsOfTheEmptyBox) {
+  Start("calc\r\n");
+  view.Type("cmd");
+  files.failCreate = true;
+  EXPECT_THROW(Press(kKeyEnter), FileCreateError);
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.FullRows(), (Rows{"calc"}));
+}
+
+TEST_F(ControllerTest, EscapeEmptiesRebuildsAndHides) {
+  Start("a\r\nb\r\n");
+  view.Type("a");
+  const int rebuilds = view.rebuilds;
+  Press(kKeyEscape);
+  EXPECT_EQ(lastKey, 0);
+  EXPECT_EQ(view.box, "");
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(view.rebuilds, rebuilds + 1);
+  EXPECT_EQ(view.FullRows(), (Rows{"a", "b"}));
+
+  view.visible = true;
+  Press(kKeyEscape);
+  EXPECT_EQ(view.rebuilds, rebuilds + 1);  // an empty box is not written again
+  EXPECT_FALSE(view.visible);
+}
+
+TEST_F(ControllerTest, OtherKeysAreLeftToTheControl) {
+  Start("a\r\n");
+  for (std::uint16_t key : {std::uint16_t{'A'}, std::uint16_t{9}, std::uint16_t{kKeyDelete}}) {
+    Press(key);
+    EXPECT_EQ(lastKey, key);
+  }
+  EXPECT_TRUE(view.prompts.empty());
+}
+
+TEST_F(ControllerTest, ClickCopiesSelectsAllAndFocusesTheBox) {
+  Start("a\r\nb\r\n");
+  view.ClickRow(0);
+  EXPECT_EQ(view.box, "a");
+  EXPECT_EQ(view.focus, FakeView::Focus::Box);
+  EXPECT_TRUE(view.boxAllSelected);
+  EXPECT_EQ(view.rebuilds, 0);
+  EXPECT_EQ(view.selected, 0);
+}
+
+TEST_F(ControllerTest, ClickOrDoubleClickWithoutSelectionDoesNothing) {
+  Start("a\r\n");
+  view.focus = FakeView::Focus::List;
+  controller.lstCommandsClick();
+  controller.lstCommandsDblClick();
+  EXPECT_EQ(view.focus, FakeView::Focus::List);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(view.box, "");
+}
+
+TEST_F(ControllerTest, DoubleClickRunsTheRowsFullText) {
+  const std::string longEntry = "prog " + std::string(70, 'z');
+  Start(longEntry + "\r\nx\r\n");
+  view.focus = FakeView::Focus::List;
+  view.selected = 0;
+  controller.lstCommandsDblClick();
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"prog", " " + std::string(70, 'z')}}));
+  EXPECT_EQ(files.content[kPath], "x\r\n" + longEntry + "\r\n");
+}
+
+TEST_F(ControllerTest, CtrlDeleteWithoutSelectionAsksNothing) {
+  Start("a\r\n");
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_TRUE(view.prompts.empty());
+  EXPECT_EQ(lastKey, kKeyDelete);
+}
+
+TEST_F(ControllerTest, OnlyCtrlAloneWithDeletePrompts) {
+  Start("a\r\n");
+  for (unsigned shift : {0u, 1u * ssShift, ssCtrl | ssShift, ssCtrl | ssAlt, 1u * ssAlt}) {
+    view.selected = 0;
+    Press(kKeyDelete, shift);
+  }
+  EXPECT_TRUE(view.prompts.empty());
+}
+
+TEST_F(ControllerTest, DeleteConfirmedRemovesRewritesAndSelectsTheSameIndex) {
+  Start("a\r\nb\r\nc\r\n");
+  Press(kKeyUp);
+  Press(kKeyUp);  // "b", index 1
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_EQ(view.prompts,
+            (Rows{"Zelvan: Do you really want to delete current command from history?"}));
+  EXPECT_EQ(lastKey, kKeyDelete);  // the box still applies its own Ctrl+Delete
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.FullRows(), (Rows{"a", "c"}));
+  EXPECT_EQ(view.selected, 1);
+  EXPECT_EQ(files.content[kPath], "a\r\nc\r\n");
+}
+
+TEST_F(ControllerTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
+  Start("a\r\nb\r\n");
+  Press(kKeyUp);
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_EQ(view.FullRows(), (Rows{"a"}));
+  EXPECT_EQ(view.selected, 0);
+}
+
+TEST_F(ControllerTest, DeleteOfTheOnlyEntryLeavesAnEmptyListAndFile) {
+  Start("a\r\n");
+  Press(kKeyUp);
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_TRUE(view.rows->empty());
+  EXPECT_EQ(view.selected, -1);
+  EXPECT_EQ(files.content[kPath], "");
+}
+
+TEST_F(ControllerTest, DeleteAnsweredNoChangesAndWritesNothing) {
+  Start("a\r\nb\r\n");
+  Press(kKeyUp);
+  view.answerYes = false;
+  const int writes = files.writes;
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_EQ(view.prompts.size(), 1u);
+  EXPECT_EQ(view.FullRows(), (Rows{"a", "b"}));
+  EXPECT_EQ(view.box, "b");
+  EXPECT_EQ(files.writes, writes);
+}
+
+TEST_F(ControllerTest, DeleteOnTheSeparatorRowRemovesNothingButRewrites) {
+  folders.results["C:\\*"] = {};
+  Start("C:\\x\r\n");
+  view.Type("C:\\");
+  ASSERT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
+  Press(kKeyDown);  // the separator row
+  ASSERT_EQ(view.box, PathListSeparator);
+  const int writes = files.writes;
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_EQ(view.box, PathListSeparator);
+  EXPECT_EQ(view.selected, 0);
+  EXPECT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
+  EXPECT_EQ(files.writes, writes + 1);
+  Press(kKeyEnter);  // the separator row never runs
+  EXPECT_TRUE(shell.calls.empty());
+}
+
+TEST_F(ControllerTest, DeleteRemovesTheExactTextOnly) {
+  Start("Calc\r\ncalc\r\n");
+  Press(kKeyUp);  // "calc"
+  Press(kKeyDelete, ssCtrl);
+  EXPECT_EQ(files.content[kPath], "Calc\r\n");
+}
+
+TEST_F(ControllerTest, FailedSaveKeepsTheRemovalOnScreen) {
+  Start("a\r\nb\r\n");
+  Press(kKeyUp);
+  files.failCreate = true;
+  EXPECT_THROW(Press(kKeyDelete, ssCtrl), FileCreateError);
+  EXPECT_EQ(view.FullRows(), (Rows{"a"}));
+  EXPECT_EQ(files.content[kPath], "a\r\nb\r\n");
+}
+
+}  // namespace
+}  // namespace zelvan

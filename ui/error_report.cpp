@@ -1,0 +1,18 @@
+#include "ui/error_report.h"
+
+#include <exception>
+
+#include "core/file_errors.h"
+
+namespace zelvan {
+
+void RunReportingErrors(const std::function<void()>& handler,
+                        const std::function<void(const std::string& text)>& show) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    show(ErrorReportText(error.what()));
+  }
+}
+
+}  // namespace zelvan
