@@ -37,8 +37,7 @@ void RemoveWebPrefix(std::string& file) {
 
 }  // namespace
 
-std::optional<LaunchRequest> PrepareCommand(std::string_view commandText,
-                                            const PathSyntax& paths) {
+std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths) {
   if (IsBlank(commandText) || IsRefused(commandText)) return std::nullopt;
 
   LaunchRequest request;

@@ -28,8 +28,8 @@ std::vector<std::string_view> HistoryList::Views() const {
 
 namespace {
 
-void CopyWithout(const std::string& buffer, const std::vector<std::size_t>& starts, std::size_t index,
-                 std::string& outBuffer, std::vector<std::size_t>& outStarts) {
+void CopyWithout(const std::string& buffer, const std::vector<std::size_t>& starts,
+                 std::size_t index, std::string& outBuffer, std::vector<std::size_t>& outStarts) {
   const std::size_t cut = starts[index + 1] - starts[index];
   outBuffer.reserve(buffer.size() - cut);
   outBuffer.append(buffer, 0, starts[index]);

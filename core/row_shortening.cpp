@@ -43,7 +43,8 @@ std::string ShortenRow(std::string_view fullText, int maxRowChars, const TextRul
 
   const long half = RoundHalfEven(maxRowChars / 2.0 - 3);
   std::string display;
-  if (half > 0) display += fullText.substr(0, CharOffset(fullText, static_cast<std::size_t>(half), text));
+  if (half > 0)
+    display += fullText.substr(0, CharOffset(fullText, static_cast<std::size_t>(half), text));
   display += kJoint;
   if (half >= 0) {
     const std::size_t tailChars = static_cast<std::size_t>(half) + 1;

@@ -54,7 +54,8 @@ class RowBuilder {
   }
 
   std::shared_ptr<const SuggestionRows> Finish(bool pathText) {
-    if (!rows_->empty()) rows_->viewRule_ = pathText ? ViewRule::ShowFirstRow : ViewRule::ShowLastRow;
+    if (!rows_->empty())
+      rows_->viewRule_ = pathText ? ViewRule::ShowFirstRow : ViewRule::ShowLastRow;
     return rows_;
   }
 

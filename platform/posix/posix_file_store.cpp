@@ -23,7 +23,6 @@ std::string FullPath(const std::string& path) {
   return full;
 }
 
-
 // Closes a descriptor and removes the temporary file unless it was handed over.
 class TemporaryFile {
  public:

@@ -47,8 +47,8 @@ unsigned long StartProgram(const std::string& program, const std::string& parame
   argv.push_back(nullptr);
 
   // Without DO_NOT_REAP_CHILD the child is detached and reaped by GLib; stdin is /dev/null.
-  const auto flags = static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL);
+  const auto flags =
+      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
   GError* spawnError = nullptr;
   const bool started =
       g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &spawnError);

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"IntoEmpty", {}, "a", {"a"}},
                       RecordCase{"OneEmptyEntrySurvives", {"", "", "a"}, "d", {"", "a", "d"}},
                       RecordCase{"NewCaseWins", {"Calc", "x"}, "calc", {"x", "calc"}},
-                      RecordCase{"TrailingSpaceIsOtherEntry", {"calc"}, "calc ", {"calc", "calc "}}),
+                      RecordCase{
+                          "TrailingSpaceIsOtherEntry", {"calc"}, "calc ", {"calc", "calc "}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HistoryTest, RecordRewritesLfFileWithCrLf) {

@@ -7,7 +7,8 @@ namespace {
 
 TEST(WindowsPathSyntax, DrivePathIsColonBackslashAtPositionsTwoAndThree) {
   const WindowsPathSyntax paths;
-  for (const char* text : {"C:\\", "C:\\Tools", "1:\\", "?:\\x"}) EXPECT_TRUE(paths.IsPathText(text)) << text;
+  for (const char* text : {"C:\\", "C:\\Tools", "1:\\", "?:\\x"})
+    EXPECT_TRUE(paths.IsPathText(text)) << text;
   for (const char* text : {"", "C:", "C:x", " C:\\", "\\\\server", "C/\\"}) {
     EXPECT_FALSE(paths.IsPathText(text)) << text;
   }
@@ -15,10 +16,13 @@ TEST(WindowsPathSyntax, DrivePathIsColonBackslashAtPositionsTwoAndThree) {
 
 TEST(WindowsPathSyntax, DirectoryPart) {
   const WindowsPathSyntax paths;
-  const std::pair<const char*, const char*> cases[] = {
-      {"C:\\Tools\\Ed", "C:\\Tools"}, {"C:\\To", "C:\\"},       {"C:\\Tools\\", "C:\\Tools"},
-      {"C:\\", "C:\\"},               {"C:\\a\\\\", "C:\\a\\\\"}, {"C:x", "C:"},
-      {"name", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"C:\\Tools\\Ed", "C:\\Tools"},
+                                                       {"C:\\To", "C:\\"},
+                                                       {"C:\\Tools\\", "C:\\Tools"},
+                                                       {"C:\\", "C:\\"},
+                                                       {"C:\\a\\\\", "C:\\a\\\\"},
+                                                       {"C:x", "C:"},
+                                                       {"name", ""}};
   for (const auto& [text, part] : cases) EXPECT_EQ(paths.DirectoryPart(text), part) << text;
 }
 
@@ -33,8 +37,9 @@ TEST(PosixPathSyntax, AbsolutePathIsPathText) {
 
 TEST(PosixPathSyntax, DirectoryPart) {
   const PosixPathSyntax paths;
-  const std::pair<const char*, const char*> cases[] = {
-      {"/usr/lo", "/usr"}, {"/u", "/"}, {"/usr/", "/usr"}, {"/", "/"}, {"//u", "/"}, {"a:/b", "a:"}};
+  const std::pair<const char*, const char*> cases[] = {{"/usr/lo", "/usr"}, {"/u", "/"},
+                                                       {"/usr/", "/usr"},   {"/", "/"},
+                                                       {"//u", "/"},        {"a:/b", "a:"}};
   for (const auto& [text, part] : cases) EXPECT_EQ(paths.DirectoryPart(text), part) << text;
 }
 

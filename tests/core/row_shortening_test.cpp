@@ -64,10 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
         ShortenCase{47, 46, Sample(46)},
         ShortenCase{47, 47, Chars(Sample(47), 1, 20) + "......" + Chars(Sample(47), 27, 47)},
         ShortenCase{49, 60, Chars(Sample(60), 1, 22) + "......" + Chars(Sample(60), 38, 60)},
-        ShortenCase{5, 10, "......j"}, ShortenCase{6, 10, "......j"},
-        ShortenCase{7, 10, "......j"}, ShortenCase{8, 10, "a......ij"},
-        ShortenCase{4, 10, "......"}, ShortenCase{4, 3, "abc"}, ShortenCase{0, 0, "......"},
-        ShortenCase{0, 5, "......"}, ShortenCase{-3, 1, "......"}));
+        ShortenCase{5, 10, "......j"}, ShortenCase{6, 10, "......j"}, ShortenCase{7, 10, "......j"},
+        ShortenCase{8, 10, "a......ij"}, ShortenCase{4, 10, "......"}, ShortenCase{4, 3, "abc"},
+        ShortenCase{0, 0, "......"}, ShortenCase{0, 5, "......"}, ShortenCase{-3, 1, "......"}));
 
 TEST(ShortenRow, TextWithSixHyphensIsNeverShortened) {
   const std::string separator(156, '-');

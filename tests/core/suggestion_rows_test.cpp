@@ -20,8 +20,7 @@ class SuggestionRowsTest : public ::testing::Test {
     history = std::make_shared<const HistoryList>(views, text);
   }
   std::shared_ptr<const SuggestionRows> Build(std::string_view commandText, int listWidth = 481) {
-    return RefreshCommandList(commandText,
-                              RowSources{history, folders, paths, text, listWidth, 9});
+    return RefreshCommandList(commandText, RowSources{history, folders, paths, text, listWidth, 9});
   }
   static Rows FullTexts(const SuggestionRows& rows) {
     Rows result;
@@ -65,14 +64,10 @@ TEST_F(SuggestionRowsTest, TextsThatAreNoDrivePathListNoFolder) {
 }
 
 TEST_F(SuggestionRowsTest, DrivePathListsFoldersThenFilesThenSeparatorThenHistory) {
-  folders.results["C:\\To*"] = {{"Tools", EntryKind::Folder},
-                                {".", EntryKind::Folder},
-                                {"..", EntryKind::Folder},
-                                {"", EntryKind::Folder},
-                                {"todo.txt", EntryKind::File},
-                                {"Toys", EntryKind::Folder},
-                                {"gone", EntryKind::Folder},
-                                {"top.sys", EntryKind::File}};
+  folders.results["C:\\To*"] = {{"Tools", EntryKind::Folder},  {".", EntryKind::Folder},
+                                {"..", EntryKind::Folder},     {"", EntryKind::Folder},
+                                {"todo.txt", EntryKind::File}, {"Toys", EntryKind::Folder},
+                                {"gone", EntryKind::Folder},   {"top.sys", EntryKind::File}};
   folders.folders = {"C:\\Tools", "C:\\Toys", "C:\\", "C:\\."};
   folders.files = {"C:\\todo.txt", "C:\\top.sys"};
   SetHistory({"c:\\tools\\x.exe", "notepad", "C:\\To"});
@@ -105,7 +100,8 @@ TEST_F(SuggestionRowsTest, PosixPathsListLikeDrivePaths) {
   PosixPathSyntax posix;
   folders.results["/usr/lo*"] = {{"local", EntryKind::Folder}, {"lock", EntryKind::Other}};
   folders.folders = {"/usr/local"};
-  const auto rows = RefreshCommandList("/usr/lo", RowSources{history, folders, posix, text, 481, 9});
+  const auto rows =
+      RefreshCommandList("/usr/lo", RowSources{history, folders, posix, text, 481, 9});
   EXPECT_EQ(FullTexts(*rows), (Rows{"/usr/local", PathListSeparator}));
   folders.results["/u*"] = {{"usr", EntryKind::Folder}};
   folders.folders.insert("/usr");

@@ -8,9 +8,12 @@ namespace zelvan {
 namespace {
 
 TEST(Utf8CharLength, ValidSequencesStepWholeCharacters) {
-  const std::pair<std::string, std::size_t> cases[] = {
-      {"a", 1},          {"\xC3\xA9", 2},          {"\xD0\x96", 2},
-      {"\xE2\x82\xAC", 3}, {"\xF0\x9F\x98\x80", 4}, {"\xEF\xBF\xBD", 3}};
+  const std::pair<std::string, std::size_t> cases[] = {{"a", 1},
+                                                       {"\xC3\xA9", 2},
+                                                       {"\xD0\x96", 2},
+                                                       {"\xE2\x82\xAC", 3},
+                                                       {"\xF0\x9F\x98\x80", 4},
+                                                       {"\xEF\xBF\xBD", 3}};
   for (const auto& [text, length] : cases) EXPECT_EQ(Utf8CharLength(text, 0), length) << text;
 }
 
