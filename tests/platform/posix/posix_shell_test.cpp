@@ -1,0 +1,167 @@
+#include "platform/posix/posix_shell.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+#ifndef ZELVAN_ARGV_PROBE
+#error "the build passes the probe program's path"
+#endif
+
+namespace zelvan {
+namespace {
+
+using testing::ReadText;
+using testing::TempFolder;
+using testing::WriteText;
+
+const std::string kProbe = ZELVAN_ARGV_PROBE;
+const std::string kOpenProbe = ZELVAN_OPEN_PROBE;
+
+// Waits for the probe's report; the launcher does not wait for the programs it starts.
+std::string AwaitReport(const std::string& path) {
+  for (int i = 0; i < 500; ++i) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) return ReadText(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "no report";
+}
+
+std::string Args(const std::vector<std::string>& args) {
+  std::string text = "stdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\n";
+  for (const auto& a : args) text += "arg=" + a + "\n";
+  return text;
+}
+
+class PosixShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("ZELVAN_PROBE_OUT", report.c_str(), 1); }
+  void TearDown() override { unsetenv("ZELVAN_PROBE_OUT"); }
+
+  TempFolder folder;
+  std::string report = folder / "report";
+  PosixShell shell;
+};
+
+TEST_F(PosixShellTest, StartsProgramWithQuotedArgumentsAndNoExpansion) {
+  EXPECT_GT(shell.Open(kProbe, " one 'two words' \"$HOME\" * ~ `id`"), 32u);
+  EXPECT_EQ(AwaitReport(report), Args({"one", "two words", "$HOME", "*", "~", "`id`"}));
+}
+
+TEST_F(PosixShellTest, BlankParametersGiveNoArguments) {
+  EXPECT_GT(shell.Open(kProbe, " "), 32u);
+  EXPECT_EQ(AwaitReport(report), Args({}));
+}
+
+TEST_F(PosixShellTest, FindsProgramsOnPath) {
+  const std::string bin = folder / "bin";
+  mkdir(bin.c_str(), 0755);
+  symlink(kProbe.c_str(), (bin + "/zelvan-probe").c_str());
+  const std::string oldPath = std::getenv("PATH");
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  const unsigned long result = shell.Open("zelvan-probe", " x");
+  setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_GT(result, 32u);
+  EXPECT_EQ(AwaitReport(report), Args({"x"}));
+}
+
+TEST_F(PosixShellTest, RefusesWhatItCannotOpen) {
+  EXPECT_EQ(shell.Open("", ""), 2u);
+  EXPECT_EQ(shell.Open("", " " + kProbe), 2u);
+  EXPECT_EQ(shell.Open("zelvan-no-such-program", ""), 2u);
+  EXPECT_EQ(shell.Open(kProbe, " 'unbalanced"), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  struct stat info {};
+  EXPECT_NE(stat(report.c_str(), &info), 0) << "a refused command started the program";
+}
+
+TEST(HasUriScheme, SchemeIsLettersThenLettersDigitsPlusMinusDot) {
+  for (const char* text : {"https://x", "mailto:a@b", "svn+ssh://h", "x-y.z:1"}) {
+    EXPECT_TRUE(HasUriScheme(text)) << text;
+  }
+  for (const char* text : {"", "://x", "1abc:x", "notes.txt", "a b:c", "c:x", "www.example.com"}) {
+    EXPECT_FALSE(HasUriScheme(text)) << text;
+  }
+}
+
+// The default application is looked up through a desktop environment made for the test.
+class DefaultApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string applications = folder / "data/applications";
+    g_mkdir_with_parents(applications.c_str(), 0755);
+    g_mkdir_with_parents((folder / "config").c_str(), 0755);
+    g_mkdir_with_parents((folder / "home").c_str(), 0755);
+    WriteText(applications + "/zelvan-probe.desktop",
+              "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
+                  " %u\nMimeType=text/plain;x-scheme-handler/zelvanprobe;x-scheme-handler/http;\n");
+    WriteText(folder / "config/mimeapps.list",
+              "[Default Applications]\ntext/plain=zelvan-probe.desktop\n"
+              "x-scheme-handler/zelvanprobe=zelvan-probe.desktop\n"
+              "x-scheme-handler/http=zelvan-probe.desktop\n");
+  }
+
+  // Runs the open in a fresh process that sees only the test's desktop.
+  unsigned long OpenInDesktop(const std::string& file, const std::string& parameters = "") {
+    const std::string data = "XDG_DATA_HOME=" + (folder / "data");
+    const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
+    const std::string home = "HOME=" + (folder / "home");
+    const std::string out = "ZELVAN_PROBE_OUT=" + report;
+    const std::string path = std::string("PATH=") + std::getenv("PATH");
+    const char* env[] = {data.c_str(),
+                         config.c_str(),
+                         home.c_str(),
+                         out.c_str(),
+                         path.c_str(),
+                         "XDG_DATA_DIRS=/usr/share",
+                         "XDG_CONFIG_DIRS=/etc/xdg",
+                         nullptr};
+    const char* argv[] = {kOpenProbe.c_str(), file.c_str(), parameters.c_str(), nullptr};
+    char* output = nullptr;
+    int status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), const_cast<char**>(env),
+                      G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &output, nullptr, &status,
+                      nullptr)) {
+      return 0;
+    }
+    const unsigned long result = std::strtoul(output, nullptr, 10);
+    g_free(output);
+    return result;
+  }
+
+  TempFolder folder;
+  std::string report = folder / "report";
+};
+
+TEST_F(DefaultApplicationTest, ExistingFileOpensWithItsApplication) {
+  const std::string notes = folder / "notes.txt";
+  WriteText(notes, "hello\n");
+  EXPECT_GT(OpenInDesktop(notes), 32u);
+  const std::string text = AwaitReport(report);
+  // GIO hands a local file to the handler as its path.
+  EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
+}
+
+TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {
+  EXPECT_GT(OpenInDesktop("zelvanprobe://hello/world"), 32u);
+  EXPECT_NE(AwaitReport(report).find("arg=zelvanprobe://hello/world"), std::string::npos);
+  std::remove(report.c_str());
+  EXPECT_GT(OpenInDesktop("www.example.com/page"), 32u);
+  EXPECT_NE(AwaitReport(report).find("arg=http://www.example.com/page"), std::string::npos);
+}
+
+TEST_F(DefaultApplicationTest, SchemeWithoutHandlerFails) {
+  EXPECT_LE(OpenInDesktop("zelvan-unhandled://x"), 32u);
+  EXPECT_EQ(OpenInDesktop("plain-word-that-is-nothing"), 2u);
+}
+
+}  // namespace
+}  // namespace zelvan

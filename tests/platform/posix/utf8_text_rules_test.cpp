@@ -1,0 +1,34 @@
+#include "platform/posix/utf8_text_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvan {
+namespace {
+
+TEST(Utf8TextRules, UpperCasesLettersOneToOne) {
+  const Utf8TextRules rules;
+  const std::pair<std::string, std::string> cases[] = {
+      {"firefox --new", "FIREFOX --NEW"},
+      {"\xD0\xB6\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9",
+       "\xD0\x96\xD0\x81\xD0\x9B\xD0\xA2\xD0\xAB\xD0\x99"},  // жёлтый
+      {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},            // été
+      {"stra\xC3\x9F"
+       "e",
+       "STRA\xC3\x9F"
+       "E"},  // ß has no single capital
+      {"a\xFF"
+       "b\xC3",
+       "A\xFF"
+       "B\xC3"},  // invalid bytes stay
+      {"", ""}};
+  for (const auto& [text, upper] : cases) EXPECT_EQ(rules.Upper(text), upper) << text;
+}
+
+TEST(Utf8TextRules, StepsWholeCharacters) {
+  const Utf8TextRules rules;
+  EXPECT_EQ(rules.CharLength("\xD0\x96x", 0), 2u);
+  EXPECT_EQ(rules.CharLength("\xFFx", 0), 1u);
+}
+
+}  // namespace
+}  // namespace zelvan

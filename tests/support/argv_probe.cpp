@@ -1,0 +1,33 @@
+// A program the launcher starts in tests: it writes its arguments, one per line, and where
+// its standard streams lead to the file named by $ZELVAN_PROBE_OUT, published whole.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Target(int fd) {
+  char buffer[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer - 1);
+  return length < 0 ? "closed" : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* out = std::getenv("ZELVAN_PROBE_OUT");
+  if (!out) return 2;
+  std::string report =
+      "stdin=" + Target(0) + "\nstdout=" + Target(1) + "\nstderr=" + Target(2) + "\n";
+  for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
+  const std::string temporary = std::string(out) + ".part";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return 3;
+  std::fwrite(report.data(), 1, report.size(), file);
+  std::fclose(file);
+  return std::rename(temporary.c_str(), out) == 0 ? 0 : 4;
+}
