@@ -1,6 +1,7 @@
 #include "core/history.h"
 
-#include <unordered_set>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/file_store.h"
@@ -8,6 +9,43 @@
 #include "core/text_rules.h"
 
 namespace zelvan {
+
+namespace {
+
+// Indices of the entries to keep: the oldest of each group of equal keys, and none whose key
+// is `dropKey`. An open-addressing table of indices keeps this linear without an allocation
+// per entry.
+std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_view dropKey) {
+  constexpr std::uint32_t kEmpty = UINT32_MAX;
+  std::size_t capacity = 16;
+  while (capacity < list.size() * 2) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<std::uint32_t> slots(capacity, kEmpty);
+  const std::hash<std::string_view> hash;
+
+  std::vector<std::size_t> kept;
+  kept.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string_view key = list.Key(i);
+    if (key == dropKey) continue;
+    std::size_t slot = hash(key) & mask;
+    bool duplicate = false;
+    for (; slots[slot] != kEmpty; slot = (slot + 1) & mask) {
+      if (list.Key(slots[slot]) == key) {
+        duplicate = true;
+        break;
+      }
+    }
+    if (duplicate) continue;
+    slots[slot] = static_cast<std::uint32_t>(i);
+    kept.push_back(i);
+  }
+  return kept;
+}
+
+bool HasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+}  // namespace
 
 History::History(FileStore& files, const TextRules& text, std::string filePath)
     : files_(files),
@@ -49,25 +87,34 @@ void History::RecordCommand(std::string_view command) {
   const std::string commandKey = text_.Upper(command);
 
   std::vector<std::string_view> kept;
-  kept.reserve(old.size() + 1);
-  std::unordered_set<std::string_view> seenKeys;
-  seenKeys.reserve(old.size());
-  for (std::size_t i = 0; i < old.size(); ++i) {
-    const std::string_view key = old.Key(i);
-    if (key == commandKey || !seenKeys.insert(key).second) continue;
+  std::vector<std::string_view> keptKeys;
+  const auto keptIndices = OldestOfEachKey(old, commandKey);
+  kept.reserve(keptIndices.size() + 1);
+  keptKeys.reserve(keptIndices.size() + 1);
+  for (std::size_t i : keptIndices) {
     kept.push_back(old[i]);
+    keptKeys.push_back(old.Key(i));
   }
   kept.push_back(command);
+  keptKeys.push_back(commandKey);
 
-  files_.Write(filePath_, FormatHistoryText(kept));
+  const std::string written = FormatHistoryText(kept);
+  files_.Write(filePath_, written);
+  std::string readBack;
   try {
-    entries_ = ReadFile();
+    readBack = files_.Read(filePath_);
   } catch (...) {
     // The file holds what was just written; keep that in memory.
-    entries_ = std::make_shared<const HistoryList>(kept, text_);
+    entries_ = std::make_shared<const HistoryList>(kept, keptKeys);
     lastReadFailed_ = true;
     throw;
   }
+  const auto readEntries = ParseHistoryText(readBack);
+  // When the file reads back as written, entry for entry, the keys are known already.
+  const bool asWritten =
+      readBack == written && readEntries.size() == kept.size() && !HasNul(written);
+  entries_ = asWritten ? std::make_shared<const HistoryList>(readEntries, keptKeys)
+                       : std::make_shared<const HistoryList>(readEntries, text_);
 }
 
 bool History::RemoveCommand(std::string_view command) {

@@ -1,22 +1,74 @@
 #include "core/history_list.h"
 
+#include <cstring>
+
 #include "core/text_rules.h"
 
 namespace zelvan {
 
+namespace {
+
+std::uint64_t Head(std::string_view text) {
+  std::uint64_t head = 0;
+  std::memcpy(&head, text.data(), std::min(text.size(), sizeof head));
+  return head;
+}
+
+std::uint64_t HeadMask(std::size_t length) {
+  if (length >= 8) return ~std::uint64_t{0};
+  std::uint64_t mask = 0;
+  std::memset(&mask, 0xFF, length);
+  return mask;
+}
+
+}  // namespace
+
 HistoryList::HistoryList(const std::vector<std::string_view>& entries, const TextRules& text) {
   std::size_t bytes = 0;
   for (auto entry : entries) bytes += entry.size();
+  Reserve(entries.size(), bytes);
+  for (auto entry : entries) Append(entry, text.Upper(entry));
+}
+
+HistoryList::HistoryList(const std::vector<std::string_view>& entries,
+                         const std::vector<std::string_view>& keys) {
+  std::size_t bytes = 0;
+  for (auto entry : entries) bytes += entry.size();
+  Reserve(entries.size(), bytes);
+  for (std::size_t i = 0; i < entries.size(); ++i) Append(entries[i], keys[i]);
+}
+
+void HistoryList::Reserve(std::size_t count, std::size_t bytes) {
   entries_.reserve(bytes);
   keys_.reserve(bytes);
-  entryStarts_.reserve(entries.size() + 1);
-  keyStarts_.reserve(entries.size() + 1);
-  for (auto entry : entries) {
-    entries_ += entry;
-    entryStarts_.push_back(entries_.size());
-    keys_ += text.Upper(entry);
-    keyStarts_.push_back(keys_.size());
+  entryStarts_.reserve(count + 1);
+  keyStarts_.reserve(count + 1);
+  keyHeads_.reserve(count);
+}
+
+void HistoryList::Append(std::string_view entry, std::string_view key) {
+  entries_ += entry;
+  entryStarts_.push_back(entries_.size());
+  keys_ += key;
+  keyStarts_.push_back(keys_.size());
+  keyHeads_.push_back(Head(key));
+}
+
+std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
+  std::vector<std::uint32_t> matches;
+  const std::uint64_t mask = HeadMask(upperPrefix.size());
+  const std::uint64_t head = Head(upperPrefix) & mask;
+  // A short prefix without NUL bytes is decided by the head alone: a shorter key has a zero
+  // byte where the prefix has none.
+  const bool headDecides =
+      upperPrefix.size() <= sizeof head && upperPrefix.find('\0') == std::string_view::npos;
+  for (std::size_t i = 0; i < keyHeads_.size(); ++i) {
+    if ((keyHeads_[i] & mask) != head) continue;
+    if (headDecides || Key(i).starts_with(upperPrefix)) {
+      matches.push_back(static_cast<std::uint32_t>(i));
+    }
   }
+  return matches;
 }
 
 std::vector<std::string_view> HistoryList::Views() const {
@@ -26,33 +78,20 @@ std::vector<std::string_view> HistoryList::Views() const {
   return views;
 }
 
-namespace {
-
-void CopyWithout(const std::string& buffer, const std::vector<std::size_t>& starts,
-                 std::size_t index, std::string& outBuffer, std::vector<std::size_t>& outStarts) {
-  const std::size_t cut = starts[index + 1] - starts[index];
-  outBuffer.reserve(buffer.size() - cut);
-  outBuffer.append(buffer, 0, starts[index]);
-  outBuffer.append(buffer, starts[index + 1], std::string::npos);
-  outStarts.reserve(starts.size() - 1);
-  outStarts.assign(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(index) + 1);
-  for (std::size_t i = index + 2; i < starts.size(); ++i) outStarts.push_back(starts[i] - cut);
-}
-
-}  // namespace
-
-HistoryList HistoryList::Without(std::size_t index) const {
-  HistoryList copy;
-  CopyWithout(entries_, entryStarts_, index, copy.entries_, copy.entryStarts_);
-  CopyWithout(keys_, keyStarts_, index, copy.keys_, copy.keyStarts_);
-  return copy;
-}
-
 std::vector<std::string> HistoryList::ToVector() const {
   std::vector<std::string> result;
   result.reserve(size());
   for (std::size_t i = 0; i < size(); ++i) result.emplace_back((*this)[i]);
   return result;
+}
+
+HistoryList HistoryList::Without(std::size_t index) const {
+  HistoryList copy;
+  copy.Reserve(size() - 1, entries_.size());
+  for (std::size_t i = 0; i < size(); ++i) {
+    if (i != index) copy.Append((*this)[i], Key(i));
+  }
+  return copy;
 }
 
 }  // namespace zelvan

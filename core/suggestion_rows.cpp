@@ -45,12 +45,7 @@ class RowBuilder {
       rows_->allHistory_ = true;
       return;
     }
-    const std::string prefix = sources_.text.Upper(commandText);
-    for (std::size_t i = 0; i < history.size(); ++i) {
-      if (history.Key(i).starts_with(prefix)) {
-        rows_->matches_.push_back(static_cast<std::uint32_t>(i));
-      }
-    }
+    rows_->matches_ = history.MatchPrefix(sources_.text.Upper(commandText));
   }
 
   std::shared_ptr<const SuggestionRows> Finish(bool pathText) {

@@ -83,6 +83,11 @@ TEST_F(HistoryTest, RecordReadsTheFileBack) {
   StartWith("a\r\n");
   history.RecordCommand("two\nlines");  // a line break inside comes back as two entries
   EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines"}));
+  EXPECT_EQ(history.Entries()->Key(1), "TWO");
+
+  history.RecordCommand(std::string("cut\0off", 7));  // the read form ends at a NUL byte
+  EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines", "cut"}));
+  EXPECT_EQ(history.Entries()->Key(3), "CUT");
 }
 
 TEST_F(HistoryTest, RemoveTakesFirstExactMatchOnly) {

@@ -1,0 +1,51 @@
+#include "core/history_list.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+
+namespace zelvan {
+namespace {
+
+using Indices = std::vector<std::uint32_t>;
+using namespace std::literals;
+
+HistoryList Make(const std::vector<std::string>& entries) {
+  return HistoryList(std::vector<std::string_view>(entries.begin(), entries.end()),
+                     testing::AsciiTextRules());
+}
+
+TEST(HistoryListMatchPrefix, ShortAndLongPrefixesAroundTheEightByteHead) {
+  const HistoryList list =
+      Make({"", "a", "ab", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghX", "xabc", "ABCDEFGHIJ"});
+  const std::pair<std::string, Indices> cases[] = {
+      {"A", {1, 2, 3, 4, 5, 6, 8}},
+      {"AB", {2, 3, 4, 5, 6, 8}},
+      {"ABCDEFG", {3, 4, 5, 6, 8}},
+      {"ABCDEFGH", {4, 5, 6, 8}},
+      {"ABCDEFGHI", {5, 8}},
+      {"ABCDEFGHIJ", {8}},
+      {"ABCDEFGHIJK", {}},
+      {"ABC", {3, 4, 5, 6, 8}},
+      {"X", {7}},
+      {"ABD", {}},
+  };
+  for (const auto& [prefix, expected] : cases)
+    EXPECT_EQ(list.MatchPrefix(prefix), expected) << prefix;
+}
+
+TEST(HistoryListMatchPrefix, NulBytesAreComparedToo) {
+  const HistoryList list(std::vector<std::string_view>{"a", "a\0b"sv}, testing::AsciiTextRules());
+  EXPECT_EQ(list.MatchPrefix("A\0"s), (Indices{1}));
+  EXPECT_EQ(list.MatchPrefix("A"), (Indices{0, 1}));
+}
+
+TEST(HistoryList, WithoutKeepsOrderAndKeys) {
+  const HistoryList list = Make({"a", "b", "c"}).Without(1);
+  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(list.Key(1), "C");
+  EXPECT_EQ(list.MatchPrefix("C"), (Indices{1}));
+}
+
+}  // namespace
+}  // namespace zelvan
