@@ -33,10 +33,7 @@ int MaxRowChars(int listWidth, int charWidth) {
 
 std::string ShortenRow(std::string_view fullText, int maxRowChars, const TextRules& text) {
   if (fullText.find(kNoShortening) != std::string_view::npos) return std::string(fullText);
-  std::size_t length = 0;
-  for (std::size_t pos = 0; pos < fullText.size(); pos += text.CharLength(fullText, pos)) {
-    ++length;
-  }
+  const std::size_t length = CharCount(fullText, text);
   if (maxRowChars > 0 && static_cast<std::size_t>(maxRowChars) > length) {
     return std::string(fullText);
   }

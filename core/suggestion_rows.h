@@ -39,7 +39,6 @@ class SuggestionRows {
   std::string DisplayText(std::size_t row) const;
 
   ViewRule viewRule() const { return viewRule_; }
-  int maxRowChars() const { return maxRowChars_; }
 
  private:
   friend class RowBuilder;
