@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/text_rules.h"
+
+namespace zelvan {
+
+// Text in the system's ANSI code page: upper-cased by CharUpperBuffA; a character is one byte,
+// or two where the code page has lead bytes.
+class AnsiTextRules final : public TextRules {
+ public:
+  std::string Upper(std::string_view text) const override;
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/file_store.h"
+
+namespace zelvan {
+
+// The history file with CreateFileA. Reading lets others read but not write meanwhile. A write
+// goes to a temporary file in the same folder, opened without sharing, flushed, and then
+// replaces the history file in one step (MoveFileExA); when that fails the temporary file is
+// deleted and the history file is unchanged.
+class Win32FileStore final : public FileStore {
+ public:
+  bool IsFile(const std::string& path) override;
+  std::string Read(const std::string& path) override;
+  void Write(const std::string& path, std::string_view bytes) override;
+};
+
+}  // namespace zelvan

@@ -1,0 +1,14 @@
+#include "platform/win32/win32_shell.h"
+
+#include <shellapi.h>
+
+namespace zelvan {
+
+unsigned long Win32Shell::Open(const std::string& file, const std::string& parameters) {
+  // The parameters are never a null pointer: an empty string when there are none.
+  const HINSTANCE result =
+      ShellExecuteA(owner_, "open", file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(result));
+}
+
+}  // namespace zelvan

@@ -1,0 +1,81 @@
+#include "platform/win32/win32_folder_search.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "core/path_syntax.h"
+#include "core/suggestion_rows.h"
+#include "platform/win32/ansi_text_rules.h"
+#include "win32_temp_folder.h"
+
+namespace zelvan {
+namespace {
+
+using testing::Win32TempFolder;
+using testing::WriteBytes;
+using Names = std::vector<std::string>;
+
+class Win32FolderSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateDirectoryA((folder / "Tools").c_str(), nullptr);
+    CreateDirectoryA((folder / "toys").c_str(), nullptr);
+    WriteBytes(folder / "todo.txt", "x");
+    WriteBytes(folder / "TOP.sys", "x");
+    WriteBytes(folder / "other", "x");
+    SetFileAttributesA((folder / "TOP.sys").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+  Names Rows(const std::string& text) {
+    const auto rows = RefreshCommandList(
+        text, RowSources{std::make_shared<const HistoryList>(), search, paths, ansi, 481, 9});
+    Names names;
+    for (std::size_t i = 0; i < rows->size(); ++i) names.emplace_back(rows->FullText(i));
+    return names;
+  }
+
+  Win32TempFolder folder;
+  Win32FolderSearch search;
+  WindowsPathSyntax paths;
+  AnsiTextRules ansi;
+};
+
+TEST_F(Win32FolderSearchTest, SearchMatchesWithoutRegardToCaseAndBringsDotEntries) {
+  const auto all = search.Search(folder / "*");
+  ASSERT_TRUE(all);
+  Names names;
+  for (const auto& entry : *all) names.push_back(entry.name);
+  for (const char* name : {".", "..", "Tools", "toys", "todo.txt", "TOP.sys", "other"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  EXPECT_FALSE(search.Search(folder / "missing\\*"));
+}
+
+TEST_F(Win32FolderSearchTest, DrivePathListsFoldersFilesAndSeparator) {
+  Names rows = Rows(folder / "TO");
+  ASSERT_EQ(rows.size(), 5u);
+  std::sort(rows.begin(), rows.begin() + 2);
+  std::sort(rows.begin() + 2, rows.begin() + 4);
+  EXPECT_EQ(rows, (Names{folder / "Tools", folder / "toys", folder / "TOP.sys", folder / "todo.txt",
+                         PathListSeparator}));
+}
+
+TEST_F(Win32FolderSearchTest, FileTestCountsFilesWhateverTheirTime) {
+  const std::string old = folder / "old.txt";
+  WriteBytes(old, "x");
+  HANDLE file =
+      CreateFileA(old.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  FILETIME early{};  // 1601, long before the DOS date range
+  early.dwLowDateTime = 1;
+  SetFileTime(file, nullptr, nullptr, &early);
+  CloseHandle(file);
+  EXPECT_TRUE(search.IsFile(old, {}));
+  EXPECT_FALSE(search.IsFile(folder / "Tools", {}));
+  EXPECT_TRUE(search.IsFolder(folder / "Tools", {}));
+  EXPECT_FALSE(search.IsFolder(old, {}));
+}
+
+}  // namespace
+}  // namespace zelvan
