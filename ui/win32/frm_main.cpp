@@ -1,0 +1,450 @@
+#include "ui/win32/frm_main.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "core/suggestion_rows.h"
+#include "ui/error_report.h"
+#include "ui/window_layout.h"
+
+namespace zelvan {
+
+namespace {
+
+constexpr char kClassName[] = "TfrmMain";
+constexpr char kCaption[] = "Zelvan";
+constexpr int kEditId = 1;
+constexpr int kListId = 2;
+const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
+const COLORREF kWhite = RGB(255, 255, 255);
+
+TfrmMain* FormOf(HWND hwnd) {
+  return reinterpret_cast<TfrmMain*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+unsigned CurrentShiftState() {
+  unsigned shift = ssNone;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
+}
+
+void RegisterWindowClass(HINSTANCE instance, HICON icon) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon;
+  windowClass.hIconSm = icon;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  RegisterClassExA(&windowClass);
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(HINSTANCE instance, const ControllerServices& services)
+    : instance_(instance),
+      controller_(*this, services),
+      rows_(std::make_shared<const SuggestionRows>()) {
+  icon_ = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  if (!icon_) icon_ = LoadIcon(nullptr, IDI_APPLICATION);
+  RegisterWindowClass(instance, icon_);
+
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+
+  // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
+  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, kClassName, kCaption, WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                          Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight), nullptr,
+                          nullptr, instance, nullptr);
+  SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
+  CreateControls();
+  trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, kCaption);
+}
+
+TfrmMain::~TfrmMain() {
+  trayIcon_.reset();
+  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+  DeleteObject(listFont_);
+  DeleteObject(labelFont_);
+  DeleteObject(blueBrush_);
+}
+
+int TfrmMain::Scaled(int length) const { return layout::Scale(length, dpi_); }
+
+void TfrmMain::CreateControls() {
+  blueBrush_ = CreateSolidBrush(kBlue);
+  // Courier New where installed; otherwise the font mapper picks a fixed-pitch face.
+  listFont_ = CreateFontA(-Scaled(layout::kListFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          FIXED_PITCH | FF_MODERN, "Courier New");
+  labelFont_ = CreateFontA(-Scaled(layout::kLabelFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+
+  // lblSize: never shown, only measured.
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, listFont_);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, layout::kSizeProbe, 1, &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  charWidth_ = size.cx;
+
+  const auto list = layout::Scale(layout::kList, dpi_);
+  lstCommands_ =
+      CreateWindowExA(0, "LISTBOX", "",
+                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                          LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
+                      list.left, list.top, list.width, list.height, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance_, nullptr);
+  SendMessageA(lstCommands_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
+
+  const auto edit = layout::Scale(layout::kEdit, dpi_);
+  edCommand_ = CreateWindowExA(
+      0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
+      edit.top, edit.width, edit.height, hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
+  SendMessageA(edCommand_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
+  for (HWND control : {edCommand_, lstCommands_}) {
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
+    SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      edCommand_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::ControlProc)));
+  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      lstCommands_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::ControlProc)));
+
+  // The tooltip of the "x".
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                             nullptr, instance_, nullptr);
+  TTTOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = hwnd_;
+  tool.uId = 1;
+  const auto label = layout::Scale(layout::kLabel1, dpi_);
+  tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
+  tool.lpszText = const_cast<char*>(layout::kLabelHint);
+  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TfrmMain::Guarded(const std::function<void()>& handler) {
+  RunReportingErrors(handler, [this](const std::string& text) {
+    MessageBoxA(hwnd_, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+  });
+}
+
+// --- Showing and hiding ---
+
+void TfrmMain::CentreOnDesktop() {
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
+  const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
+  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TfrmMain::WMHotKey() {
+  if (!IsWindowVisible(hwnd_)) {
+    if (!shownOnce_) CentreOnDesktop();
+    shownOnce_ = true;
+    ShowWindow(hwnd_, SW_SHOW);
+  }
+  SetForegroundWindow(hwnd_);
+}
+
+void TfrmMain::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+// --- The view ---
+
+std::string TfrmMain::BoxText() const {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(edCommand_)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextA(edCommand_, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The edit control raises EN_CHANGE inside this call.
+void TfrmMain::SetBoxText(const std::string& text) { SetWindowTextA(edCommand_, text.c_str()); }
+
+void TfrmMain::PutCaretAtEnd() {
+  const int length = GetWindowTextLengthA(edCommand_);
+  SendMessageA(edCommand_, EM_SETSEL, length, length);
+}
+
+void TfrmMain::FocusBox() { SetFocus(edCommand_); }
+
+void TfrmMain::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
+  rows_ = std::move(rows);
+  const auto count = static_cast<WPARAM>(rows_->size());
+  SendMessageA(lstCommands_, LB_SETCOUNT, count, 0);
+  switch (rows_->viewRule()) {
+    case ViewRule::ShowLastRow:
+      SendMessageA(lstCommands_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
+      break;
+    case ViewRule::ShowFirstRow:
+      SendMessageA(lstCommands_, LB_SETTOPINDEX, 0, 0);
+      break;
+    case ViewRule::None:
+      break;
+  }
+  SendMessageA(lstCommands_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  InvalidateRect(lstCommands_, nullptr, TRUE);
+}
+
+int TfrmMain::SelectedIndex() const {
+  const LRESULT selected = SendMessageA(lstCommands_, LB_GETCURSEL, 0, 0);
+  return selected == LB_ERR ? -1 : static_cast<int>(selected);
+}
+
+void TfrmMain::SelectRow(int index) {
+  SendMessageA(lstCommands_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int TfrmMain::ListWidth() const {
+  RECT rect{};
+  GetWindowRect(lstCommands_, &rect);
+  return rect.right - rect.left;
+}
+
+bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
+  return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES;
+}
+
+// --- Painting ---
+
+void TfrmMain::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  FillRect(dc, &client, blueBrush_);
+
+  const auto shape = layout::Scale(layout::kShape1, dpi_);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, blueBrush_);
+  Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+
+  const auto label = layout::Scale(layout::kLabel1, dpi_);
+  RECT labelRect{label.left, label.top, label.left + label.width, label.top + label.height};
+  HGDIOBJ oldFont = SelectObject(dc, labelFont_);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kWhite);
+  DrawTextA(dc, layout::kLabelText, 1, &labelRect, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+  SelectObject(dc, oldFont);
+  EndPaint(hwnd_, &paint);
+}
+
+void TfrmMain::DrawRow(const DRAWITEMSTRUCT& item) {
+  RECT rect = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_);
+  if (item.itemID != static_cast<UINT>(-1) && item.itemID < rows_->size()) {
+    const std::string text = rows_->DisplayText(item.itemID);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kWhite);
+    HGDIOBJ oldFont = SelectObject(item.hDC, listFont_);
+    RECT textRect = rect;
+    textRect.left += 2;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, oldFont);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &rect);
+}
+
+// --- Messages ---
+
+LRESULT CALLBACK TfrmMain::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  TfrmMain* form = FormOf(hwnd);
+  if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (trayIcon_ && trayIcon_->IsTaskbarCreated(message)) {
+    trayIcon_->Add();
+    return 0;
+  }
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, kWhite);
+      SetBkColor(dc, kBlue);
+      return reinterpret_cast<LRESULT>(blueBrush_);
+    }
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+          static_cast<UINT>(Scaled(layout::kRowHeight));
+      return TRUE;
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND: {
+      const HWND control = reinterpret_cast<HWND>(lParam);
+      const UINT code = HIWORD(wParam);
+      if (control == edCommand_ && code == EN_CHANGE) {
+        Guarded([this] { controller_.edCommandChange(); });
+      } else if (control == lstCommands_ && code == LBN_SELCHANGE) {
+        Guarded([this] { controller_.lstCommandsClick(); });
+      } else if (control == lstCommands_ && code == LBN_DBLCLK) {
+        Guarded([this] { controller_.lstCommandsDblClick(); });
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus == edCommand_ || focus == lstCommands_) lastFocus_ = focus;
+      } else {
+        // The first activation focuses the box; later ones the control that had the focus.
+        SetFocus(lastFocus_ ? lastFocus_ : edCommand_);
+      }
+      return 0;
+    case WM_HOTKEY:
+      WMHotKey();
+      return 0;
+    case TrayIcon::kCallbackMessage:
+      switch (trayIcon_->HandleCallback(lParam)) {
+        case TrayIcon::Command::Show:
+          mnuShowClick();
+          break;
+        case TrayIcon::Command::Hide:
+          mnuHideClick();
+          break;
+        case TrayIcon::Command::Close:
+          mnuCloseClick();
+          break;
+        case TrayIcon::Command::None:
+          break;
+      }
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      trayIcon_.reset();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      if (HandleMouse(message, lParam)) return 0;
+      return DefWindowProcA(hwnd_, message, wParam, lParam);
+  }
+}
+
+// The drag surface and the "x". Any button pressed on the surface starts a drag and takes
+// the mouse, so that the release ending the drag arrives wherever it happens.
+bool TfrmMain::HandleMouse(UINT message, LPARAM lParam) {
+  const int x = GET_X_LPARAM(lParam);
+  const int y = GET_Y_LPARAM(lParam);
+  const auto label = layout::Scale(layout::kLabel1, dpi_);
+  const auto shape = layout::Scale(layout::kShape1, dpi_);
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (label.Contains(x, y)) {
+        labelPressed_ = message == WM_LBUTTONDOWN;
+      } else if (shape.Contains(x, y)) {
+        drag_.MouseDown(x, y);
+        SetCapture(hwnd_);
+      }
+      return true;
+    case WM_MOUSEMOVE: {
+      RECT window{};
+      GetWindowRect(hwnd_, &window);
+      if (const auto to = drag_.MouseMove(x, y, {window.left, window.top})) {
+        MoveWindow(hwnd_, to->x, to->y, window.right - window.left, window.bottom - window.top,
+                   TRUE);
+      }
+      return true;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (drag_.Dragging) {
+        drag_.MouseUp();
+        ReleaseCapture();
+      } else if (labelPressed_ && message == WM_LBUTTONUP && label.Contains(x, y)) {
+        labelPressed_ = false;
+        Label1Click();
+      }
+      labelPressed_ = false;
+      return true;
+    case WM_CAPTURECHANGED:
+      drag_.MouseUp();  // the capture went elsewhere: no drag without it
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK TfrmMain::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  return FormOf(control)->HandleControlMessage(control, message, wParam, lParam);
+}
+
+// Every key-down reaches the controller before the control; Tab and Shift+Tab move the focus.
+LRESULT TfrmMain::HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WNDPROC original = control == edCommand_ ? editProc_ : listProc_;
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      swallowChar_ = false;
+      if (wParam == VK_TAB && message == WM_KEYDOWN) {
+        SetFocus(control == edCommand_ ? lstCommands_ : edCommand_);
+        swallowChar_ = true;
+        return 0;
+      }
+      auto key = static_cast<std::uint16_t>(wParam);
+      const unsigned shift = CurrentShiftState();
+      Guarded([&] {
+        if (control == edCommand_) {
+          controller_.edCommandKeyDown(key, shift);
+        } else {
+          controller_.lstCommandsKeyDown(key, shift);
+        }
+      });
+      if (key == 0) {
+        swallowChar_ = true;
+        return 0;
+      }
+      break;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (swallowChar_) {
+        swallowChar_ = false;
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (control == edCommand_ && reinterpret_cast<HWND>(wParam) == lstCommands_) {
+        const LRESULT result = CallWindowProcA(original, control, message, wParam, lParam);
+        SendMessageA(edCommand_, EM_SETSEL, 0, -1);
+        return result;
+      }
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcA(original, control, message, wParam, lParam);
+}
+
+}  // namespace zelvan

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/input_controller.h"
+#include "ui/launcher_view.h"
+#include "ui/win32/tray_icon.h"
+#include "ui/window_drag.h"
+
+namespace zelvan {
+
+// The launcher window: a borderless blue popup with the suggestion list above the command box,
+// a drag surface around them, an "x" that hides it, and the notification-area icon. It is the
+// controller's view and carries out what the controller decides.
+class TfrmMain final : public LauncherView {
+ public:
+  static constexpr int kHotKeyId = 1;
+
+  // Creates the window hidden, with its controls and the tray icon in place.
+  TfrmMain(HINSTANCE instance, const ControllerServices& services);
+  ~TfrmMain() override;
+  TfrmMain(const TfrmMain&) = delete;
+  TfrmMain& operator=(const TfrmMain&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  InputController& controller() { return controller_; }
+  WindowDrag& drag() { return drag_; }
+
+  // Runs one handler; an error that escapes it is shown as the error report.
+  void Guarded(const std::function<void()>& handler);
+
+  // Shows the window (centred at its first show) and brings it to the front with the keyboard.
+  void WMHotKey();
+  void mnuShowClick() { WMHotKey(); }
+  void mnuHideClick() { Hide(); }
+  void mnuCloseClick() { DestroyWindow(hwnd_); }
+  void Label1Click() { Hide(); }
+
+  // LauncherView
+  std::string BoxText() const override;
+  void SetBoxText(const std::string& text) override;
+  void PutCaretAtEnd() override;
+  void FocusBox() override;
+  void ShowRows(std::shared_ptr<const SuggestionRows> rows) override;
+  int SelectedIndex() const override;
+  void SelectRow(int index) override;
+  int ListWidth() const override;
+  int CharWidth() const override { return charWidth_; }
+  void Hide() override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+  bool HandleMouse(UINT message, LPARAM lParam);
+
+  void CreateControls();
+  void Paint();
+  void DrawRow(const DRAWITEMSTRUCT& item);
+  void CentreOnDesktop();
+  int Scaled(int length) const;
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HWND edCommand_ = nullptr;
+  HWND lstCommands_ = nullptr;
+  HWND tooltip_ = nullptr;
+  WNDPROC editProc_ = nullptr;
+  WNDPROC listProc_ = nullptr;
+  HFONT listFont_ = nullptr;
+  HFONT labelFont_ = nullptr;
+  HBRUSH blueBrush_ = nullptr;
+  HICON icon_ = nullptr;
+  std::unique_ptr<TrayIcon> trayIcon_;
+
+  int dpi_ = 120;
+  int charWidth_ = 9;
+  bool shownOnce_ = false;
+  bool swallowChar_ = false;  // the character of a key the controller consumed
+  bool labelPressed_ = false;
+  HWND lastFocus_ = nullptr;
+
+  InputController controller_;
+  std::shared_ptr<const SuggestionRows> rows_;
+  WindowDrag drag_;
+};
+
+}  // namespace zelvan
