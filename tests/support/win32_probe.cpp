@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Built as a GUI program, so that no console window takes the focus.
 int main() {
   const char* out = std::getenv("ZELVAN_PROBE_OUT");
   if (!out) return 2;
