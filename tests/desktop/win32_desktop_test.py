@@ -66,6 +66,50 @@ class Win32DesktopTest(unittest.TestCase):
         self.assertTrue(app.wait_probe_lines(3))
         self.assertTrue(app.probe_lines()[2].endswith(" d"), app.probe_lines())
 
+    def test_tab_moves_to_the_list_where_keys_act_alike(self):
+        app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
+        app.show()
+        key("Tab", "Up", "Up", "Down", "Return")  # in the list: the last row
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.probe_lines()[0].endswith(" b"), app.probe_lines())
+        app.show()  # the focus comes back to the list, where it was
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(2))
+        self.assertTrue(app.probe_lines()[1].endswith(" b"), app.probe_lines())
+        app.show()
+        key("shift+Tab")
+        type_text("zelvan_probe typed")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(3))
+        self.assertTrue(app.probe_lines()[2].endswith(" typed"), app.probe_lines())
+
+    def test_unreadable_history_is_reported_and_the_program_runs_on(self):
+        app = Launcher(BUILD_DIR, [b"zelvan_probe kept"])
+        self.addCleanup(app.stop)
+        stop = os.path.join(app.folder, "release")
+        holder = subprocess.Popen(
+            ["wine", os.path.join(app.folder, "zelvan_hold_file.exe"), "history", "release"],
+            cwd=app.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.kill)
+        time.sleep(1)
+        app.start()
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))  # the report
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        open(stop, "w").close()
+        holder.wait(timeout=10)
+        app.show()  # the hot key works; the list is empty: Up copies nothing
+        key("Up", "Return")
+        time.sleep(1)
+        self.assertEqual(app.probe_lines(), [])
+        # Recording reads the file again first and keeps what it holds.
+        type_text("zelvan_probe new")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(wait_until(
+            lambda: app.history() == b"zelvan_probe kept\r\nzelvan_probe new\r\n"))
+
     def test_ctrl_delete_asks_and_removes_only_on_yes(self):
         app = self.launch([b"one", b"two", b"three"])
         main = app.show()

@@ -44,7 +44,7 @@ class Launcher:
         self.exe = os.path.join(self.folder, "zelvan.exe")
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
-        for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe"):
+        for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe"):
             shutil.copy(os.path.join(helpers, helper), self.folder)
         self.probe_log = os.path.join(self.folder, "probe.log")
         self.history_path = os.path.join(self.folder, "history")

@@ -1,0 +1,15 @@
+// Holds a file open for writing, without sharing, until the file named second appears:
+// hold_file FILE STOP-FILE. The launcher's reads of FILE then fail as on Windows.
+
+#include <windows.h>
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  HANDLE file = CreateFileA(argv[1], GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 3;
+  for (int i = 0; i < 600 && GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES; ++i) {
+    Sleep(100);
+  }
+  CloseHandle(file);
+  return 0;
+}
