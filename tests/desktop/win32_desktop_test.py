@@ -133,8 +133,8 @@ class Win32DesktopTest(unittest.TestCase):
                 dst.write(src.read())
         windows_listing = "Z:" + listing.replace("/", "\\")
         app.show()
-        type_text(windows_listing + "\\ZELVAN_P")
-        key("Down", "Return")  # the file row
+        type_text(windows_listing + "\\ZELVAN_")
+        key("Down", "Down", "Return")  # the folder row comes first, then the file row
         self.assertTrue(app.wait_probe_lines(1))
         self.assertIn("listing\\zelvan_probe.exe", app.probe_lines()[0])
         self.assertTrue(app.wait_hidden())
