@@ -54,12 +54,11 @@ void Put32(std::vector<std::uint8_t>& out, unsigned value) {
   Put16(out, value >> 16);
 }
 
-// One image: BITMAPINFOHEADER, bottom-up BGRA pixels, then the 1-bit AND mask.
-std::vector<std::uint8_t> Image(int size) {
+// The picture at one size: top-down RGBA rows.
+std::vector<std::uint8_t> Render(int size) {
   constexpr int kSamples = 4;
   std::vector<std::uint8_t> pixels;
-  std::vector<bool> transparent;
-  for (int row = size - 1; row >= 0; --row) {
+  for (int row = 0; row < size; ++row) {
     for (int column = 0; column < size; ++column) {
       Rgba sum{0, 0, 0, 0};
       for (int sy = 0; sy < kSamples; ++sy) {
@@ -77,11 +76,25 @@ std::vector<std::uint8_t> Image(int size) {
         return static_cast<std::uint8_t>(
             sum.a > 0 ? std::lround(std::clamp(premultiplied / sum.a, 0.0, 1.0) * 255) : 0);
       };
-      pixels.push_back(channel(sum.b));
-      pixels.push_back(channel(sum.g));
       pixels.push_back(channel(sum.r));
+      pixels.push_back(channel(sum.g));
+      pixels.push_back(channel(sum.b));
       pixels.push_back(static_cast<std::uint8_t>(std::lround(alpha * 255)));
-      transparent.push_back(alpha == 0);
+    }
+  }
+  return pixels;
+}
+
+// One .ico image: BITMAPINFOHEADER, bottom-up BGRA pixels, then the 1-bit AND mask.
+std::vector<std::uint8_t> BitmapImage(int size) {
+  const std::vector<std::uint8_t> rgba = Render(size);
+  std::vector<std::uint8_t> pixels;
+  std::vector<bool> transparent;
+  for (int row = size - 1; row >= 0; --row) {
+    for (int column = 0; column < size; ++column) {
+      const std::uint8_t* p = &rgba[static_cast<std::size_t>((row * size + column) * 4)];
+      pixels.insert(pixels.end(), {p[2], p[1], p[0], p[3]});
+      transparent.push_back(p[3] == 0);
     }
   }
   const int maskStride = ((size + 31) / 32) * 4;
@@ -112,6 +125,76 @@ std::vector<std::uint8_t> Image(int size) {
   return image;
 }
 
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t length, std::uint32_t crc = 0) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+  PutBig32(png, static_cast<std::uint32_t>(data.size()));
+  const std::size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  PutBig32(png, Crc32(&png[start], png.size() - start));
+}
+
+// A PNG of the picture, its pixels in stored (uncompressed) deflate blocks.
+std::vector<std::uint8_t> Png(int size) {
+  const std::vector<std::uint8_t> rgba = Render(size);
+  std::vector<std::uint8_t> raw;
+  for (int row = 0; row < size; ++row) {
+    raw.push_back(0);  // no filter
+    const auto* start = &rgba[static_cast<std::size_t>(row * size * 4)];
+    raw.insert(raw.end(), start, start + size * 4);
+  }
+  std::vector<std::uint8_t> zlib{0x78, 0x01};
+  for (std::size_t pos = 0; pos < raw.size();) {
+    const std::size_t length = std::min<std::size_t>(raw.size() - pos, 65535);
+    const bool last = pos + length == raw.size();
+    zlib.push_back(last ? 1 : 0);
+    zlib.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    zlib.push_back(static_cast<std::uint8_t>(length >> 8));
+    zlib.push_back(static_cast<std::uint8_t>(~length & 0xFF));
+    zlib.push_back(static_cast<std::uint8_t>((~length >> 8) & 0xFF));
+    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
+                raw.begin() + static_cast<std::ptrdiff_t>(pos + length));
+    pos += length;
+  }
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  PutBig32(zlib, (b << 16) | a);
+
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> header;
+  PutBig32(header, static_cast<std::uint32_t>(size));
+  PutBig32(header, static_cast<std::uint32_t>(size));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
+  Chunk(png, "IHDR", header);
+  Chunk(png, "IDAT", zlib);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+// Publishes a file whole: written beside it, then renamed over it.
+bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const std::string temporary = path + ".part";
+  FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written && std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +204,7 @@ int main(int argc, char** argv) {
   }
   const int sizes[] = {16, 24, 32, 48, 64, 72, 96, 128};
   std::vector<std::vector<std::uint8_t>> images;
-  for (int size : sizes) images.push_back(Image(size));
+  for (int size : sizes) images.push_back(BitmapImage(size));
 
   std::vector<std::uint8_t> file;
   Put16(file, 0);
@@ -141,10 +224,11 @@ int main(int argc, char** argv) {
   }
   for (const auto& image : images) file.insert(file.end(), image.begin(), image.end());
 
-  const std::string temporary = std::string(argv[1]) + ".part";
-  FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) return 1;
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), argv[1]) != 0) return 1;
+  if (!WriteWhole(argv[1], file)) return 1;
+  // The same images as PNG files for the Linux icon theme: OUTPUT-16.png and so on.
+  const std::string base = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('.'));
+  for (int size : sizes) {
+    if (!WriteWhole(base + "-" + std::to_string(size) + ".png", Png(size))) return 1;
+  }
   return 0;
 }
