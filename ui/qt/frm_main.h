@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/input_controller.h"
+#include "ui/launcher_view.h"
+#include "ui/window_drag.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace zelvan {
+
+class RowsModel;
+
+// The launcher window: a frameless blue window with the suggestion list above the command
+// box, a drag surface around them, an "x" that hides it, and the tray icon. It is the
+// controller's view and carries out what the controller decides.
+class TfrmMain final : public QWidget, public LauncherView {
+ public:
+  explicit TfrmMain(const ControllerServices& services);
+  ~TfrmMain() override;
+
+  InputController& controller() { return controller_; }
+  WindowDrag& drag() { return drag_; }
+  QSystemTrayIcon& trayIcon() { return *trayIcon_; }
+
+  // Runs one handler; an error that escapes it is shown as the error report.
+  void Guarded(const std::function<void()>& handler);
+  // A message box owned by the window, centred on the screen.
+  void ShowMessage(const QString& text, bool asError);
+
+  // Shows the window (centred at its first show) and brings it to the front with the keyboard.
+  void WMHotKey();
+  void mnuShowClick() { WMHotKey(); }
+  void mnuHideClick() { Hide(); }
+  void mnuCloseClick();
+  void Label1Click() { Hide(); }
+
+  // LauncherView
+  std::string BoxText() const override;
+  void SetBoxText(const std::string& text) override;
+  void PutCaretAtEnd() override;
+  void FocusBox() override;
+  void ShowRows(std::shared_ptr<const SuggestionRows> rows) override;
+  int SelectedIndex() const override;
+  void SelectRow(int index) override;
+  int ListWidth() const override;
+  int CharWidth() const override { return charWidth_; }
+  void Hide() override { hide(); }
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateTrayIcon();
+  bool HandleKey(QObject* control, QKeyEvent* event);
+  int Scaled(int length) const;
+
+  int dpi_ = 120;
+  int charWidth_ = 9;
+  bool shownOnce_ = false;
+  bool programSelects_ = false;  // selection changes made here raise no click
+  bool clickHandled_ = false;    // the press being handled already raised the click
+  bool labelPressed_ = false;
+  Qt::MouseButton dragButton_ = Qt::NoButton;
+  QPoint pressGlobal_;
+  QPoint pressWindow_;
+
+  QLineEdit* edCommand_ = nullptr;
+  QListView* lstCommands_ = nullptr;
+  QLabel* Label1_ = nullptr;
+  RowsModel* model_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QSystemTrayIcon* trayIcon_ = nullptr;
+
+  InputController controller_;
+  WindowDrag drag_;
+};
+
+}  // namespace zelvan
