@@ -5,8 +5,8 @@ import subprocess
 import time
 import unittest
 
-from wine_desktop import (Launcher, geometry, key, pixel, screenshot, type_text, wait_until,
-                          windows_named, xdotool)
+from desktop import geometry, key, pixel, screenshot, type_text, wait_until, windows_named, xdotool
+from wine_desktop import WineLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
 BLUE = (102, 136, 223)
@@ -20,7 +20,7 @@ def scaled(length):
 
 class Win32DesktopTest(unittest.TestCase):
     def launch(self, history=None):
-        launcher = Launcher(BUILD_DIR, history)
+        launcher = WineLauncher(BUILD_DIR, history)
         self.addCleanup(launcher.stop)
         launcher.start()
         return launcher
@@ -84,7 +84,7 @@ class Win32DesktopTest(unittest.TestCase):
         self.assertTrue(app.probe_lines()[2].endswith(" typed"), app.probe_lines())
 
     def test_unreadable_history_is_reported_and_the_program_runs_on(self):
-        app = Launcher(BUILD_DIR, [b"zelvan_probe kept"])
+        app = WineLauncher(BUILD_DIR, [b"zelvan_probe kept"])
         self.addCleanup(app.stop)
         stop = os.path.join(app.folder, "release")
         holder = subprocess.Popen(

@@ -3,55 +3,22 @@
 import os
 import shutil
 import subprocess
-import tempfile
-import time
+
+from desktop import Launcher, run
 
 
-def run(*args, check=False):
-    """Runs a command with no pipe left open to Wine: output goes to a temporary file."""
-    with tempfile.TemporaryFile() as out:
-        result = subprocess.run(args, stdin=subprocess.DEVNULL, stdout=out,
-                                stderr=subprocess.DEVNULL, timeout=60, check=check)
-        out.seek(0)
-        return result.returncode, out.read().decode(errors="replace")
-
-
-def xdotool(*args):
-    return run("xdotool", *args)
-
-
-def wait_until(condition, timeout=10.0, step=0.05):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
-def windows_named(name):
-    code, out = xdotool("search", "--onlyvisible", "--name", f"^{name}$")
-    return out.split() if code == 0 else []
-
-
-class Launcher:
+class WineLauncher(Launcher):
     """One copy of zelvan.exe in a folder of its own, with its history beside it."""
 
     def __init__(self, build_dir, history=None):
-        self.build_dir = build_dir
-        self.folder = tempfile.mkdtemp(prefix="zelvan-desktop-")
+        super().__init__()
         self.exe = os.path.join(self.folder, "zelvan.exe")
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
         for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe"):
             shutil.copy(os.path.join(helpers, helper), self.folder)
-        self.probe_log = os.path.join(self.folder, "probe.log")
         self.history_path = os.path.join(self.folder, "history")
-        if history is not None:
-            with open(self.history_path, "wb") as f:
-                f.write(b"".join(entry + b"\r\n" for entry in history))
-        self.processes = []
+        self.write_history(history)
 
     def start(self):
         env = dict(os.environ)
@@ -63,81 +30,5 @@ class Launcher:
         self.processes.append(process)
         return process
 
-    def stop(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait(timeout=10)
-        wait_until(lambda: not windows_named("Zelvan"), timeout=5)
-        shutil.rmtree(self.folder, ignore_errors=True)
-
     def hotkey(self):
         run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"))
-
-    def show(self, timeout=15.0):
-        """Presses Alt+Space until the window is up with the keyboard; returns its X window id.
-        Alt+Space on a shown window only brings it to the front, so pressing again is safe."""
-        def focused():
-            found = windows_named("Zelvan")
-            return found[0] if len(found) == 1 and focus() == found[0] else None
-
-        def shown():
-            if focused():
-                return focused()
-            self.hotkey()
-            return wait_until(focused, timeout=1.0)
-        window = wait_until(shown, timeout=timeout, step=0)
-        # Wine moves its own focus to the box a moment after the X focus arrives.
-        time.sleep(0.2)
-        return window
-
-    def visible(self):
-        return bool(windows_named("Zelvan"))
-
-    def wait_hidden(self, timeout=5.0):
-        return wait_until(lambda: not self.visible(), timeout=timeout)
-
-    def history(self):
-        with open(self.history_path, "rb") as f:
-            return f.read()
-
-    def probe_lines(self):
-        if not os.path.exists(self.probe_log):
-            return []
-        with open(self.probe_log, "rb") as f:
-            return f.read().decode(errors="replace").splitlines()
-
-    def wait_probe_lines(self, count, timeout=10.0):
-        return wait_until(lambda: len(self.probe_lines()) >= count and self.probe_lines(),
-                          timeout=timeout)
-
-
-def focus():
-    code, out = xdotool("getwindowfocus")
-    return out.strip() if code == 0 else None
-
-
-def type_text(text):
-    xdotool("type", "--delay", "15", text)
-
-
-def key(*names):
-    xdotool("key", "--delay", "30", *names)
-
-
-def geometry(window):
-    """The window's top left corner and size on the screen."""
-    _, out = xdotool("getwindowgeometry", "--shell", window)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
-
-
-def pixel(png, x, y):
-    """The colour of one pixel of a screenshot, as (red, green, blue)."""
-    _, out = run("convert", png, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
-                 f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:")
-    return tuple(int(v) for v in out.strip().split(","))
-
-
-def screenshot(path):
-    run("import", "-window", "root", path, check=True)

@@ -1,5 +1,6 @@
 // A program the launcher starts in tests: it writes its arguments, one per line, and where
-// its standard streams lead to the file named by $ZELVAN_PROBE_OUT, published whole.
+// its standard streams lead to the file named by $ZELVAN_PROBE_OUT, published whole; and it
+// appends its arguments, joined by "|", as one line to the file named by $ZELVAN_PROBE_LOG.
 
 #include <unistd.h>
 
@@ -19,6 +20,15 @@ std::string Target(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* log = std::getenv("ZELVAN_PROBE_LOG")) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) line += (i > 1 ? "|" : "") + std::string(argv[i]);
+    line += "\n";
+    if (FILE* file = std::fopen(log, "ab")) {
+      std::fwrite(line.data(), 1, line.size(), file);
+      std::fclose(file);
+    }
+  }
   const char* out = std::getenv("ZELVAN_PROBE_OUT");
   if (!out) return 2;
   std::string report =

@@ -1,0 +1,196 @@
+"""The real Linux program under Xvfb with a tray host, driven with real key presses."""
+
+import os
+import stat
+import time
+import unittest
+
+from desktop import (geometry, key, pixel, run, screenshot, type_text, wait_until, windows_named,
+                     xdotool)
+from linux_desktop import LinuxLauncher
+
+BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
+BLUE = (102, 136, 223)
+DPI = 96  # Xvfb's logical dots per inch
+
+
+def scaled(length):
+    return round(length * DPI / 120)
+
+
+def tray_icons():
+    """The icons docked in the tray host, as X window ids."""
+    _, out = run("xwininfo", "-root", "-tree")
+    return [line.split()[0] for line in out.splitlines()
+            if '"Zelvan": ("zelvan"' in line and " 22x22+" in line]
+
+
+class LinuxDesktopTest(unittest.TestCase):
+    def launch(self, history=None):
+        launcher = LinuxLauncher(BUILD_DIR, history)
+        self.addCleanup(launcher.stop)
+        launcher.start()
+        return launcher
+
+    def test_hot_key_shows_centred_and_enter_starts_the_probe(self):
+        app = self.launch([b"ls"])
+        window = app.show()
+        self.assertIsNotNone(window)
+        x, y, width, height = geometry(window)
+        self.assertEqual((width, height), (scaled(491), scaled(241)))
+        self.assertEqual((x, y), ((1280 - width) // 2, (800 - height) // 2))
+        type_text("zelvan_probe one 'two words'")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(app.probe_lines()[0], "one|two words")
+        self.assertTrue(app.wait_hidden())
+        self.assertEqual(app.history(), b"ls\r\nzelvan_probe one 'two words'\r\n")
+        app.show()
+        key("Up", "Return")  # the box came back empty, over the rows
+        self.assertTrue(app.wait_probe_lines(2))
+        self.assertEqual(app.probe_lines()[1], "one|two words")
+
+    def test_keys_copy_full_rows_escape_empties_and_delete_asks(self):
+        long_row = b"zelvan_probe " + b"x" * 70
+        app = self.launch([b"zelvan_probe a", long_row, b"zelvan_probe c"])
+        app.show()
+        key("Up", "Up", "Return")  # the shortened middle row runs whole
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(app.probe_lines()[0], "x" * 70)
+
+        app.show()
+        type_text("junk")
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        app.show()
+        key("Down", "Return")  # the box is empty again: Down takes the top row
+        self.assertTrue(app.wait_probe_lines(2))
+        self.assertEqual(app.probe_lines()[1], "a")
+
+        main = app.show()
+        before = app.history()
+        key("Up", "ctrl+Delete")
+        self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
+        key("Escape")  # No
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]))
+        self.assertEqual(app.history(), before)
+        key("ctrl+Delete")
+        self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
+        key("Return")  # Yes is the default
+        self.assertTrue(wait_until(lambda: app.history() == b"zelvan_probe c\r\n" + long_row +
+                                   b"\r\n"), app.history())
+
+    def test_path_text_lists_folders_files_and_a_separator_that_runs_nothing(self):
+        app = self.launch([])
+        listing = os.path.join(app.folder, "listing")
+        os.makedirs(os.path.join(listing, "zelvan_sub"))
+        os.symlink(os.path.join(app.bin, "zelvan_probe"), os.path.join(listing, "zelvan_run"))
+        app.show()
+        type_text(listing + "/ZELVAN_")
+        key("Down", "Down", "Return")  # the folder row, then the file row
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_hidden())
+        app.show()
+        type_text(listing + "/nothing")
+        key("Down", "Return")  # the separator row
+        time.sleep(1)
+        self.assertTrue(app.visible())
+        self.assertEqual(len(app.probe_lines()), 1)
+
+    def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
+        first = self.launch([b"zelvan_probe first"])
+        first.show()
+        key("Escape")
+        first.wait_hidden()
+        icons = wait_until(lambda: len(tray_icons()) == 1 and tray_icons())
+        self.assertTrue(icons)
+        second = first.start()
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 2))
+        self.assertIsNone(second.poll())
+        first.show()
+        key("Up", "Return")
+        self.assertTrue(first.wait_probe_lines(1))
+
+    def test_tray_double_click_menu_and_close(self):
+        app = self.launch([])
+        icon = wait_until(lambda: tray_icons())
+        self.assertTrue(icon)
+        x, y, w, h = geometry(icon[0])
+        centre = (str(x + w // 2), str(y + h // 2))
+
+        def menu(*keys):
+            xdotool("mousemove", *centre, "click", "3")
+            time.sleep(0.5)
+            key(*keys)
+
+        xdotool("mousemove", *centre, "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(wait_until(app.visible))
+        menu("Down", "Down", "Return")  # Hide
+        self.assertTrue(app.wait_hidden())
+        menu("Down", "Return")  # Show
+        self.assertTrue(wait_until(app.visible))
+        window = windows_named("Zelvan")[0]
+        wx, wy, ww, _ = geometry(window)
+        xdotool("mousemove", str(wx + ww - scaled(4)), str(wy + scaled(7)), "click", "1")
+        self.assertTrue(app.wait_hidden())  # the "x" hides; the program runs on
+        self.assertIsNone(app.processes[0].poll())
+        menu("Up", "Return")  # Close
+        self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None))
+        self.assertTrue(wait_until(lambda: not tray_icons()))
+
+    def test_error_report_closed_while_hidden_does_not_end_the_program(self):
+        app = self.launch([b"old"])
+        os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails
+        app.show()
+        type_text("zelvan_probe run")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10))  # the report
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        time.sleep(0.5)
+        self.assertIsNone(app.processes[0].poll(), "closing the report ended the program")
+        self.assertEqual(app.history(), b"old\r\n")
+        self.assertIsNotNone(app.show())
+
+    def test_drag_moves_by_the_pointer_travel_and_a_press_on_the_list_does_not(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        x, y, _, _ = geometry(window)
+        grab = (x + scaled(100), y + scaled(6))
+        xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
+        for step in range(1, 6):
+            xdotool("mousemove", str(grab[0] + 20 * step), str(grab[1] + 10 * step))
+        xdotool("mouseup", "1")
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
+                        geometry(window))
+        x, y = x + 100, y + 50
+        xdotool("mousemove", str(x + scaled(200)), str(y + scaled(100)), "mousedown", "1")
+        xdotool("mousemove", str(x + scaled(260)), str(y + scaled(140)))
+        xdotool("mouseup", "1")
+        time.sleep(0.3)
+        self.assertEqual(geometry(window)[:2], (x, y))
+
+    def test_screenshot_blue_margins_list_over_box_white_text(self):
+        app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])
+        window = app.show()
+        x, y, width, height = geometry(window)
+        shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-linux.png")
+        time.sleep(0.5)
+        screenshot(shot)
+        self.assertEqual(pixel(shot, x + 2, y + height // 2), BLUE)
+        self.assertEqual(pixel(shot, x, y + height // 2), (0, 0, 0))
+        self.assertEqual(pixel(shot, x + width // 2, y + height - 1), BLUE)
+        list_top = y + scaled(16)
+        edit_top = y + scaled(210)
+        self.assertEqual(pixel(shot, x + width // 2, list_top + scaled(100)), BLUE)
+        whites = [pixel(shot, x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
+        self.assertIn((255, 255, 255), whites)
+        self.assertEqual(pixel(shot, x + width // 2, edit_top - scaled(2)), BLUE)
+
+
+if __name__ == "__main__":
+    unittest.main()
