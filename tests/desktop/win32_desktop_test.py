@@ -77,7 +77,7 @@ class Win32DesktopTest(unittest.TestCase):
         self.assertTrue(app.wait_probe_lines(2))
         self.assertTrue(app.probe_lines()[1].endswith(" b"), app.probe_lines())
         app.show()
-        key("shift+Tab")
+        key("shift+Tab")  # from the list, where the focus came back to, into the box
         type_text("zelvan_probe typed")
         key("Return")
         self.assertTrue(app.wait_probe_lines(3))
