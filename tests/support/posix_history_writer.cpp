@@ -1,0 +1,16 @@
+// The crash-injection writer over the POSIX store: posix_history_writer HISTORY FIRST-STEP.
+// Progress goes to standard output.
+
+#include <cstdlib>
+
+#include "platform/posix/posix_file_store.h"
+#include "platform/posix/utf8_text_rules.h"
+#include "support/history_writer_loop.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  zelvan::PosixFileStore files;
+  zelvan::Utf8TextRules text;
+  zelvan::History history(files, text, argv[1]);
+  zelvan::testing::RecordForever(history, std::atoll(argv[2]), stdout);
+}

@@ -1,0 +1,19 @@
+// The crash-injection writer over the Windows store:
+// win32_history_writer HISTORY FIRST-STEP PROGRESS-FILE.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/ansi_text_rules.h"
+#include "platform/win32/win32_file_store.h"
+#include "support/history_writer_loop.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) return 2;
+  std::FILE* progress = std::fopen(argv[3], "ab");
+  if (!progress) return 3;
+  zelvan::Win32FileStore files;
+  zelvan::AnsiTextRules text;
+  zelvan::History history(files, text, argv[1]);
+  zelvan::testing::RecordForever(history, std::atoll(argv[2]), progress);
+}
