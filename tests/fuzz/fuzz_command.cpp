@@ -1,0 +1,41 @@
+// Checking and splitting a command text: what goes to the shell is what was typed, split at
+// the first space, less every "http://" in the file part.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/command_launch.h"
+#include "core/path_syntax.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckWith(const std::string& text, const zelvan::PathSyntax& paths) {
+  const auto request = zelvan::PrepareCommand(text, paths);
+  if (!request) return;
+  Check(text.find("-----") == std::string::npos);
+  const auto pair = text.find("\\\\");
+  Check(pair == std::string::npos || pair == 0);
+  Check(request->file.find("http://") == std::string::npos);
+  Check(request->recorded == request->file + request->parameters);
+  Check(request->parameters.empty() || request->parameters.front() == ' ');
+  Check(text.ends_with(request->parameters));
+  if (paths.IsPathText(text)) Check(request->parameters.empty());
+  if (request->parameters.empty() && text.find("http://") == std::string::npos) {
+    Check(request->file == text);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CheckWith(text, zelvan::WindowsPathSyntax());
+  CheckWith(text, zelvan::PosixPathSyntax());
+  return 0;
+}

@@ -1,0 +1,48 @@
+// The history file's read form on any bytes: entries never hold a line break or a NUL, the
+// written form of what was read reads back the same, and entries without line breaks or NUL
+// survive a write and a read.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/history_format.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto entries = zelvan::ParseHistoryText(bytes);
+  for (auto entry : entries)
+    Check(entry.find_first_of(std::string_view("\r\n\0", 3)) == entry.npos);
+
+  const std::string written = zelvan::FormatHistoryText(entries);
+  const auto again = zelvan::ParseHistoryText(written);
+  Check(again == entries);
+
+  // The input read as entries split at a separator byte: a write-then-read round trip.
+  std::vector<std::string> plain;
+  std::string current;
+  for (char c : bytes) {
+    if (c == '\x1F') {
+      plain.push_back(current);
+      current.clear();
+    } else if (c != '\r' && c != '\n' && c != '\0') {
+      current += c;
+    }
+  }
+  plain.push_back(current);
+  const std::string plainText = zelvan::FormatHistoryText(plain);
+  const auto back = zelvan::ParseHistoryText(plainText);
+  Check(std::vector<std::string>(back.begin(), back.end()) == plain);
+  return 0;
+}
