@@ -83,10 +83,15 @@ class Launcher:
                 f.write(b"".join(entry + b"\r\n" for entry in entries))
 
     def stop(self):
+        # SIGTERM first, so that a checker wrapped around the program can write its report.
         for process in self.processes:
             if process.poll() is None:
-                process.kill()
-                process.wait(timeout=10)
+                process.terminate()
+                try:
+                    process.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(timeout=10)
         wait_until(lambda: not windows_named("Zelvan"), timeout=5)
         shutil.rmtree(self.folder, ignore_errors=True)
 

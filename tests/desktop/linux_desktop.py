@@ -32,8 +32,10 @@ class LinuxLauncher(Launcher):
             "PATH": self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
             "ZELVAN_PROBE_LOG": self.probe_log,
         })
+        # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
+        wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
         with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:
-            process = subprocess.Popen([os.path.join(self.build_dir, "app/linux/zelvan")],
+            process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan")],
                                        cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
                                        stdout=log, stderr=log)
         self.processes.append(process)
