@@ -31,6 +31,7 @@ class LinuxLauncher(Launcher):
             "HOME": os.path.join(self.folder, "home"),
             "PATH": self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
             "ZELVAN_PROBE_LOG": self.probe_log,
+            "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
         })
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
         wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()

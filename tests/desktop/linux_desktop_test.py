@@ -43,6 +43,12 @@ class LinuxDesktopTest(unittest.TestCase):
         key("Return")
         self.assertTrue(app.wait_probe_lines(1))
         self.assertEqual(app.probe_lines()[0], "one|two words")
+        # The started program holds none of the launcher's descriptors (X connection, files).
+        report = os.path.join(app.folder, "probe-report")
+        self.assertTrue(wait_until(lambda: os.path.exists(report)))
+        with open(report) as f:
+            self.assertEqual(f.read().splitlines()[:4], ["fds=0,1,2", "stdin=/dev/null",
+                                                         "stdout=/dev/null", "stderr=/dev/null"])
         self.assertTrue(app.wait_hidden())
         self.assertEqual(app.history(), b"ls\r\nzelvan_probe one 'two words'\r\n")
         app.show()

@@ -2,11 +2,14 @@
 // its standard streams lead to the file named by $ZELVAN_PROBE_OUT, published whole; and it
 // appends its arguments, joined by "|", as one line to the file named by $ZELVAN_PROBE_LOG.
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,6 +18,24 @@ std::string Target(int fd) {
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer - 1);
   return length < 0 ? "closed" : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The descriptors this process was started with, in order.
+std::string OpenDescriptors() {
+  std::string list;
+  DIR* folder = opendir("/proc/self/fd");
+  if (!folder) return "unknown";
+  const int own = dirfd(folder);
+  std::vector<int> fds;
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    const int fd = std::atoi(entry->d_name);
+    if (fd != own) fds.push_back(fd);
+  }
+  closedir(folder);
+  std::sort(fds.begin(), fds.end());
+  for (int fd : fds) list += (list.empty() ? "" : ",") + std::to_string(fd);
+  return list;
 }
 
 }  // namespace
@@ -31,8 +52,8 @@ int main(int argc, char** argv) {
   }
   const char* out = std::getenv("ZELVAN_PROBE_OUT");
   if (!out) return 2;
-  std::string report =
-      "stdin=" + Target(0) + "\nstdout=" + Target(1) + "\nstderr=" + Target(2) + "\n";
+  std::string report = "fds=" + OpenDescriptors() + "\nstdin=" + Target(0) +
+                       "\nstdout=" + Target(1) + "\nstderr=" + Target(2) + "\n";
   for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
   const std::string temporary = std::string(out) + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");

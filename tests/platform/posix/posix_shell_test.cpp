@@ -35,8 +35,9 @@ std::string AwaitReport(const std::string& path) {
   return "no report";
 }
 
+// A started program holds the three standard descriptors, on /dev/null, and nothing else.
 std::string Args(const std::vector<std::string>& args) {
-  std::string text = "stdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\n";
+  std::string text = "fds=0,1,2\nstdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\n";
   for (const auto& a : args) text += "arg=" + a + "\n";
   return text;
 }
