@@ -16,6 +16,17 @@ namespace {
 // is `dropKey`. An open-addressing table of indices keeps this linear without an allocation
 // per entry.
 std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_view dropKey) {
+  std::string keys;
+  std::vector<std::size_t> starts{0};
+  starts.reserve(list.size() + 1);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    keys += list.Key(i);
+    starts.push_back(keys.size());
+  }
+  const auto key = [&](std::size_t i) {
+    return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+  };
+
   constexpr std::uint32_t kEmpty = UINT32_MAX;
   std::size_t capacity = 16;
   while (capacity < list.size() * 2) capacity *= 2;
@@ -26,12 +37,11 @@ std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_vi
   std::vector<std::size_t> kept;
   kept.reserve(list.size());
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string_view key = list.Key(i);
-    if (key == dropKey) continue;
-    std::size_t slot = hash(key) & mask;
+    if (key(i) == dropKey) continue;
+    std::size_t slot = hash(key(i)) & mask;
     bool duplicate = false;
     for (; slots[slot] != kEmpty; slot = (slot + 1) & mask) {
-      if (list.Key(slots[slot]) == key) {
+      if (key(slots[slot]) == key(i)) {
         duplicate = true;
         break;
       }
@@ -42,8 +52,6 @@ std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_vi
   }
   return kept;
 }
-
-bool HasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace
 
@@ -87,34 +95,20 @@ void History::RecordCommand(std::string_view command) {
   const std::string commandKey = text_.Upper(command);
 
   std::vector<std::string_view> kept;
-  std::vector<std::string_view> keptKeys;
   const auto keptIndices = OldestOfEachKey(old, commandKey);
   kept.reserve(keptIndices.size() + 1);
-  keptKeys.reserve(keptIndices.size() + 1);
-  for (std::size_t i : keptIndices) {
-    kept.push_back(old[i]);
-    keptKeys.push_back(old.Key(i));
-  }
+  for (std::size_t i : keptIndices) kept.push_back(old[i]);
   kept.push_back(command);
-  keptKeys.push_back(commandKey);
 
-  const std::string written = FormatHistoryText(kept);
-  files_.Write(filePath_, written);
-  std::string readBack;
+  files_.Write(filePath_, FormatHistoryText(kept));
   try {
-    readBack = files_.Read(filePath_);
+    entries_ = ReadFile();
   } catch (...) {
     // The file holds what was just written; keep that in memory.
-    entries_ = std::make_shared<const HistoryList>(kept, keptKeys);
+    entries_ = std::make_shared<const HistoryList>(kept, text_);
     lastReadFailed_ = true;
     throw;
   }
-  const auto readEntries = ParseHistoryText(readBack);
-  // When the file reads back as written, entry for entry, the keys are known already.
-  const bool asWritten =
-      readBack == written && readEntries.size() == kept.size() && !HasNul(written);
-  entries_ = asWritten ? std::make_shared<const HistoryList>(readEntries, keptKeys)
-                       : std::make_shared<const HistoryList>(readEntries, text_);
 }
 
 bool History::RemoveCommand(std::string_view command) {

@@ -23,36 +23,38 @@ std::uint64_t HeadMask(std::size_t length) {
 
 }  // namespace
 
-HistoryList::HistoryList(const std::vector<std::string_view>& entries, const TextRules& text) {
+HistoryList::HistoryList(const std::vector<std::string_view>& entries, const TextRules& text)
+    : text_(&text) {
   std::size_t bytes = 0;
   for (auto entry : entries) bytes += entry.size();
   Reserve(entries.size(), bytes);
-  for (auto entry : entries) Append(entry, text.Upper(entry));
+  for (auto entry : entries) Append(entry, Head(KeyPrefix(entry, sizeof(std::uint64_t))));
 }
 
-HistoryList::HistoryList(const std::vector<std::string_view>& entries,
-                         const std::vector<std::string_view>& keys) {
-  std::size_t bytes = 0;
-  for (auto entry : entries) bytes += entry.size();
-  Reserve(entries.size(), bytes);
-  for (std::size_t i = 0; i < entries.size(); ++i) Append(entries[i], keys[i]);
+std::string HistoryList::KeyPrefix(std::string_view entry, std::size_t length) const {
+  // Upper-casing maps a character to one character; one of at most four bytes never shrinks
+  // to less than a quarter of its size, so four times the bytes wanted, cut between
+  // characters, give at least the bytes wanted. Cut short, the result is checked all the same.
+  std::size_t cut = 0;
+  while (cut < entry.size() && cut < length * 4) cut += text_->CharLength(entry, cut);
+  std::string key = text_->Upper(entry.substr(0, cut));
+  if (cut < entry.size() && key.size() < length) key = text_->Upper(entry);
+  return key;
 }
 
 void HistoryList::Reserve(std::size_t count, std::size_t bytes) {
   entries_.reserve(bytes);
-  keys_.reserve(bytes);
   entryStarts_.reserve(count + 1);
-  keyStarts_.reserve(count + 1);
   keyHeads_.reserve(count);
 }
 
-void HistoryList::Append(std::string_view entry, std::string_view key) {
+void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
   entries_ += entry;
   entryStarts_.push_back(entries_.size());
-  keys_ += key;
-  keyStarts_.push_back(keys_.size());
-  keyHeads_.push_back(Head(key));
+  keyHeads_.push_back(keyHead);
 }
+
+std::string HistoryList::Key(std::size_t i) const { return text_->Upper((*this)[i]); }
 
 std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
   std::vector<std::uint32_t> matches;
@@ -64,7 +66,7 @@ std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix
       upperPrefix.size() <= sizeof head && upperPrefix.find('\0') == std::string_view::npos;
   for (std::size_t i = 0; i < keyHeads_.size(); ++i) {
     if ((keyHeads_[i] & mask) != head) continue;
-    if (headDecides || Key(i).starts_with(upperPrefix)) {
+    if (headDecides || KeyPrefix((*this)[i], upperPrefix.size()).starts_with(upperPrefix)) {
       matches.push_back(static_cast<std::uint32_t>(i));
     }
   }
@@ -87,9 +89,10 @@ std::vector<std::string> HistoryList::ToVector() const {
 
 HistoryList HistoryList::Without(std::size_t index) const {
   HistoryList copy;
+  copy.text_ = text_;
   copy.Reserve(size() - 1, entries_.size());
   for (std::size_t i = 0; i < size(); ++i) {
-    if (i != index) copy.Append((*this)[i], Key(i));
+    if (i != index) copy.Append((*this)[i], keyHeads_[i]);
   }
   return copy;
 }

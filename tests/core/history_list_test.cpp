@@ -10,9 +10,10 @@ namespace {
 using Indices = std::vector<std::uint32_t>;
 using namespace std::literals;
 
+const testing::AsciiTextRules kText;  // outlives every list made here
+
 HistoryList Make(const std::vector<std::string>& entries) {
-  return HistoryList(std::vector<std::string_view>(entries.begin(), entries.end()),
-                     testing::AsciiTextRules());
+  return HistoryList(std::vector<std::string_view>(entries.begin(), entries.end()), kText);
 }
 
 TEST(HistoryListMatchPrefix, ShortAndLongPrefixesAroundTheEightByteHead) {
@@ -35,9 +36,18 @@ TEST(HistoryListMatchPrefix, ShortAndLongPrefixesAroundTheEightByteHead) {
 }
 
 TEST(HistoryListMatchPrefix, NulBytesAreComparedToo) {
-  const HistoryList list(std::vector<std::string_view>{"a", "a\0b"sv}, testing::AsciiTextRules());
+  const HistoryList list(std::vector<std::string_view>{"a", "a\0b"sv}, kText);
   EXPECT_EQ(list.MatchPrefix("A\0"s), (Indices{1}));
   EXPECT_EQ(list.MatchPrefix("A"), (Indices{0, 1}));
+}
+
+TEST(HistoryListMatchPrefix, LongPrefixesCompareUpperCasedCharacters) {
+  const testing::Utf8StepTextRules utf8;
+  const std::vector<std::string_view> entries{"abcdefghij\xD0\x96", "ABCDEFGHIJx", "abcdefgh"};
+  const HistoryList list(entries, utf8);
+  EXPECT_EQ(list.MatchPrefix("ABCDEFGHIJ"), (Indices{0, 1}));
+  EXPECT_EQ(list.MatchPrefix("ABCDEFGHIJ\xD0\x96"), (Indices{0}));
+  EXPECT_EQ(list.MatchPrefix("ABCDEFGHI"), (Indices{0, 1}));
 }
 
 TEST(HistoryList, WithoutKeepsOrderAndKeys) {

@@ -1,0 +1,114 @@
+// Measures what a user feels after a key press: the time from the key (sent through XTest,
+// as a keyboard would) until the window stops repainting. Repaints are seen as X Damage
+// events on the window; a repaint narrower than 4 pixels (a blinking caret) is not counted.
+//
+// Usage: zelvan_keystroke_to_screen WINDOW-ID KEY... (keys as X keysym names, e.g. a, BackSpace)
+// Prints one line per key: the key and the milliseconds until the last repaint it caused.
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSettle = std::chrono::milliseconds(150);  // no repaint for this long: done
+constexpr auto kLimit = std::chrono::seconds(10);
+
+xcb_keycode_t KeycodeOf(xcb_connection_t* connection, const char* name) {
+  const KeySym symbol = XStringToKeysym(name);
+  std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+      xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
+  std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
+      xcb_key_symbols_get_keycode(symbols.get(), static_cast<xcb_keysym_t>(symbol)), &std::free);
+  return codes ? codes.get()[0] : 0;
+}
+
+// Waits for damage until the window has been quiet for kSettle; returns the last repaint.
+Clock::time_point LastRepaint(xcb_connection_t* connection, uint8_t damageEvent,
+                              xcb_damage_damage_t damage, Clock::time_point since) {
+  Clock::time_point last = since;
+  const int fd = xcb_get_file_descriptor(connection);
+  for (;;) {
+    const auto now = Clock::now();
+    if (now - since > kLimit) return last;
+    const auto quiet = last + kSettle - now;
+    if (last != since && quiet <= Clock::duration::zero()) return last;
+    const auto wait = last == since ? std::chrono::milliseconds(kLimit)
+                                    : std::chrono::duration_cast<std::chrono::milliseconds>(quiet);
+    pollfd descriptor{fd, POLLIN, 0};
+    poll(&descriptor, 1, static_cast<int>(wait.count()) + 1);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7F) == damageEvent + XCB_DAMAGE_NOTIFY) {
+        const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+        if (notify->area.width >= 4) last = Clock::now();
+        xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+        xcb_flush(connection);
+      }
+      std::free(event);
+    }
+  }
+}
+
+// Takes in the damage events that are already there, such as the whole window's when the
+// damage object is created.
+void Drain(xcb_connection_t* connection, uint8_t damageEvent, xcb_damage_damage_t damage) {
+  const auto until = Clock::now() + std::chrono::milliseconds(300);
+  const int fd = xcb_get_file_descriptor(connection);
+  while (Clock::now() < until) {
+    pollfd descriptor{fd, POLLIN, 0};
+    poll(&descriptor, 1, 50);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      if ((event->response_type & 0x7F) == damageEvent + XCB_DAMAGE_NOTIFY) {
+        xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
+        xcb_flush(connection);
+      }
+      std::free(event);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: zelvan_keystroke_to_screen WINDOW-ID KEY...\n");
+    return 2;
+  }
+  const auto window = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return 3;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_damage_id);
+  if (!extension || !extension->present) return 4;
+  free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
+                                      nullptr));
+  const xcb_damage_damage_t damage = xcb_generate_id(connection);
+  xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+  xcb_flush(connection);
+  Drain(connection, extension->first_event, damage);
+
+  for (int i = 2; i < argc; ++i) {
+    const xcb_keycode_t keycode = KeycodeOf(connection, argv[i]);
+    if (!keycode) return 5;
+    const auto pressed = Clock::now();
+    xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection);
+    const auto last = LastRepaint(connection, extension->first_event, damage, pressed);
+    std::printf("%s %.2f\n", argv[i],
+                std::chrono::duration<double, std::milli>(last - pressed).count());
+    std::fflush(stdout);
+  }
+  xcb_disconnect(connection);
+  return 0;
+}
