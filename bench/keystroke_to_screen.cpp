@@ -2,7 +2,8 @@
 // as a keyboard would) until the window stops repainting. Repaints are seen as X Damage
 // events on the window; a repaint narrower than 4 pixels (a blinking caret) is not counted.
 //
-// Usage: zelvan_keystroke_to_screen WINDOW-ID KEY... (keys as X keysym names, e.g. a, BackSpace)
+// Usage: zelvan_keystroke_to_screen WINDOW-ID KEY... (keys as X keysym names, e.g. a,
+// BackSpace, or a modifier and a key joined by "+", e.g. Alt_L+space)
 // Prints one line per key: the key and the milliseconds until the last repaint it caused.
 
 #include <poll.h>
@@ -98,11 +99,23 @@ int main(int argc, char** argv) {
   Drain(connection, extension->first_event, damage);
 
   for (int i = 2; i < argc; ++i) {
-    const xcb_keycode_t keycode = KeycodeOf(connection, argv[i]);
-    if (!keycode) return 5;
+    const std::string name = argv[i];
+    const auto plus = name.find('+');
+    const xcb_keycode_t modifier =
+        plus == std::string::npos ? 0 : KeycodeOf(connection, name.substr(0, plus).c_str());
+    const xcb_keycode_t keycode = KeycodeOf(
+        connection, plus == std::string::npos ? name.c_str() : name.substr(plus + 1).c_str());
+    if (!keycode || (plus != std::string::npos && !modifier)) return 5;
     const auto pressed = Clock::now();
+    if (modifier) {
+      xcb_test_fake_input(connection, XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
     xcb_test_fake_input(connection, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (modifier) {
+      xcb_test_fake_input(connection, XCB_KEY_RELEASE, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                          0);
+    }
     xcb_flush(connection);
     const auto last = LastRepaint(connection, extension->first_event, damage, pressed);
     std::printf("%s %.2f\n", argv[i],

@@ -15,12 +15,13 @@ namespace {
 // Indices of the entries to keep: the oldest of each group of equal keys, and none whose key
 // is `dropKey`. An open-addressing table of indices keeps this linear without an allocation
 // per entry.
-std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_view dropKey) {
+std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_view dropKey,
+                                         const TextRules& text) {
   std::string keys;
   std::vector<std::size_t> starts{0};
   starts.reserve(list.size() + 1);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    keys += list.Key(i);
+    text.AppendUpper(list[i], keys);
     starts.push_back(keys.size());
   }
   const auto key = [&](std::size_t i) {
@@ -62,8 +63,8 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       entries_(std::make_shared<const HistoryList>()) {}
 
 std::shared_ptr<const HistoryList> History::ReadFile() const {
-  const std::string bytes = files_.Read(filePath_);
-  return std::make_shared<const HistoryList>(ParseHistoryText(bytes), text_);
+  return std::make_shared<const HistoryList>(
+      HistoryList::FromFileText(files_.Read(filePath_), text_));
 }
 
 void History::Write(const HistoryList& list) const {
@@ -95,7 +96,7 @@ void History::RecordCommand(std::string_view command) {
   const std::string commandKey = text_.Upper(command);
 
   std::vector<std::string_view> kept;
-  const auto keptIndices = OldestOfEachKey(old, commandKey);
+  const auto keptIndices = OldestOfEachKey(old, commandKey, text_);
   kept.reserve(keptIndices.size() + 1);
   for (std::size_t i : keptIndices) kept.push_back(old[i]);
   kept.push_back(command);

@@ -7,19 +7,7 @@ std::vector<std::string_view> ParseHistoryText(std::string_view fileText) {
   if (nul != std::string_view::npos) fileText = fileText.substr(0, nul);
 
   std::vector<std::string_view> entries;
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  while (pos < fileText.size()) {
-    const char c = fileText[pos];
-    if (c != '\r' && c != '\n') {
-      ++pos;
-      continue;
-    }
-    entries.push_back(fileText.substr(start, pos - start));
-    pos += (c == '\r' && pos + 1 < fileText.size() && fileText[pos + 1] == '\n') ? 2 : 1;
-    start = pos;
-  }
-  if (start < fileText.size()) entries.push_back(fileText.substr(start));
+  ForEachHistoryEntry(fileText, [&](std::string_view entry) { entries.push_back(entry); });
   return entries;
 }
 

@@ -11,6 +11,24 @@ namespace zelvan {
 // The views point into `fileText`.
 std::vector<std::string_view> ParseHistoryText(std::string_view fileText);
 
+// The same split, handing each entry to `visit`; `text` must end before any NUL byte.
+template <typename Visit>
+void ForEachHistoryEntry(std::string_view text, Visit&& visit) {
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c != '\r' && c != '\n') {
+      ++pos;
+      continue;
+    }
+    visit(text.substr(start, pos - start));
+    pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+    start = pos;
+  }
+  if (start < text.size()) visit(text.substr(start));
+}
+
 // The written form: every entry followed by CR LF, the last one included.
 template <typename Entries>
 std::string FormatHistoryText(const Entries& entries) {

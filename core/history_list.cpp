@@ -1,7 +1,9 @@
 #include "core/history_list.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/history_format.h"
 #include "core/text_rules.h"
 
 namespace zelvan {
@@ -28,29 +30,69 @@ HistoryList::HistoryList(const std::vector<std::string_view>& entries, const Tex
   std::size_t bytes = 0;
   for (auto entry : entries) bytes += entry.size();
   Reserve(entries.size(), bytes);
-  for (auto entry : entries) Append(entry, Head(KeyPrefix(entry, sizeof(std::uint64_t))));
+  std::string scratch;
+  for (auto entry : entries) AppendWithKey(entry, scratch);
 }
 
-std::string HistoryList::KeyPrefix(std::string_view entry, std::size_t length) const {
+HistoryList HistoryList::FromFileText(std::string fileText, const TextRules& text) {
+  HistoryList list;
+  list.text_ = &text;
+  const auto nul = fileText.find('\0');
+  if (nul != std::string::npos) fileText.resize(nul);
+  list.buffer_ = std::move(fileText);
+  const std::string_view all(list.buffer_);
+  const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
+  list.starts_.reserve(lines + 2);
+  list.breaks_.reserve(lines + 1);
+  list.keyHeads_.reserve(lines + 1);
+  std::string scratch;
+  list.starts_.clear();
+  ForEachHistoryEntry(all, [&](std::string_view entry) {
+    const std::size_t start = static_cast<std::size_t>(entry.data() - all.data());
+    const std::size_t end = start + entry.size();
+    const std::uint8_t lineBreak =
+        end == all.size()                                                    ? 0
+        : (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2
+                                                                             : 1;
+    list.KeyPrefix(entry, sizeof(std::uint64_t), scratch);
+    list.starts_.push_back(start);
+    list.breaks_.push_back(lineBreak);
+    list.keyHeads_.push_back(Head(scratch));
+  });
+  list.starts_.push_back(all.size());
+  return list;
+}
+
+void HistoryList::AppendWithKey(std::string_view entry, std::string& scratch) {
+  KeyPrefix(entry, sizeof(std::uint64_t), scratch);
+  Append(entry, Head(scratch));
+}
+
+void HistoryList::KeyPrefix(std::string_view entry, std::size_t length, std::string& key) const {
   // Upper-casing maps a character to one character; one of at most four bytes never shrinks
   // to less than a quarter of its size, so four times the bytes wanted, cut between
   // characters, give at least the bytes wanted. Cut short, the result is checked all the same.
   std::size_t cut = 0;
   while (cut < entry.size() && cut < length * 4) cut += text_->CharLength(entry, cut);
-  std::string key = text_->Upper(entry.substr(0, cut));
-  if (cut < entry.size() && key.size() < length) key = text_->Upper(entry);
-  return key;
+  key.clear();
+  text_->AppendUpper(entry.substr(0, cut), key);
+  if (cut < entry.size() && key.size() < length) {
+    key.clear();
+    text_->AppendUpper(entry, key);
+  }
 }
 
 void HistoryList::Reserve(std::size_t count, std::size_t bytes) {
-  entries_.reserve(bytes);
-  entryStarts_.reserve(count + 1);
+  buffer_.reserve(bytes);
+  starts_.reserve(count + 1);
+  breaks_.reserve(count);
   keyHeads_.reserve(count);
 }
 
 void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
-  entries_ += entry;
-  entryStarts_.push_back(entries_.size());
+  buffer_ += entry;
+  starts_.push_back(buffer_.size());
+  breaks_.push_back(0);
   keyHeads_.push_back(keyHead);
 }
 
@@ -64,11 +106,14 @@ std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix
   // byte where the prefix has none.
   const bool headDecides =
       upperPrefix.size() <= sizeof head && upperPrefix.find('\0') == std::string_view::npos;
+  std::string key;
   for (std::size_t i = 0; i < keyHeads_.size(); ++i) {
     if ((keyHeads_[i] & mask) != head) continue;
-    if (headDecides || KeyPrefix((*this)[i], upperPrefix.size()).starts_with(upperPrefix)) {
-      matches.push_back(static_cast<std::uint32_t>(i));
+    if (!headDecides) {
+      KeyPrefix((*this)[i], upperPrefix.size(), key);
+      if (!key.starts_with(upperPrefix)) continue;
     }
+    matches.push_back(static_cast<std::uint32_t>(i));
   }
   return matches;
 }
@@ -90,7 +135,7 @@ std::vector<std::string> HistoryList::ToVector() const {
 HistoryList HistoryList::Without(std::size_t index) const {
   HistoryList copy;
   copy.text_ = text_;
-  copy.Reserve(size() - 1, entries_.size());
+  copy.Reserve(size() - 1, buffer_.size());
   for (std::size_t i = 0; i < size(); ++i) {
     if (i != index) copy.Append((*this)[i], keyHeads_[i]);
   }

@@ -11,20 +11,23 @@ namespace zelvan {
 class TextRules;
 
 // An immutable list of history entries, oldest first. The entries lie in one contiguous
-// buffer, so that a scan runs through memory in order and a million entries cost a few
-// allocations rather than a million. Of each entry's upper-cased key only the first eight
-// bytes are kept; the rest is worked out when a comparison needs it.
+// buffer (for a list read from the file, the file's own text, line breaks and all), so that a
+// scan runs through memory in order and a million entries cost a few allocations rather than
+// a million. Of each entry's upper-cased key only the first eight bytes are kept; the rest is
+// worked out when a comparison needs it.
 class HistoryList {
  public:
   HistoryList() = default;
   // `text` upper-cases the keys; it must outlive the list.
   HistoryList(const std::vector<std::string_view>& entries, const TextRules& text);
 
-  std::size_t size() const { return entryStarts_.size() - 1; }
+  // The entries of a history file's text, split by the read form; the list keeps the text.
+  static HistoryList FromFileText(std::string fileText, const TextRules& text);
+
+  std::size_t size() const { return breaks_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    return std::string_view(entries_).substr(entryStarts_[i],
-                                             entryStarts_[i + 1] - entryStarts_[i]);
+    return std::string_view(buffer_).substr(starts_[i], starts_[i + 1] - breaks_[i] - starts_[i]);
   }
 
   // The entry upper-cased, as the comparisons without regard to case see it.
@@ -42,13 +45,17 @@ class HistoryList {
 
  private:
   void Reserve(std::size_t count, std::size_t bytes);
+  // Adds an entry copied to the end of the buffer.
   void Append(std::string_view entry, std::uint64_t keyHead);
-  // The upper-cased key of `entry` as far as it is needed to compare `length` bytes of it.
-  std::string KeyPrefix(std::string_view entry, std::size_t length) const;
+  void AppendWithKey(std::string_view entry, std::string& scratch);
+  // The upper-cased key of `entry` as far as it is needed to compare `length` bytes of it,
+  // in `key`.
+  void KeyPrefix(std::string_view entry, std::size_t length, std::string& key) const;
 
   const TextRules* text_ = nullptr;
-  std::string entries_;
-  std::vector<std::size_t> entryStarts_{0};
+  std::string buffer_;
+  std::vector<std::size_t> starts_{0};  // where each entry begins; last, the buffer's end
+  std::vector<std::uint8_t> breaks_;    // the line-break bytes after each entry: 0, 1 or 2
   // The first eight bytes of each key, zero-padded: most entries are ruled out by one compare.
   std::vector<std::uint64_t> keyHeads_;
 };

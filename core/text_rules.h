@@ -11,8 +11,15 @@ class TextRules {
  public:
   virtual ~TextRules() = default;
 
-  // Upper-cases the text the way the system compares without regard to case.
-  virtual std::string Upper(std::string_view text) const = 0;
+  // Appends the text upper-cased, the way the system compares without regard to case.
+  virtual void AppendUpper(std::string_view text, std::string& out) const = 0;
+
+  std::string Upper(std::string_view text) const {
+    std::string upper;
+    upper.reserve(text.size());
+    AppendUpper(text, upper);
+    return upper;
+  }
 
   // Byte length of the character that starts at `pos` (at least 1, never past the end).
   virtual std::size_t CharLength(std::string_view text, std::size_t pos) const = 0;

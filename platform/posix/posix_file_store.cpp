@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -71,18 +72,17 @@ bool PosixFileStore::IsFile(const std::string& path) {
 std::string PosixFileStore::Read(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
-  std::string content;
   struct stat info {};
-  if (fstat(fd, &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      close(fd);
-      throw FileOpenError(FullPath(path), std::strerror(EISDIR));
-    }
-    content.reserve(static_cast<std::size_t>(info.st_size));
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    throw FileOpenError(FullPath(path), std::strerror(EISDIR));
   }
-  char buffer[1 << 16];
+  // Read straight into the text, sized from the file, growing it if the file grew meanwhile.
+  std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  std::size_t length = 0;
   for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (length == content.size()) content.resize(content.size() * 2);
+    const ssize_t got = read(fd, content.data() + length, content.size() - length);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
@@ -90,9 +90,10 @@ std::string PosixFileStore::Read(const std::string& path) {
       throw FileOpenError(FullPath(path), std::strerror(error));
     }
     if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    length += static_cast<std::size_t>(got);
   }
   close(fd);
+  content.resize(length);
   return content;
 }
 

@@ -4,9 +4,7 @@
 
 namespace zelvan {
 
-std::string Utf8TextRules::Upper(std::string_view text) const {
-  std::string result;
-  result.reserve(text.size());
+void Utf8TextRules::AppendUpper(std::string_view text, std::string& result) const {
   for (std::size_t pos = 0; pos < text.size();) {
     const char c = text[pos];
     if (static_cast<unsigned char>(c) < 0x80) {
@@ -24,7 +22,6 @@ std::string Utf8TextRules::Upper(std::string_view text) const {
     }
     pos += length;
   }
-  return result;
 }
 
 }  // namespace zelvan

@@ -4,15 +4,15 @@
 
 namespace zelvan {
 
-std::string AnsiTextRules::Upper(std::string_view text) const {
-  std::string upper(text);
+void AnsiTextRules::AppendUpper(std::string_view text, std::string& out) const {
+  const std::size_t start = out.size();
+  out += text;
   // CharUpperBuffA takes a DWORD count: long texts go in slices.
   constexpr std::size_t kSlice = 1u << 30;
-  for (std::size_t pos = 0; pos < upper.size(); pos += kSlice) {
-    const auto count = static_cast<DWORD>(std::min(kSlice, upper.size() - pos));
-    CharUpperBuffA(upper.data() + pos, count);
+  for (std::size_t pos = start; pos < out.size(); pos += kSlice) {
+    const auto count = static_cast<DWORD>(std::min(kSlice, out.size() - pos));
+    CharUpperBuffA(out.data() + pos, count);
   }
-  return upper;
 }
 
 std::size_t AnsiTextRules::CharLength(std::string_view text, std::size_t pos) const {

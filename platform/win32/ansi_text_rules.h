@@ -8,7 +8,7 @@ namespace zelvan {
 // or two where the code page has lead bytes.
 class AnsiTextRules final : public TextRules {
  public:
-  std::string Upper(std::string_view text) const override;
+  void AppendUpper(std::string_view text, std::string& out) const override;
   std::size_t CharLength(std::string_view text, std::size_t pos) const override;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/history_list.h"
+#include "support/fakes.h"
+
 namespace zelvan {
 namespace {
 
@@ -18,6 +21,9 @@ class ReadForm : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReadForm, SplitsLikeTheLauncherReadsIt) {
   const auto views = ParseHistoryText(GetParam().file);
   EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().entries);
+  // The list that keeps the file's own text sees the same entries.
+  const testing::AsciiTextRules text;
+  EXPECT_EQ(HistoryList::FromFileText(GetParam().file, text).ToVector(), GetParam().entries);
 }
 
 using namespace std::string_literals;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/history_format.h"
+#include "core/history_list.h"
+#include "platform/posix/utf8_text_rules.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto entries = zelvan::ParseHistoryText(bytes);
   for (auto entry : entries)
     Check(entry.find_first_of(std::string_view("\r\n\0", 3)) == entry.npos);
+
+  static const zelvan::Utf8TextRules rules;
+  const zelvan::HistoryList list = zelvan::HistoryList::FromFileText(std::string(bytes), rules);
+  Check(list.size() == entries.size());
+  for (std::size_t i = 0; i < list.size(); ++i) Check(list[i] == entries[i]);
 
   const std::string written = zelvan::FormatHistoryText(entries);
   const auto again = zelvan::ParseHistoryText(written);

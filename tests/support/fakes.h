@@ -20,12 +20,8 @@ namespace zelvan::testing {
 // A single-byte code page whose capitals are A-Z only.
 class AsciiTextRules final : public TextRules {
  public:
-  std::string Upper(std::string_view text) const override {
-    std::string result(text);
-    for (char& c : result) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
+  void AppendUpper(std::string_view text, std::string& out) const override {
+    for (char c : text) out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   std::size_t CharLength(std::string_view, std::size_t) const override { return 1; }
 };
@@ -33,7 +29,9 @@ class AsciiTextRules final : public TextRules {
 // UTF-8 stepping with ASCII capitals, for row tests that count characters.
 class Utf8StepTextRules final : public TextRules {
  public:
-  std::string Upper(std::string_view text) const override { return AsciiTextRules().Upper(text); }
+  void AppendUpper(std::string_view text, std::string& out) const override {
+    AsciiTextRules().AppendUpper(text, out);
+  }
   std::size_t CharLength(std::string_view text, std::size_t pos) const override {
     return Utf8CharLength(text, pos);
   }
