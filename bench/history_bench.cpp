@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -115,11 +116,26 @@ void BM_LoadHistory(benchmark::State& state) {
   for (auto _ : state) history.LoadHistory();
 }
 
+// A path text over a folder of that many entries: both passes of the listing and the rows.
+void BM_RefreshCommandList_Folder(benchmark::State& state) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-folder-XXXXXX").string();
+  const std::string folder = mkdtemp(pattern.data());
+  for (long i = 0; i < state.range(0); ++i) {
+    std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");
+    if (file) std::fclose(file);
+  }
+  PosixFolderSearch folders(kText);
+  const RowSources sources{std::make_shared<const HistoryList>(), folders, kPaths, kText, 481, 9};
+  for (auto _ : state) benchmark::DoNotOptimize(RefreshCommandList(folder + "/entr", sources));
+  std::filesystem::remove_all(folder);
+}
+
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RefreshCommandList_Prefix)->ZELVAN_SIZES;
 BENCHMARK(BM_RefreshCommandList_Empty)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
+BENCHMARK(BM_RefreshCommandList_Folder)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvan

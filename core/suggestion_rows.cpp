@@ -31,11 +31,15 @@ class RowBuilder {
 
   void AddListItem(std::string fullText) { rows_->ownRows_.push_back(std::move(fullText)); }
 
+  // The folder is read once; its folders and then its files make two passes over what the
+  // search brought.
   void ListPathEntries(std::string_view commandText) {
-    const std::string pattern = std::string(commandText) + "*";
-    const std::string directory = sources_.paths.DirectoryPart(commandText);
-    ListPass(pattern, directory, EntryKind::Folder);
-    ListPass(pattern, directory, EntryKind::File);
+    const auto entries = sources_.folders.Search(std::string(commandText) + "*");
+    if (entries) {
+      const std::string directory = sources_.paths.DirectoryPart(commandText);
+      ListPass(*entries, directory, EntryKind::Folder);
+      ListPass(*entries, directory, EntryKind::File);
+    }
     AddListItem(PathListSeparator);
   }
 
@@ -55,14 +59,19 @@ class RowBuilder {
   }
 
  private:
-  void ListPass(const std::string& pattern, const std::string& directory, EntryKind wanted) {
-    const auto entries = sources_.folders.Search(pattern);
-    if (!entries) return;
+  void ListPass(const std::vector<FolderEntry>& entries, const std::string& directory,
+                EntryKind wanted) {
     const char separator = sources_.paths.Separator();
-    for (const FolderEntry& entry : *entries) {
+    const std::string doubled(2, separator);
+    for (const FolderEntry& entry : entries) {
       if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
       if ((entry.kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
-      std::string path = CollapseSeparators(directory + separator + entry.name, separator);
+      std::string path;
+      path.reserve(directory.size() + 1 + entry.name.size());
+      path += directory;
+      path += separator;
+      path += entry.name;
+      if (path.find(doubled) != std::string::npos) path = CollapseSeparators(path, separator);
       const bool exists = wanted == EntryKind::Folder ? sources_.folders.IsFolder(path, entry)
                                                       : sources_.folders.IsFile(path, entry);
       if (exists) AddListItem(std::move(path));

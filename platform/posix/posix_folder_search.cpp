@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "core/text_rules.h"
@@ -37,27 +38,36 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
 
-  struct Found {
-    std::string key;
-    FolderEntry entry;
-  };
-  std::vector<Found> found;
+  // Names and their upper-cased keys go into two buffers; the sort moves indices only.
+  std::vector<FolderEntry> found;
+  std::string keys;
+  std::vector<std::size_t> keyStarts{0};
   const int folderFd = dirfd(dir.get());
+  std::string key;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    std::string key = text_.Upper(name);
+    key.clear();
+    text_.AppendUpper(name, key);
     if (!WildcardMatch(namePattern, key, text_)) continue;
-    found.push_back({std::move(key), {std::string(name), KindOf(folderFd, *entry)}});
+    found.push_back({std::string(name), KindOf(folderFd, *entry)});
+    keys += key;
+    keyStarts.push_back(keys.size());
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-    return a.key != b.key ? a.key < b.key : a.entry.name < b.entry.name;
+  const auto keyOf = [&](std::size_t i) {
+    return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]);
+  };
+  std::vector<std::uint32_t> order(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto keyA = keyOf(a);
+    const auto keyB = keyOf(b);
+    return keyA != keyB ? keyA < keyB : found[a].name < found[b].name;
   });
 
   std::vector<FolderEntry> entries;
   entries.reserve(found.size());
-  for (auto& f : found) entries.push_back(std::move(f.entry));
+  for (std::uint32_t i : order) entries.push_back(std::move(found[i]));
   return entries;
 }
-
 }  // namespace zelvan

@@ -73,7 +73,7 @@ TEST_F(SuggestionRowsTest, DrivePathListsFoldersThenFilesThenSeparatorThenHistor
   SetHistory({"c:\\tools\\x.exe", "notepad", "C:\\To"});
 
   const auto rows = Build("C:\\To");
-  EXPECT_EQ(folders.patterns, (Rows{"C:\\To*", "C:\\To*"}));
+  EXPECT_EQ(folders.patterns, (Rows{"C:\\To*"}));  // read once, listed in two passes
   EXPECT_EQ(FullTexts(*rows), (Rows{"C:\\Tools", "C:\\Toys", "C:\\todo.txt", "C:\\top.sys",
                                     PathListSeparator, "c:\\tools\\x.exe", "C:\\To"}));
   EXPECT_EQ(rows->viewRule(), ViewRule::ShowFirstRow);
