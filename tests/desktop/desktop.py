@@ -62,6 +62,42 @@ def pixel(png, x, y):
     return tuple(int(v) for v in out.strip().split(","))
 
 
+BLUE = (102, 136, 223)
+DPI = 96  # the logical dots per inch of Xvfb, and Wine's default
+
+
+def scaled(length):
+    """A length of the window's design (120 dots per inch) on the test display."""
+    return round(length * DPI / 120)
+
+
+def drag_from_strip(window, steps=5):
+    """Presses the left button on the strip above the list and moves the pointer 20 right and
+    10 down per step; returns the window's position before the drag."""
+    x, y, _, _ = geometry(window)
+    grab = (x + scaled(100), y + scaled(6))
+    xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
+    for step in range(1, steps + 1):
+        xdotool("mousemove", str(grab[0] + 20 * step), str(grab[1] + 10 * step))
+    xdotool("mouseup", "1")
+    return x, y
+
+
+def check_window_pixels(case, shot, window):
+    """The shown window in a screenshot: blue margins inside a black outline, a blue bottom
+    row, the list above the box with blue between them, and white text in the first row."""
+    x, y, width, height = geometry(window)
+    case.assertEqual(pixel(shot, x + 2, y + height // 2), BLUE)  # left margin
+    case.assertEqual(pixel(shot, x, y + height // 2), (0, 0, 0))  # outline
+    case.assertEqual(pixel(shot, x + width // 2, y + height - 1), BLUE)  # bottom row
+    list_top = y + scaled(16)
+    edit_top = y + scaled(210)
+    case.assertEqual(pixel(shot, x + width // 2, list_top + scaled(100)), BLUE)
+    whites = [pixel(shot, x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
+    case.assertIn((255, 255, 255), whites)
+    case.assertEqual(pixel(shot, x + width // 2, edit_top - scaled(2)), BLUE)
+
+
 def screenshot(path):
     run("import", "-window", "root", path, check=True)
 

@@ -5,17 +5,11 @@ import stat
 import time
 import unittest
 
-from desktop import (geometry, key, pixel, run, screenshot, type_text, wait_until, windows_named,
-                     xdotool)
+from desktop import (check_window_pixels, drag_from_strip, geometry, key, run, scaled, screenshot,
+                     type_text, wait_until, windows_named, xdotool)
 from linux_desktop import LinuxLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
-BLUE = (102, 136, 223)
-DPI = 96  # Xvfb's logical dots per inch
-
-
-def scaled(length):
-    return round(length * DPI / 120)
 
 
 def tray_icons():
@@ -182,12 +176,7 @@ class LinuxDesktopTest(unittest.TestCase):
     def test_drag_moves_by_the_pointer_travel_and_a_press_on_the_list_does_not(self):
         app = self.launch([b"a"])
         window = app.show()
-        x, y, _, _ = geometry(window)
-        grab = (x + scaled(100), y + scaled(6))
-        xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
-        for step in range(1, 6):
-            xdotool("mousemove", str(grab[0] + 20 * step), str(grab[1] + 10 * step))
-        xdotool("mouseup", "1")
+        x, y = drag_from_strip(window)
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
                         geometry(window))
         x, y = x + 100, y + 50
@@ -200,19 +189,10 @@ class LinuxDesktopTest(unittest.TestCase):
     def test_screenshot_blue_margins_list_over_box_white_text(self):
         app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])
         window = app.show()
-        x, y, width, height = geometry(window)
         shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-linux.png")
         time.sleep(0.5)
         screenshot(shot)
-        self.assertEqual(pixel(shot, x + 2, y + height // 2), BLUE)
-        self.assertEqual(pixel(shot, x, y + height // 2), (0, 0, 0))
-        self.assertEqual(pixel(shot, x + width // 2, y + height - 1), BLUE)
-        list_top = y + scaled(16)
-        edit_top = y + scaled(210)
-        self.assertEqual(pixel(shot, x + width // 2, list_top + scaled(100)), BLUE)
-        whites = [pixel(shot, x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
-        self.assertIn((255, 255, 255), whites)
-        self.assertEqual(pixel(shot, x + width // 2, edit_top - scaled(2)), BLUE)
+        check_window_pixels(self, shot, window)
 
 
 if __name__ == "__main__":

@@ -5,17 +5,11 @@ import subprocess
 import time
 import unittest
 
-from desktop import geometry, key, pixel, screenshot, type_text, wait_until, windows_named, xdotool
+from desktop import (check_window_pixels, drag_from_strip, geometry, key, scaled, screenshot,
+                     type_text, wait_until, windows_named, xdotool)
 from wine_desktop import WineLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
-BLUE = (102, 136, 223)
-DESIGN_DPI = 120
-DPI = 96  # Wine's default
-
-
-def scaled(length):
-    return round(length * DPI / DESIGN_DPI)
 
 
 class Win32DesktopTest(unittest.TestCase):
@@ -210,12 +204,7 @@ class Win32DesktopTest(unittest.TestCase):
     def test_drag_moves_the_window_and_ends_at_the_release(self):
         app = self.launch([b"a"])
         window = app.show()
-        x, y, _, _ = geometry(window)
-        grab = (x + scaled(100), y + scaled(6))  # the strip above the list
-        xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
-        for step in range(1, 6):
-            xdotool("mousemove", str(grab[0] + 20 * step), str(grab[1] + 10 * step))
-        xdotool("mouseup", "1")
+        x, y = drag_from_strip(window)
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
                         geometry(window))
 
@@ -239,21 +228,10 @@ class Win32DesktopTest(unittest.TestCase):
     def test_screenshot_shows_blue_margins_list_over_box_and_white_text(self):
         app = self.launch([b"notepad readme.txt", b"zelvan_probe hello"])
         window = app.show()
-        x, y, width, height = geometry(window)
         shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-windows.png")
         time.sleep(0.5)
         screenshot(shot)
-        self.assertEqual(pixel(shot, x + 2, y + height // 2), BLUE)  # left margin
-        self.assertEqual(pixel(shot, x, y + height // 2), (0, 0, 0))  # outline
-        self.assertEqual(pixel(shot, x + width // 2, y + height - 1), BLUE)  # bottom row
-        list_top = y + scaled(16)
-        edit_top = y + scaled(210)
-        self.assertEqual(pixel(shot, x + width // 2, list_top + scaled(100)), BLUE)
-        # White text in the first row of the list.
-        whites = [pixel(shot, x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
-        self.assertIn((255, 255, 255), whites)
-        # The box lies under the list with the gap of blue between them.
-        self.assertEqual(pixel(shot, x + width // 2, edit_top - scaled(2)), BLUE)
+        check_window_pixels(self, shot, window)
 
 
 if __name__ == "__main__":
