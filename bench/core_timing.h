@@ -23,10 +23,14 @@
 namespace zelvan::bench {
 
 inline std::vector<std::string> Commands(std::size_t count) {
-  static const char* kHeads[] = {"firefox https://example.org/page/", "gimp ~/Pictures/photo-",
+  static const char* kHeads[] = {"firefox https://example.org/page/",
+                                 "gimp ~/Pictures/photo-",
                                  "libreoffice /home/ada/Documents/Report ",
-                                 "Code /srv/project/src/module_", "xterm -e htop #",
-                                 "notepad C:\\Documents\\", "abcdef ", "ssh build-host-",
+                                 "Code /srv/project/src/module_",
+                                 "xterm -e htop #",
+                                 "notepad C:\\Documents\\",
+                                 "abcdef ",
+                                 "ssh build-host-",
                                  "C:\\Python\\python.exe script_"};
   std::vector<std::string> commands;
   for (std::size_t i = 0; i < count; ++i) {
@@ -42,7 +46,8 @@ inline double MedianMs(int repetitions, const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -61,8 +66,7 @@ inline void Run(FileStore& files, const TextRules& text, FolderSearch& folders,
     const double load = MedianMs(repetitions, [&] { history.LoadHistory(); });
     RowSources withHistory = sources;
     withHistory.history = history.Entries();
-    const double prefix =
-        MedianMs(repetitions, [&] { RefreshCommandList("ABC", withHistory); });
+    const double prefix = MedianMs(repetitions, [&] { RefreshCommandList("ABC", withHistory); });
     const double empty = MedianMs(repetitions, [&] { RefreshCommandList("", withHistory); });
     std::size_t next = 0;
     const double record =
