@@ -44,7 +44,9 @@ class LinuxDesktopTest(unittest.TestCase):
             self.assertEqual(f.read().splitlines()[:4], ["fds=0,1,2", "stdin=/dev/null",
                                                          "stdout=/dev/null", "stderr=/dev/null"])
         self.assertTrue(app.wait_hidden())
-        self.assertEqual(app.history(), b"ls\r\nzelvan_probe one 'two words'\r\n")
+        # The command is recorded after the window hides.
+        expected = b"ls\r\nzelvan_probe one 'two words'\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
         app.show()
         key("Up", "Return")  # the box came back empty, over the rows
         self.assertTrue(app.wait_probe_lines(2))

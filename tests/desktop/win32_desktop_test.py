@@ -34,7 +34,9 @@ class Win32DesktopTest(unittest.TestCase):
         self.assertTrue(app.wait_probe_lines(1))
         self.assertEqual(app.probe_lines()[0].split(None, 1)[1].strip(), "one two")
         self.assertTrue(app.wait_hidden())
-        self.assertEqual(app.history(), b"calc\r\nzelvan_probe old\r\nzelvan_probe one two\r\n")
+        # The command is recorded after the window hides.
+        expected = b"calc\r\nzelvan_probe old\r\nzelvan_probe one two\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
 
     def test_up_down_enter_and_escape(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b", b"zelvan_probe c"])
@@ -42,8 +44,8 @@ class Win32DesktopTest(unittest.TestCase):
         key("Up", "Up", "Return")  # the middle row
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
-        self.assertEqual(app.history(),
-                         b"zelvan_probe a\r\nzelvan_probe c\r\nzelvan_probe b\r\n")
+        expected = b"zelvan_probe a\r\nzelvan_probe c\r\nzelvan_probe b\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
 
         app.show()
         key("Down", "Return")  # the top row
