@@ -22,7 +22,7 @@ class LinuxLauncher(Launcher):
         self.history_path = os.path.join(self.folder, "data/zelvan/history")
         self.write_history(history)
 
-    def start(self):
+    def start(self, *arguments):
         env = dict(os.environ)
         env.update({
             "XDG_DATA_HOME": os.path.join(self.folder, "data"),
@@ -36,7 +36,8 @@ class LinuxLauncher(Launcher):
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
         wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
         with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:
-            process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan")],
+            process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan"),
+                                                  *arguments],
                                        cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
                                        stdout=log, stderr=log)
         self.processes.append(process)

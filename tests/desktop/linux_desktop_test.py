@@ -82,6 +82,23 @@ class LinuxDesktopTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: app.history() == b"zelvan_probe c\r\n" + long_row +
                                    b"\r\n"), app.history())
 
+    def test_show_argument_shows_the_running_copy_or_starts_one(self):
+        app = self.launch([b"zelvan_probe shown"])
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)  # the running copy was asked, and it showed
+        self.assertTrue(wait_until(app.visible))
+        self.assertEqual(len(tray_icons()), 1)
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1))
+
+        fresh = LinuxLauncher(BUILD_DIR, [b"x"])
+        self.addCleanup(fresh.stop)
+        app.stop()
+        started = fresh.start("--show")  # none runs: it starts and shows its window
+        self.assertTrue(wait_until(fresh.visible, timeout=15))
+        self.assertIsNone(started.poll())
+
     def test_tab_moves_between_box_and_list_and_focus_returns(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
         app.show()

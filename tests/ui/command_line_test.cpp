@@ -1,0 +1,30 @@
+#include "ui/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvan {
+namespace {
+
+TEST(ParseCommandLine, NoArgumentsRunsAsAlways) {
+  EXPECT_EQ(ParseCommandLine({}), StartAction::Run);
+}
+
+TEST(ParseCommandLine, KnownArgumentsAndUsage) {
+  const std::pair<std::vector<std::string>, StartAction> cases[] = {
+      {{"--show"}, StartAction::Show},
+      {{"--help"}, StartAction::Help},
+      {{"-h"}, StartAction::Help},
+      {{"--version"}, StartAction::Version},
+      {{"--shw"}, StartAction::Usage},
+      {{"show"}, StartAction::Usage},
+      {{""}, StartAction::Usage},
+      {{"--show", "--show"}, StartAction::Usage},
+      {{"--show", "x"}, StartAction::Usage},
+  };
+  for (const auto& [arguments, action] : cases) {
+    EXPECT_EQ(ParseCommandLine(arguments), action) << (arguments.empty() ? "" : arguments[0]);
+  }
+}
+
+}  // namespace
+}  // namespace zelvan
