@@ -3,6 +3,11 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -11,6 +16,7 @@
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
+#include "ui/command_line.h"
 #include "ui/win32/frm_main.h"
 
 namespace {
@@ -29,9 +35,65 @@ void FormCreate(zelvan::TfrmMain& form) {
   form.drag().Dragging = false;
 }
 
+// The program's arguments, as UTF-8.
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; words && i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(static_cast<std::size_t>(std::max(size, 1)) - 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, words[i], -1, argument.data(), size, nullptr, nullptr);
+    arguments.push_back(argument);
+  }
+  LocalFree(words);
+  return arguments;
+}
+
+// A program without a console: the text goes to the console it was started from, if any,
+// else into a message box.
+void Say(const std::string& text) {
+  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+              &written, nullptr);
+  } else {
+    MessageBoxA(nullptr, text.c_str(), "Zelvan", MB_OK);
+  }
+}
+
+// Asks the copy that runs to show its window; false when none runs.
+bool SendShowRequest() {
+  const HWND running = FindWindowA(zelvan::TfrmMain::kClassName, nullptr);
+  if (!running) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(running, &process);
+  // Only a process given the right may take the foreground.
+  AllowSetForegroundWindow(process);
+  return PostMessageA(running, zelvan::TfrmMain::kShowRequest, 0, 0) != 0;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
+  switch (action) {
+    case zelvan::StartAction::Help:
+      Say(zelvan::kHelp);
+      return 0;
+    case zelvan::StartAction::Version:
+      Say(std::string("Zelvan ") + ZELVAN_VERSION + "\n");
+      return 0;
+    case zelvan::StartAction::Usage:
+      Say(std::string(zelvan::kUsage) + "\n");
+      return 2;
+    case zelvan::StartAction::Show:
+      if (SendShowRequest()) return 0;
+      break;  // none runs: start, then show
+    case zelvan::StartAction::Run:
+      break;
+  }
+
   SetProcessDPIAware();
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
@@ -46,6 +108,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   zelvan::TfrmMain form(instance, {history, shell, folders, paths, text});
   shell.SetOwner(form.hwnd());
   FormCreate(form);
+  if (action == zelvan::StartAction::Show) form.WMHotKey();
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -62,6 +62,17 @@ class Win32DesktopTest(unittest.TestCase):
         self.assertTrue(app.wait_probe_lines(3))
         self.assertTrue(app.probe_lines()[2].endswith(" d"), app.probe_lines())
 
+    def test_show_argument_shows_the_running_copy(self):
+        app = self.launch([b"zelvan_probe shown"])
+        app.show()  # the first show in a run centres the window; then hide it again
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=20), 0)
+        self.assertTrue(wait_until(app.visible))
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1))
+
     def test_tab_moves_to_the_list_where_keys_act_alike(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
         app.show()

@@ -20,12 +20,12 @@ class WineLauncher(Launcher):
         self.history_path = os.path.join(self.folder, "history")
         self.write_history(history)
 
-    def start(self):
+    def start(self, *arguments):
         env = dict(os.environ)
         env["ZELVAN_PROBE_OUT"] = self.probe_log
         env["WINEPATH"] = "Z:" + self.folder.replace("/", "\\")
         with open(os.path.join(self.folder, "wine.log"), "ab") as log:
-            process = subprocess.Popen(["wine", self.exe], cwd=self.folder, env=env,
+            process = subprocess.Popen(["wine", self.exe, *arguments], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.processes.append(process)
         return process

@@ -11,7 +11,6 @@ namespace zelvan {
 
 namespace {
 
-constexpr char kClassName[] = "TfrmMain";
 constexpr char kCaption[] = "Zelvan";
 constexpr int kEditId = 1;
 constexpr int kListId = 2;
@@ -38,7 +37,7 @@ void RegisterWindowClass(HINSTANCE instance, HICON icon) {
   windowClass.hIcon = icon;
   windowClass.hIconSm = icon;
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
+  windowClass.lpszClassName = TfrmMain::kClassName;
   RegisterClassExA(&windowClass);
 }
 
@@ -57,9 +56,9 @@ TfrmMain::TfrmMain(HINSTANCE instance, const ControllerServices& services)
   ReleaseDC(nullptr, screen);
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
-  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, kClassName, kCaption, WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                          Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight), nullptr,
-                          nullptr, instance, nullptr);
+  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, TfrmMain::kClassName, kCaption,
+                          WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
+                          Scaled(layout::kWindowHeight), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
   CreateControls();
@@ -319,6 +318,7 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_HOTKEY:
+    case kShowRequest:
       WMHotKey();
       return 0;
     case TrayIcon::kCallbackMessage:

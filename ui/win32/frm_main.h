@@ -19,6 +19,9 @@ namespace zelvan {
 class TfrmMain final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
+  static constexpr const char* kClassName = "TfrmMain";
+  // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
+  static constexpr UINT kShowRequest = WM_APP + 2;
 
   // Creates the window hidden, with its controls and the tray icon in place.
   TfrmMain(HINSTANCE instance, const ControllerServices& services);
