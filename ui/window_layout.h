@@ -38,6 +38,21 @@ constexpr const char* kLabelText = "x";
 constexpr const char* kLabelHint = "Quit";
 constexpr const char* kSizeProbe = "q";  // its width is the width of every character
 
+// Where the window goes at its first show: centred on the desktop (the rectangle around all
+// monitors), each coordinate raised to 0 when the desktop is smaller than the window.
+struct Origin {
+  int left;
+  int top;
+  bool operator==(const Origin&) const = default;
+};
+
+inline Origin CentredOrigin(int desktopWidth, int desktopHeight, int width, int height) {
+  const auto centre = [](int outer, int inner) {
+    return (outer - inner) / 2 < 0 ? 0 : (outer - inner) / 2;
+  };
+  return {centre(desktopWidth, width), centre(desktopHeight, height)};
+}
+
 // Scales a design length to a screen of `dpi` pixels per inch.
 inline int Scale(int length, int dpi) {
   return static_cast<int>(std::lround(static_cast<double>(length) * dpi / kDesignDpi));

@@ -18,6 +18,12 @@ TEST(WindowDrag, GrabbedPointStaysUnderThePointer) {
   EXPECT_FALSE(drag.MouseMove(60, 60, {130, 93}));
 }
 
+TEST(WindowLayout, FirstShowIsCentredAndNeverNegative) {
+  EXPECT_EQ(layout::CentredOrigin(1280, 800, 393, 193), (layout::Origin{443, 303}));
+  EXPECT_EQ(layout::CentredOrigin(2560 + 1280, 1024, 491, 241), (layout::Origin{1674, 391}));
+  EXPECT_EQ(layout::CentredOrigin(300, 100, 491, 241), (layout::Origin{0, 0}));
+}
+
 TEST(WindowLayout, ScalesInProportion) {
   EXPECT_EQ(layout::Scale(491, 120), 491);
   EXPECT_EQ(layout::Scale(491, 96), 393);

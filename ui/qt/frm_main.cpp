@@ -213,8 +213,9 @@ void TfrmMain::WMHotKey() {
     if (!shownOnce_) {
       const QScreen* screen = QGuiApplication::primaryScreen();
       const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
-      move(std::max(0, (desktop.width() - width()) / 2),
-           std::max(0, (desktop.height() - height()) / 2));
+      const auto origin =
+          layout::CentredOrigin(desktop.width(), desktop.height(), width(), height());
+      move(origin.left, origin.top);
     }
     shownOnce_ = true;
     show();

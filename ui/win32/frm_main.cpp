@@ -146,9 +146,10 @@ void TfrmMain::CentreOnDesktop() {
   GetWindowRect(hwnd_, &window);
   const int width = window.right - window.left;
   const int height = window.bottom - window.top;
-  const int left = std::max(0, (GetSystemMetrics(SM_CXVIRTUALSCREEN) - width) / 2);
-  const int top = std::max(0, (GetSystemMetrics(SM_CYVIRTUALSCREEN) - height) / 2);
-  SetWindowPos(hwnd_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto origin = layout::CentredOrigin(GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_CYVIRTUALSCREEN), width, height);
+  SetWindowPos(hwnd_, nullptr, origin.left, origin.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TfrmMain::WMHotKey() {
