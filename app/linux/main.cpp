@@ -1,14 +1,14 @@
 // The Linux program: starts hidden in the tray and comes up on Alt+Space.
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
-#include <QLocalServer>
-#include <QLocalSocket>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "app/linux/portal_hot_key.h"
 #include "app/linux/show_request.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -31,33 +31,35 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-// Registers Alt+Space, reads the history and builds the first rows.
-void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& hotKey) {
-  if (!hotKey.Register()) {
-    form.ShowMessage(QStringLiteral("Не удалось зарегистрировать горячие кнопки: альт+пробел"),
-                     false);
+void ReportHotKeyFailure(zelvan::TfrmMain& form) {
+  form.ShowMessage(QStringLiteral("Не удалось зарегистрировать горячие кнопки: альт+пробел"),
+                   false);
+}
+
+// Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
+// asked of the desktop portal, which answers later.
+void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& x11Key,
+                zelvan::PortalHotKey& portalKey) {
+  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+    portalKey.Register([&form](bool bound) {
+      if (!bound) ReportHotKeyFailure(form);
+    });
+  } else if (!x11Key.Register()) {
+    ReportHotKeyFailure(form);
   }
   // A failed read ends start-up here: reported, and the list stays empty until the box changes.
   form.Guarded([&] { form.controller().LoadAndShowHistory(); });
   form.drag().Dragging = false;
 }
 
-// Answers `zelvan --show` from later starts, unless another copy already does.
-void ListenForShowRequests(QLocalServer& server, zelvan::TfrmMain& form) {
-  const QString path = zelvan::ShowRequestSocketPath();
-  if (path.isEmpty() || zelvan::RunningCopyAnswers()) return;
-  QLocalServer::removeServer(path);  // left behind by a copy that was killed
-  server.setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server.listen(path)) return;
-  QObject::connect(&server, &QLocalServer::newConnection, &server, [&server, &form] {
-    while (QLocalSocket* client = server.nextPendingConnection()) {
-      QObject::connect(client, &QLocalSocket::readyRead, client, [client, &form] {
-        if (client->readAll().startsWith("show")) form.WMHotKey();
-        client->disconnectFromServer();
-      });
-      QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-    }
-  });
+// What the hot key does, with the desktop's activation token when one came: Qt's Wayland
+// back end reads it from the variable when the window asks for the focus.
+void ShowWithToken(zelvan::TfrmMain& form, const std::string& activationToken) {
+  if (!activationToken.empty()) {
+    qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
+  }
+  form.WMHotKey();
+  qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
 }  // namespace
@@ -76,7 +78,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", zelvan::kUsage);
       return 2;
     case zelvan::StartAction::Show:
-      if (zelvan::SendShowRequest()) return 0;
+      if (zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
+                                  qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString())) {
+        return 0;
+      }
       break;  // none runs: start, then show
     case zelvan::StartAction::Run:
       break;
@@ -99,10 +104,12 @@ int main(int argc, char** argv) {
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
   zelvan::TfrmMain form({history, shell, folders, paths, text});
-  zelvan::X11HotKey hotKey([&form] { form.WMHotKey(); });
-  FormCreate(form, hotKey);
-  QLocalServer showRequests;
-  ListenForShowRequests(showRequests, form);
+  const auto show = [&form](const std::string& token) { ShowWithToken(form, token); };
+  zelvan::X11HotKey x11Key([&form] { form.WMHotKey(); });
+  zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
+  FormCreate(form, x11Key, portalKey);
+  zelvan::ShowRequestServer showRequests(show);
+  showRequests.Listen(zelvan::ShowRequestSocketPath());
   if (action == zelvan::StartAction::Show) form.WMHotKey();
   return QApplication::exec();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QLocalServer>
 #include <QString>
 
-class QLocalServer;
+#include <functional>
+#include <string>
 
 namespace zelvan {
 
@@ -10,10 +12,26 @@ namespace zelvan {
 // local socket in $XDG_RUNTIME_DIR, a folder only that user can enter.
 QString ShowRequestSocketPath();
 
-// Sends the request; false when no copy answers.
-bool SendShowRequest();
+// Sends the request with the desktop's activation token (may be empty); false when no copy
+// answers.
+bool SendShowRequest(const QString& socketPath, const std::string& activationToken);
 
 // Whether a copy answers on the socket; it is asked nothing.
-bool RunningCopyAnswers();
+bool RunningCopyAnswers(const QString& socketPath);
+
+// The running copy's end: calls `show` with the token of every show request it receives.
+class ShowRequestServer final : public QObject {
+ public:
+  explicit ShowRequestServer(std::function<void(const std::string& activationToken)> show);
+
+  // Listens on the socket, user-only, unless another copy already answers there.
+  bool Listen(const QString& socketPath);
+
+ private:
+  void Accept();
+
+  QLocalServer server_;
+  std::function<void(const std::string&)> show_;
+};
 
 }  // namespace zelvan

@@ -3,7 +3,7 @@
 import os
 import subprocess
 
-from desktop import Launcher, xdotool
+from desktop import Launcher, run, wait_until, xdotool
 
 
 class LinuxLauncher(Launcher):
@@ -24,6 +24,7 @@ class LinuxLauncher(Launcher):
 
     def start(self, *arguments):
         env = dict(os.environ)
+        env.update(self.environment())
         env.update({
             "XDG_DATA_HOME": os.path.join(self.folder, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
@@ -43,5 +44,65 @@ class LinuxLauncher(Launcher):
         self.processes.append(process)
         return process
 
+    def environment(self):
+        return {}
+
     def hotkey(self):
         xdotool("key", "alt+space")
+
+
+SUPPORT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support")
+
+
+class WaylandLauncher(LinuxLauncher):
+    """A copy that believes it runs on Wayland, on a session bus of its own where the fake
+    desktop portal answers (or, with portal_arguments None, no portal does). The hot key is
+    the portal's: pressing it asks the fake portal to send Activated."""
+
+    def __init__(self, build_dir, history=None, portal_arguments=()):
+        super().__init__(build_dir, history)
+        self.portal_log = os.path.join(self.folder, "portal.log")
+        self.bus_processes = []
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + os.path.join(SUPPORT_DIR, "private_session_bus.conf"),
+             "--nofork", "--print-address"], stdout=subprocess.PIPE)
+        self.bus_processes.append(daemon)
+        self.bus_address = daemon.stdout.readline().decode().strip()
+        if portal_arguments is not None:
+            portal = os.path.join(build_dir, "tests/app/linux/zelvan_fake_portal")
+            self.bus_processes.append(subprocess.Popen(
+                [portal, "--log", self.portal_log, *portal_arguments],
+                env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus_address)))
+            wait_until(lambda: self.bus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus.NameHasOwner",
+                                             "string:org.freedesktop.portal.Desktop")
+                       .endswith("true"))
+
+    def environment(self):
+        # No compositor answers on this name: the program must not need one.
+        return {"WAYLAND_DISPLAY": "zelvan-test-no-compositor",
+                "DBUS_SESSION_BUS_ADDRESS": self.bus_address}
+
+    def bus_call(self, destination, path, method, *arguments):
+        _, out = run("dbus-send", "--bus=" + self.bus_address, "--print-reply",
+                     "--dest=" + destination, path, method, *arguments)
+        return out.strip()
+
+    def press_portal_shortcut(self, token=""):
+        self.bus_call("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                      "org.zelvan.FakePortal.Press", "string:show", "string:" + token)
+
+    def hotkey(self):
+        self.press_portal_shortcut("test-token")
+
+    def portal_calls(self):
+        if not os.path.exists(self.portal_log):
+            return []
+        with open(self.portal_log) as f:
+            return f.read().splitlines()
+
+    def stop(self):
+        super().stop()
+        for process in reversed(self.bus_processes):
+            process.terminate()
+            process.wait(timeout=10)

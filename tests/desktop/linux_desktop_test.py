@@ -7,7 +7,7 @@ import unittest
 
 from desktop import (check_window_pixels, drag_from_strip, geometry, key, run, scaled, screenshot,
                      type_text, wait_until, windows_named, xdotool)
-from linux_desktop import LinuxLauncher
+from linux_desktop import LinuxLauncher, WaylandLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 
@@ -98,6 +98,47 @@ class LinuxDesktopTest(unittest.TestCase):
         started = fresh.start("--show")  # none runs: it starts and shows its window
         self.assertTrue(wait_until(fresh.visible, timeout=15))
         self.assertIsNone(started.poll())
+
+    def test_wayland_portal_shortcut_shows_the_window_and_enter_runs(self):
+        app = WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"])
+        self.addCleanup(app.stop)
+        app.start()
+        self.assertTrue(wait_until(lambda: len(app.portal_calls()) == 2), app.portal_calls())
+        self.assertEqual(app.portal_calls(), [
+            "CreateSession session_handle_token=zelvan",
+            "BindShortcuts session=ours id=show preferred_trigger=ALT+space "
+            "description=Show the Zelvan window"])
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        time.sleep(0.5)
+        self.assertFalse(app.visible())  # no report: the key is bound
+        xdotool("key", "alt+space")  # on Wayland the X11 grab is not used
+        time.sleep(0.5)
+        self.assertFalse(app.visible())
+        self.assertIsNotNone(app.show())  # the portal's Activated, with a token
+        type_text("zelvan_probe through the portal")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(app.probe_lines()[0], "through|the|portal")
+        self.assertTrue(wait_until(lambda: app.history() ==
+                                   b"zelvan_probe old\r\nzelvan_probe through the portal\r\n"),
+                        app.history())
+
+    def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
+        for portal_arguments in (None, ("--refuse",)):
+            with self.subTest(portal=portal_arguments):
+                app = WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"], portal_arguments)
+                self.addCleanup(app.stop)
+                app.start()
+                self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))
+                key("Return")  # the report that the key could not be had
+                self.assertTrue(app.wait_hidden())
+                self.assertIsNone(app.processes[0].poll())
+                asking = app.start("--show")  # what the README says to bind instead
+                self.assertEqual(asking.wait(timeout=10), 0)
+                self.assertTrue(wait_until(app.visible))
+                key("Up", "Return")
+                self.assertTrue(app.wait_probe_lines(1))
+                app.stop()
 
     def test_tab_moves_between_box_and_list_and_focus_returns(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])

@@ -1,0 +1,49 @@
+#include "ui/show_message.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvan {
+namespace {
+
+TEST(ShowMessage, TokenTravelsWhole) {
+  const std::string token = "kwin-1234_TIME5678:abc/+=";
+  const std::string message = FormatShowMessage(token);
+  EXPECT_EQ(message, "show " + token + "\n");
+  const auto parsed = ParseShowMessage(message);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->activationToken, token);
+}
+
+TEST(ShowMessage, WithoutTokenIsThePlainRequest) {
+  EXPECT_EQ(FormatShowMessage(""), "show\n");
+  for (const char* bytes : {"show\n", "show", "show\nleft over"}) {
+    const auto parsed = ParseShowMessage(bytes);
+    ASSERT_TRUE(parsed) << bytes;
+    EXPECT_EQ(parsed->activationToken, "") << bytes;
+  }
+}
+
+TEST(ShowMessage, ForeignBytesAreNoRequest) {
+  for (const char* bytes : {"", "\n", "shower\n", "SHOW\n", "hide\n", " show\n"}) {
+    EXPECT_FALSE(ParseShowMessage(bytes)) << bytes;
+  }
+  EXPECT_FALSE(ParseShowMessage("show " + std::string(kMaxShowMessage, 'a')));
+}
+
+// A token that could smuggle a second line or odd bytes into the running copy is dropped;
+// the window is still shown.
+TEST(ShowMessage, MalformedTokensAreDroppedNotPassedOn) {
+  const std::string bad[] = {"two words",   std::string("nul\0byte", 8), "tab\there",
+                             "caf\xC3\xA9", std::string(1025, 'a'),      "\x7F"};
+  for (const std::string& token : bad) {
+    EXPECT_FALSE(IsActivationToken(token));
+    EXPECT_EQ(FormatShowMessage(token), "show\n");
+    const auto parsed = ParseShowMessage("show " + token + "\n");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->activationToken, "");
+  }
+  EXPECT_TRUE(IsActivationToken(std::string(1024, 'a')));
+}
+
+}  // namespace
+}  // namespace zelvan

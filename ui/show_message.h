@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelvan {
+
+// What `zelvan --show` says to the copy that runs: "show", then the activation token the
+// desktop handed to the asking process, if any, so that the running copy may take the focus
+// where the desktop gives it only to a window that shows such a token (Wayland).
+struct ShowMessage {
+  std::string activationToken;  // empty: none came
+};
+
+// Longest message a running copy reads; anything longer is not a show request.
+constexpr std::size_t kMaxShowMessage = 4096;
+
+// Tokens are opaque, but every desktop makes them of printable ASCII; anything else (a
+// space, a control character, a line break) is dropped rather than passed on.
+bool IsActivationToken(std::string_view token);
+
+// "show\n", or "show <token>\n"; a token that is not one is left out.
+std::string FormatShowMessage(std::string_view activationToken);
+
+// The request in the bytes a client sent, up to its line break or the end; nothing when they
+// are not a show request. A malformed token is dropped and the request still counts.
+std::optional<ShowMessage> ParseShowMessage(std::string_view bytes);
+
+}  // namespace zelvan
