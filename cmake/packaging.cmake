@@ -14,6 +14,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The window asks for Courier New; Liberation Mono is its metric twin.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Keyboard launcher\n Zelvan waits in the tray; Alt+Space brings up a small window where a typed\n command, path or address is opened and remembered.")
 endif()

@@ -17,6 +17,7 @@ control=$(dpkg-deb -f "$deb")
 grep -q "^Package: zelvan$" <<<"$control" || { echo "$control"; exit 1; }
 grep -q "^Version: $version$" <<<"$control" || { echo "$control"; exit 1; }
 grep -q "^Depends: .*libqt6widgets6" <<<"$control" || { echo "no Qt dependency found: $control"; exit 1; }
+grep -q "^Recommends: fonts-liberation$" <<<"$control" || { echo "$control"; exit 1; }
 grep -q "^Exec=zelvan$" "$work/root/usr/share/applications/zelvan.desktop"
 "$work/root/usr/bin/zelvan" --version | grep -q "^Zelvan $version$"
 echo "package ok: $(basename "$deb")"
