@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <algorithm>
@@ -70,16 +69,33 @@ PortalHotKey::PortalHotKey(QDBusConnection bus, std::function<void(const std::st
 void PortalHotKey::Register(std::function<void(bool)> done) {
   done_ = std::move(done);
   if (!bus_.isConnected()) return Finish(false);
+  // Newer portals learn a program's name (that of its .desktop file) this way, before any
+  // other call; older ones lack the interface, which changes nothing.
+  QDBusMessage registry = QDBusMessage::createMethodCall(
+      kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
+      QStringLiteral("Register"));
+  registry << QString::fromLatin1(kAppId) << QVariantMap();
+  Call(registry, [this](const QDBusMessage&) { CheckInterface(); });
+}
+
+void PortalHotKey::CheckInterface() {
   // A portal without the interface (or none at all) answers this with an error.
   QDBusMessage version = QDBusMessage::createMethodCall(
       kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   version << kInterface << QStringLiteral("version");
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(version), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-    call->deleteLater();
-    if (call->isError()) return Finish(false);
+  Call(version, [this](const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage) return Finish(false);
     CreateSession();
   });
+}
+
+void PortalHotKey::Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then) {
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [then = std::move(then)](QDBusPendingCallWatcher* reply) {
+            reply->deleteLater();
+            then(reply->reply());
+          });
 }
 
 void PortalHotKey::CreateSession() {
@@ -141,25 +157,22 @@ void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVa
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   arguments.append(options);
   call.setArguments(arguments);
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [this, slot](QDBusPendingCallWatcher* reply) {
-            reply->deleteLater();
-            if (requestSlot_ != slot) return;  // answered already
-            const QDBusPendingReply<QDBusObjectPath> handle = *reply;
-            if (handle.isError()) {
-              StopListening();
-              return Finish(false);
-            }
-            // An older portal may put the request elsewhere; follow it there.
-            if (handle.value().path() != requestPath_) {
-              StopListening();
-              requestPath_ = handle.value().path();
-              requestSlot_ = slot;
-              bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"),
-                           this, slot);
-            }
-          });
+  Call(call, [this, slot](const QDBusMessage& reply) {
+    if (requestSlot_ != slot) return;  // answered already
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+      StopListening();
+      return Finish(false);
+    }
+    // An older portal may put the request elsewhere; follow it there.
+    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    if (!handle.isEmpty() && handle != requestPath_) {
+      StopListening();
+      requestPath_ = handle;
+      requestSlot_ = slot;
+      bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
+                   slot);
+    }
+  });
 }
 
 void PortalHotKey::StopListening() {

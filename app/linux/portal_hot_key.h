@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -25,7 +26,9 @@ class PortalHotKey final : public QObject {
   // portal on the bus, a portal without global shortcuts, an error or a refusal all say false.
   void Register(std::function<void(bool bound)> done);
 
-  // The portal's name for the shortcut and the trigger it is offered.
+  // The program's name for the portal (its .desktop file's), the shortcut's name and the
+  // trigger it is offered.
+  static constexpr const char* kAppId = "zelvan";
   static constexpr const char* kShortcutId = "show";
   static constexpr const char* kPreferredTrigger = "ALT+space";
 
@@ -36,6 +39,8 @@ class PortalHotKey final : public QObject {
                  const QVariantMap& options);
 
  private:
+  void CheckInterface();
+  void Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then);
   void CreateSession();
   void BindShortcuts();
   // Calls the portal with a request handle; `slot` gets the request's Response signal.

@@ -103,8 +103,9 @@ class LinuxDesktopTest(unittest.TestCase):
         app = WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"])
         self.addCleanup(app.stop)
         app.start()
-        self.assertTrue(wait_until(lambda: len(app.portal_calls()) == 2), app.portal_calls())
+        self.assertTrue(wait_until(lambda: len(app.portal_calls()) == 3), app.portal_calls())
         self.assertEqual(app.portal_calls(), [
+            "Register app_id=zelvan",
             "CreateSession session_handle_token=zelvan",
             "BindShortcuts session=ours id=show preferred_trigger=ALT+space "
             "description=Show the Zelvan window"])

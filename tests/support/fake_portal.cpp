@@ -1,6 +1,6 @@
 // A stand-in for the desktop portal's global shortcuts interface on a test's private session
-// bus. It answers as the real portal does (request objects, Response signals) and logs what it
-// was asked, one line per call, to the file given with --log.
+// bus. It answers as the real portal does (the host registry included) (request objects, Response
+// signals) and logs what it was asked, one line per call, to the file given with --log.
 //
 //   --refuse             answer BindShortcuts with response 1, as when the user says no
 //   --without-shortcuts  a portal that lacks the interface altogether
@@ -68,6 +68,12 @@ class FakePortal final : public QDBusVirtualObject {
         return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"));
       }
       bus.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+      return true;
+    }
+    if (message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
+        member == QLatin1String("Register")) {
+      Log(QStringLiteral("Register app_id=%1").arg(arguments.value(0).toString()));
+      bus.send(message.createReply());
       return true;
     }
     if (message.interface() == QLatin1String("org.zelvan.FakePortal") &&

@@ -71,7 +71,8 @@ class PortalHotKeyTest : public ::testing::Test {
 TEST_F(PortalHotKeyTest, AsksForAltSpaceAndShowsOnEveryPressWithItsToken) {
   ASSERT_TRUE(StartPortal());
   EXPECT_EQ(Register(), true);
-  EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("CreateSession session_handle_token=zelvan"),
+  EXPECT_EQ(LogLines(), (QStringList{QStringLiteral("Register app_id=zelvan"),
+                                     QStringLiteral("CreateSession session_handle_token=zelvan"),
                                      QStringLiteral("BindShortcuts session=ours id=show "
                                                     "preferred_trigger=ALT+space "
                                                     "description=Show the Zelvan window")}));
