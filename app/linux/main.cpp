@@ -37,7 +37,7 @@ void ReportHotKeyFailure(zelvan::TfrmMain& form) {
 }
 
 // Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
-// asked of the desktop portal, which answers later.
+// asked of the desktop portal, which answers later; an X11 grab there would not be global.
 void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& x11Key,
                 zelvan::PortalHotKey& portalKey) {
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {

@@ -150,9 +150,7 @@ void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVa
   // use before asking.
   const QString token = QStringLiteral("zelvan%1").arg(++requests_);
   options.insert(QStringLiteral("handle_token"), token);
-  requestPath_ = RequestPath(bus_, token);
-  requestSlot_ = slot;
-  bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this, slot);
+  ListenForResponse(RequestPath(bus_, token), slot);
 
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   arguments.append(options);
@@ -167,12 +165,15 @@ void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVa
     const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (!handle.isEmpty() && handle != requestPath_) {
       StopListening();
-      requestPath_ = handle;
-      requestSlot_ = slot;
-      bus_.connect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
-                   slot);
+      ListenForResponse(handle, slot);
     }
   });
+}
+
+void PortalHotKey::ListenForResponse(const QString& path, const char* slot) {
+  requestPath_ = path;
+  requestSlot_ = slot;
+  bus_.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
 }
 
 void PortalHotKey::StopListening() {

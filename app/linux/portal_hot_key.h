@@ -46,6 +46,7 @@ class PortalHotKey final : public QObject {
   // Calls the portal with a request handle; `slot` gets the request's Response signal.
   void Request(const QString& method, QList<QVariant> arguments, QVariantMap options,
                const char* slot);
+  void ListenForResponse(const QString& path, const char* slot);
   void StopListening();
   void Finish(bool bound);
 

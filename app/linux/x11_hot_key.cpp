@@ -48,7 +48,6 @@ unsigned NumLockMask(xcb_connection_t* connection) {
 X11HotKey::~X11HotKey() { Ungrab(); }
 
 bool X11HotKey::Register() {
-  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return false;
   xcb_connection_t* connection = Connection();
   if (!connection) return false;
 

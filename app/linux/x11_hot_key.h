@@ -14,8 +14,8 @@ class X11HotKey final : public QAbstractNativeEventFilter {
   ~X11HotKey() override;
 
   // Grabs the key and checks every grab. False when any grab fails (another program holds
-  // the key), when there is no X11 connection, and on a Wayland session, where an X11 grab
-  // would fire only while an X11 window has the focus.
+  // the key) and when there is no X11 connection. Not for Wayland sessions, where an X11
+  // grab would fire only while an X11 window has the focus: there the portal is asked.
   bool Register();
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
