@@ -53,11 +53,19 @@ chroot "$root" /bin/sh -c 'mkdir -p /home/user /run/user && chmod 700 /run/user'
 chroot "$root" /usr/bin/env -i DISPLAY="$DISPLAY" HOME=/home/user XDG_RUNTIME_DIR=/run/user \
   PATH=/usr/bin:/bin /bin/sh -c 'cd /home/user && exec zelvan' >"$root/tmp/zelvan.log" 2>&1 &
 program=$!  # every step execs the next: this is the program's own process
-docked() { xwininfo -root -tree | grep '"Zelvan": ("zelvan"' | grep -q ' 22x22+'; }
+docked() {  # the icon's window is viewable: the tray host has embedded and mapped it
+  local icon
+  icon=$(xwininfo -root -tree | grep '"Zelvan": ("zelvan"' | grep ' 22x22+' | awk '{print $1}')
+  [[ -n "$icon" ]] && xwininfo -id "$icon" | grep -q IsViewable
+}
+focused() {  # the launcher window is shown and has the keyboard
+  local window
+  window=$(xdotool search --onlyvisible --name '^Zelvan$') &&
+    [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$window" ]]
+}
+shown_by_hot_key() { xdotool key alt+space && wait_for 2 focused; }
 wait_for 20 docked || { cat "$root/tmp/zelvan.log"; fail "no tray icon"; }
-wait_for 10 sh -c 'xdotool key alt+space; sleep 0.5; xdotool search --onlyvisible --name "^Zelvan$"' ||
-  fail "Alt+Space did not show the window"
-sleep 0.3
+wait_for 15 shown_by_hot_key || { cat "$root/tmp/zelvan.log"; fail "Alt+Space did not show the window"; }
 xdotool type --delay 20 'touch /home/user/started'
 xdotool key Return
 wait_for 10 test -e "$root/home/user/started" || fail "the typed command did not run"

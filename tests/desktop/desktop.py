@@ -3,8 +3,10 @@
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
+import unittest
 
 
 def run(*args, check=False):
@@ -20,8 +22,13 @@ def xdotool(*args):
     return run("xdotool", *args)
 
 
+# A program run under a checker (ZELVAN_WRAPPER, e.g. valgrind) is many times slower.
+PATIENCE = 6 if os.environ.get("ZELVAN_WRAPPER") else 1
+
+
 def wait_until(condition, timeout=10.0, step=0.05):
-    deadline = time.monotonic() + timeout
+    """Polls until the condition holds and returns its value, or None at the deadline."""
+    deadline = time.monotonic() + timeout * PATIENCE
     while time.monotonic() < deadline:
         value = condition()
         if value:
@@ -33,6 +40,33 @@ def wait_until(condition, timeout=10.0, step=0.05):
 def windows_named(name):
     code, out = xdotool("search", "--onlyvisible", "--name", f"^{name}$")
     return out.split() if code == 0 else []
+
+
+def pointer():
+    _, out = xdotool("getmouselocation")
+    return out.strip()
+
+
+def park_pointer():
+    """Moves the pointer to the screen's corner, away from where any window of a test opens."""
+    xdotool("mousemove", "1", "1")
+
+
+def visible_windows():
+    """Every viewable window with a name, as 'id name geometry' lines."""
+    _, out = run("xwininfo", "-root", "-tree")
+    return [line.strip() for line in out.splitlines()
+            if '"' in line and "(has no name)" not in line and "+" in line]
+
+
+def describe_desktop(launcher=None):
+    """What a failed test saw: windows, focus, pointer and the program's own output."""
+    lines = ["windows named Zelvan: " + " ".join(windows_named("Zelvan")),
+             "focus: " + str(focus()), "pointer: " + pointer()]
+    if launcher is not None:
+        lines.append(f"program exit codes: {[p.poll() for p in launcher.processes]}")
+        lines.extend(launcher.output().splitlines()[-40:])
+    return "\n".join(lines)
 
 
 def focus():
@@ -55,11 +89,22 @@ def geometry(window):
     return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
 
 
-def pixel(png, x, y):
-    """The colour of one pixel of a screenshot, as (red, green, blue)."""
-    _, out = run("convert", png, "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
-                 f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:")
-    return tuple(int(v) for v in out.strip().split(","))
+class Image:
+    """A screenshot's pixels, decoded once."""
+
+    def __init__(self, png):
+        _, size = run("identify", "-format", "%w %h", png)
+        self.width, self.height = (int(v) for v in size.split())
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["convert", png, "-depth", "8", "rgb:-"], stdin=subprocess.DEVNULL,
+                           stdout=out, stderr=subprocess.DEVNULL, timeout=60, check=True)
+            out.seek(0)
+            self.rgb = out.read()
+
+    def pixel(self, x, y):
+        """The colour of one pixel, as (red, green, blue)."""
+        at = 3 * (y * self.width + x)
+        return tuple(self.rgb[at:at + 3])
 
 
 BLUE = (102, 136, 223)
@@ -83,23 +128,69 @@ def drag_from_strip(window, steps=5):
     return x, y
 
 
-def check_window_pixels(case, shot, window):
-    """The shown window in a screenshot: blue margins inside a black outline, a blue bottom
-    row, the list above the box with blue between them, and white text in the first row."""
+def window_pixel_faults(shot, window):
+    """What a screenshot shows wrong of the shown window: blue margins inside a black outline,
+    a blue bottom row, the list above the box with blue between them, and white text in the
+    first row. An empty list when all is as it should be."""
     x, y, width, height = geometry(window)
-    case.assertEqual(pixel(shot, x + 2, y + height // 2), BLUE)  # left margin
-    case.assertEqual(pixel(shot, x, y + height // 2), (0, 0, 0))  # outline
-    case.assertEqual(pixel(shot, x + width // 2, y + height - 1), BLUE)  # bottom row
     list_top = y + scaled(16)
     edit_top = y + scaled(210)
-    case.assertEqual(pixel(shot, x + width // 2, list_top + scaled(100)), BLUE)
-    whites = [pixel(shot, x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
-    case.assertIn((255, 255, 255), whites)
-    case.assertEqual(pixel(shot, x + width // 2, edit_top - scaled(2)), BLUE)
+    expected = [
+        ("left margin", (x + 2, y + height // 2), BLUE),
+        ("outline", (x, y + height // 2), (0, 0, 0)),
+        ("bottom row", (x + width // 2, y + height - 1), BLUE),
+        ("list background", (x + width // 2, list_top + scaled(100)), BLUE),
+        ("between list and box", (x + width // 2, edit_top - scaled(2)), BLUE),
+    ]
+    image = Image(shot)
+    faults = [f"{what} at {at}: {image.pixel(*at)}, expected {colour}"
+              for what, at, colour in expected if image.pixel(*at) != colour]
+    whites = [image.pixel(x + scaled(5) + i, list_top + scaled(9)) for i in range(2, 90)]
+    if (255, 255, 255) not in whites:
+        faults.append("no white text in the first row")
+    return faults
+
+
+def check_window_pixels(case, shot, window, timeout=10.0):
+    """Screenshots the display into `shot` until the window is painted as it should be, and
+    fails with what the last screenshot showed wrong when it never is."""
+    faults = ["no screenshot taken"]
+
+    def painted():
+        nonlocal faults
+        screenshot(shot)
+        faults = window_pixel_faults(shot, window)
+        return not faults
+    wait_until(painted, timeout=timeout, step=0.2)
+    case.assertEqual(faults, [], f"screenshot {shot}")
 
 
 def screenshot(path):
     run("import", "-window", "root", path, check=True)
+
+
+class DesktopCase(unittest.TestCase):
+    """A desktop test that starts with the pointer parked and, when it fails, prints what the
+    desktop and the programs it started looked like."""
+
+    def setUp(self):
+        park_pointer()
+        self.launchers = []
+        # Registered first, so it runs last: after the test's own cleanups, before the stops.
+        self.addCleanup(self.finish)
+
+    def watch(self, launcher):
+        """Stops the launcher after the test, once a failure has been reported."""
+        self.launchers.append(launcher)
+        return launcher
+
+    def finish(self):
+        if not self._outcome.success:
+            print("\n=== what the desktop looked like\n" + describe_desktop(), file=sys.stderr)
+            for launcher in self.launchers:
+                print(launcher.output(), file=sys.stderr)
+        for launcher in reversed(self.launchers):
+            launcher.stop()
 
 
 class Launcher:
@@ -144,15 +235,28 @@ class Launcher:
             self.hotkey()
             return wait_until(focused, timeout=1.0)
         window = wait_until(shown, timeout=timeout, step=0)
-        # The program moves its own focus to the box a moment after the X focus arrives.
-        time.sleep(0.2)
+        if window:
+            self.settle_keyboard(window)
         return window
+
+    def settle_keyboard(self, window):
+        """Waits, where a system needs it, until keys sent now reach the focused control."""
 
     def visible(self):
         return bool(windows_named("Zelvan"))
 
     def wait_hidden(self, timeout=5.0):
         return wait_until(lambda: not self.visible(), timeout=timeout)
+
+    def output(self):
+        """What the program wrote to its standard output and error."""
+        lines = []
+        for name in ("zelvan.log", "wine.log"):
+            path = os.path.join(self.folder, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    lines.append(f"--- {name}:\n" + f.read().decode(errors="replace"))
+        return "\n".join(lines)
 
     def history(self):
         with open(self.history_path, "rb") as f:

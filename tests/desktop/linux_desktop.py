@@ -3,7 +3,63 @@
 import os
 import subprocess
 
-from desktop import Launcher, run, wait_until, xdotool
+from desktop import Launcher, geometry, key, run, wait_until, windows_named, xdotool
+
+
+def tray_icons():
+    """The program's icons docked in the tray host, as X window ids: viewable, inside the
+    host's window, and at a place that no longer changes (the host moves an icon it embeds)."""
+    _, out = run("xwininfo", "-root", "-tree")
+    candidates = [line.split()[0] for line in out.splitlines()
+                  if '"Zelvan": ("zelvan"' in line and " 22x22+" in line]
+
+    def placed(window):
+        _, info = run("xwininfo", "-children", "-id", window)
+        _, state = run("xwininfo", "-id", window)
+        parent = next((line.split()[3] for line in info.splitlines()
+                       if line.startswith("  Parent window id:")), None)
+        root = next((line.split()[3] for line in info.splitlines()
+                     if line.startswith("  Root window id:")), None)
+        if "IsViewable" not in state or parent is None or parent == root:
+            return None
+        return geometry(window)
+    docked = []
+    for window in candidates:
+        where = placed(window)
+        if where is not None and where[:2] != (0, 0) and placed(window) == where:
+            docked.append(window)
+    return docked
+
+
+def popup_menus():
+    """The program's shown pop-up menus: its viewable windows other than the launcher and the
+    tray icon."""
+    code, out = xdotool("search", "--onlyvisible", "--class", "^zelvan$")
+    ours = out.split() if code == 0 else []
+    return [w for w in ours if w not in windows_named("Zelvan") and geometry(w)[2:] != (22, 22)]
+
+
+def x_key_taken(build_dir):
+    """Whether some X client holds Alt+Space."""
+    code, _ = run(os.path.join(build_dir, "tests/app/linux/zelvan_x_key_taken"))
+    if code not in (0, 1):
+        raise RuntimeError("no X display for the Alt+Space probe")
+    return code == 0
+
+
+def box_holds(expected, timeout=10.0):
+    """Whether the focused command box holds `expected`: its text is selected whole and read
+    back as the X primary selection; returns (whether it does, the text last read)."""
+    key("ctrl+a")
+    seen = None
+
+    def holds():
+        nonlocal seen
+        _, seen = run("xclip", "-o", "-selection", "primary")
+        return seen == expected
+    found = bool(wait_until(holds, timeout=timeout))
+    key("End")
+    return found, seen
 
 
 class LinuxLauncher(Launcher):
@@ -36,7 +92,7 @@ class LinuxLauncher(Launcher):
         })
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
         wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
-        with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:
+        with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:  # read by output()
             process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan"),
                                                   *arguments],
                                        cwd=self.folder, env=env, stdin=subprocess.DEVNULL,

@@ -2,27 +2,20 @@
 
 import os
 import stat
-import time
 import unittest
 
-from desktop import (check_window_pixels, drag_from_strip, geometry, key, run, scaled, screenshot,
-                     type_text, wait_until, windows_named, xdotool)
-from linux_desktop import LinuxLauncher, WaylandLauncher
+from desktop import (DesktopCase, check_window_pixels, describe_desktop, drag_from_strip, focus,
+                     geometry, key, scaled, type_text, wait_until, windows_named, xdotool)
+from linux_desktop import (LinuxLauncher, WaylandLauncher, box_holds, popup_menus, tray_icons,
+                           x_key_taken)
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
+SEPARATOR = "-" * 156
 
 
-def tray_icons():
-    """The icons docked in the tray host, as X window ids."""
-    _, out = run("xwininfo", "-root", "-tree")
-    return [line.split()[0] for line in out.splitlines()
-            if '"Zelvan": ("zelvan"' in line and " 22x22+" in line]
-
-
-class LinuxDesktopTest(unittest.TestCase):
+class LinuxDesktopTest(DesktopCase):
     def launch(self, history=None):
-        launcher = LinuxLauncher(BUILD_DIR, history)
-        self.addCleanup(launcher.stop)
+        launcher = self.watch(LinuxLauncher(BUILD_DIR, history))
         launcher.start()
         return launcher
 
@@ -33,6 +26,7 @@ class LinuxDesktopTest(unittest.TestCase):
         x, y, width, height = geometry(window)
         self.assertEqual((width, height), (scaled(491), scaled(241)))
         self.assertEqual((x, y), ((1280 - width) // 2, (800 - height) // 2))
+        self.assertTrue(x_key_taken(BUILD_DIR))  # the X11 grab the Wayland case must not make
         type_text("zelvan_probe one 'two words'")
         key("Return")
         self.assertTrue(app.wait_probe_lines(1))
@@ -75,6 +69,8 @@ class LinuxDesktopTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
         key("Escape")  # No
         self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]))
+        # The launcher takes the keyboard back from the closed question.
+        self.assertTrue(wait_until(lambda: focus() == main), describe_desktop(app))
         self.assertEqual(app.history(), before)
         key("ctrl+Delete")
         self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
@@ -92,16 +88,14 @@ class LinuxDesktopTest(unittest.TestCase):
         key("Up", "Return")
         self.assertTrue(app.wait_probe_lines(1))
 
-        fresh = LinuxLauncher(BUILD_DIR, [b"x"])
-        self.addCleanup(fresh.stop)
+        fresh = self.watch(LinuxLauncher(BUILD_DIR, [b"x"]))
         app.stop()
         started = fresh.start("--show")  # none runs: it starts and shows its window
         self.assertTrue(wait_until(fresh.visible, timeout=15))
         self.assertIsNone(started.poll())
 
     def test_wayland_portal_shortcut_shows_the_window_and_enter_runs(self):
-        app = WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"])
-        self.addCleanup(app.stop)
+        app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"]))
         app.start()
         self.assertTrue(wait_until(lambda: len(app.portal_calls()) == 3), app.portal_calls())
         self.assertEqual(app.portal_calls(), [
@@ -110,12 +104,11 @@ class LinuxDesktopTest(unittest.TestCase):
             "BindShortcuts session=ours id=show preferred_trigger=ALT+space "
             "description=Show the Zelvan window"])
         self.assertTrue(wait_until(lambda: tray_icons()))
-        time.sleep(0.5)
-        self.assertFalse(app.visible())  # no report: the key is bound
-        xdotool("key", "alt+space")  # on Wayland the X11 grab is not used
-        time.sleep(0.5)
-        self.assertFalse(app.visible())
-        self.assertIsNotNone(app.show())  # the portal's Activated, with a token
+        self.assertFalse(x_key_taken(BUILD_DIR))  # on Wayland the X11 grab is not made
+        window = app.show()  # the portal's Activated, with a token
+        self.assertIsNotNone(window)
+        # Activated follows the bind's answer on the same bus: a failure report would be up.
+        self.assertEqual(windows_named("Zelvan"), [window], describe_desktop(app))
         type_text("zelvan_probe through the portal")
         key("Return")
         self.assertTrue(app.wait_probe_lines(1))
@@ -127,8 +120,8 @@ class LinuxDesktopTest(unittest.TestCase):
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
         for portal_arguments in (None, ("--refuse",)):
             with self.subTest(portal=portal_arguments):
-                app = WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"], portal_arguments)
-                self.addCleanup(app.stop)
+                app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
+                                                 portal_arguments))
                 app.start()
                 self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))
                 key("Return")  # the report that the key could not be had
@@ -169,11 +162,18 @@ class LinuxDesktopTest(unittest.TestCase):
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
         app.show()
+        before = app.history()
         type_text(listing + "/nothing")
-        key("Down", "Return")  # the separator row
-        time.sleep(1)
+        key("Down")  # the separator row
+        self.assertEqual(box_holds(SEPARATOR), (True, SEPARATOR))
+        key("Return")
+        # Read after the Enter: a run would have emptied the box and hidden the window.
+        self.assertEqual(box_holds(SEPARATOR), (True, SEPARATOR))
         self.assertTrue(app.visible())
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
         self.assertEqual(len(app.probe_lines()), 1)
+        self.assertEqual(app.history(), before)
 
     def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
         first = self.launch([b"zelvan_probe first"])
@@ -201,8 +201,9 @@ class LinuxDesktopTest(unittest.TestCase):
 
         def menu(*keys):
             xdotool("mousemove", *centre, "click", "3")
-            time.sleep(0.5)
+            self.assertTrue(wait_until(popup_menus), describe_desktop(app))
             key(*keys)
+            self.assertTrue(wait_until(lambda: not popup_menus()), describe_desktop(app))
 
         xdotool("mousemove", *centre, "click", "--repeat", "2", "--delay", "80", "1")
         self.assertTrue(wait_until(app.visible))
@@ -229,10 +230,10 @@ class LinuxDesktopTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10))  # the report
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
-        time.sleep(0.5)
+        # The hot key is answered after the report closed: the program did not end with it.
+        self.assertIsNotNone(app.show(), describe_desktop(app))
         self.assertIsNone(app.processes[0].poll(), "closing the report ended the program")
         self.assertEqual(app.history(), b"old\r\n")
-        self.assertIsNotNone(app.show())
 
     def test_drag_moves_by_the_pointer_travel_and_a_press_on_the_list_does_not(self):
         app = self.launch([b"a"])
@@ -244,15 +245,16 @@ class LinuxDesktopTest(unittest.TestCase):
         xdotool("mousemove", str(x + scaled(200)), str(y + scaled(100)), "mousedown", "1")
         xdotool("mousemove", str(x + scaled(260)), str(y + scaled(140)))
         xdotool("mouseup", "1")
-        time.sleep(0.3)
-        self.assertEqual(geometry(window)[:2], (x, y))
+        # A second drag from the strip is the sync point: the window ends where that drag
+        # alone takes it, so the press on the list moved nothing.
+        self.assertEqual(drag_from_strip(window), (x, y))
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
+                        geometry(window))
 
     def test_screenshot_blue_margins_list_over_box_white_text(self):
         app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])
         window = app.show()
         shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-linux.png")
-        time.sleep(0.5)
-        screenshot(shot)
         check_window_pixels(self, shot, window)
 
 

@@ -204,6 +204,16 @@ void TfrmMain::ShowMessage(const QString& text, bool asError) {
     box.move(screen->geometry().center() - box.rect().center());
   }
   box.exec();
+  TakeKeyboardBack();
+}
+
+// With no window manager, or focus following the mouse, the keyboard would stay where the
+// closed box left it; the launcher takes it back, as the owner of a message box does on Windows.
+void TfrmMain::TakeKeyboardBack() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+  if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // --- Showing and hiding ---
@@ -220,10 +230,7 @@ void TfrmMain::WMHotKey() {
     shownOnce_ = true;
     show();
   }
-  raise();
-  activateWindow();
-  // Qt gives the keyboard back to the control that had it when the window is activated.
-  if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
+  TakeKeyboardBack();
 }
 
 // --- The view ---
@@ -271,7 +278,9 @@ bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::Yes);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  return box.exec() == QMessageBox::Yes;
+  const bool yes = box.exec() == QMessageBox::Yes;
+  TakeKeyboardBack();
+  return yes;
 }
 
 // --- Painting and the drag surface ---

@@ -69,6 +69,8 @@ class TfrmMain final : public QWidget, public LauncherView {
   void CreateTrayIcon();
   bool HandleKey(QObject* control, QKeyEvent* event);
   int Scaled(int length) const;
+  // Brings the shown window to the front with the keyboard in the control that last had it.
+  void TakeKeyboardBack();
 
   int dpi_ = 120;
   int charWidth_ = 9;

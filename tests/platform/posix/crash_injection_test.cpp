@@ -52,14 +52,21 @@ TEST(CrashInjection, KilledWriterNeverLosesOrTearsTheHistory) {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
+    // The kill waits for the first finished record, so that on a busy machine it still lands
+    // among the writes and not in the program's start.
+    std::string progress;
+    char buffer[4096];
+    while (progress.find('\n') == std::string::npos) {
+      const ssize_t got = read(out[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      progress.append(buffer, static_cast<std::size_t>(got));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ++kills;
 
-    std::string progress;
-    char buffer[4096];
     for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
       progress.append(buffer, static_cast<std::size_t>(got));
     }
@@ -87,11 +94,14 @@ TEST(CrashInjection, KilledWriterNeverLosesOrTearsTheHistory) {
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     leftovers += entry.path().filename() != "history";
   }
-  std::cout << "kills: " << kills << ", losses: " << losses
+  std::cout << "kills: " << kills << ", records completed: " << first << ", losses: " << losses
             << ", kills that caught a record in flight and found it complete: " << midRecord
             << ", temporary files left behind (never read): " << leftovers << "\n";
   EXPECT_GE(kills, 200);
   EXPECT_EQ(losses, 0);
+  // A writer that records nothing, or kills that never land inside a write, prove nothing.
+  EXPECT_GE(first, kills) << "the writer hardly recorded anything before it was killed";
+  EXPECT_GT(midRecord + static_cast<int>(leftovers), 0) << "no kill landed inside a write";
 }
 
 }  // namespace
