@@ -3,27 +3,32 @@ access or uninitialised use whose innermost frame outside the C and C++ runtimes
 (a use after free inside memmove called from our code is ours), or a definite leak whose
 allocation our code made directly. Errors inside the libraries (Qt, fontconfig, GLib) are
 counted and shown, not failed. A log without valgrind's closing summary fails too: the program
-was killed before valgrind could check it.
+was killed before valgrind could check it. Valgrind must run with --fullpath-after= so that
+frames name their source files in full.
 
     python3 valgrind_check.py LOG...
 """
 
+import os
 import re
 import sys
 
-# A frame with a source line is built into our program; the libraries carry no line numbers.
-OURS = re.compile(r"\([^()\s]+:\d+\)\s*$")
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ALLOCATORS = re.compile(r"\b(malloc|calloc|realloc|operator new|operator new\[\]|g_malloc\w*|"
                         r"g_slice_alloc\w*|strdup)\b")
-# Memory and string functions of the C library, valgrind's replacements and the C++ runtime:
-# the code that called them is what went wrong.
-RUNTIME = re.compile(r"vgpreload|/libc\.so|/libstdc\+\+|/ld-linux|\b(?:mem\w+|str\w+|"
-                     r"wmem\w+|bcmp|__\w+_(?:avx|sse|evex)\w*)\s*\(")
+# The C library, valgrind's replacements, the C++ runtime and the standard headers inlined into
+# our code: the code that called them is what went wrong. The C library's own debug
+# information names its files by relative paths.
+RUNTIME = re.compile(r"\(in [^)]*(?:vgpreload|/libc\.so|/libstdc\+\+|/ld-linux)|"
+                     r"\((?:/usr/include/|[^/(][^()]*:\d+\))|"
+                     r"^(?:mem\w+|str\w+|wmem\w+|bcmp|__\w+_(?:avx|sse|evex)\w*) \(")
 FRAME = re.compile(r"==\d+==\s+(?:at|by) 0x[0-9A-F]+: (.*)")
 
 
-def own_frame(frame):
-    return bool(OURS.search(frame)) and "/usr/lib" not in frame
+def decides(frames, skip):
+    """Whether the innermost frame that is not skipped is one of ours."""
+    callers = [f for f in frames if not skip.search(f)]
+    return bool(callers) and "(" + SOURCE_DIR + "/" in callers[0]
 
 
 def error_blocks(text):
@@ -46,12 +51,10 @@ def ours(block):
     if not frames:
         return None
     if "definitely lost" in head:
-        own = [f for f in frames if not ALLOCATORS.search(f)]
-        return bool(own) and own_frame(own[0])
+        return decides(frames, re.compile(ALLOCATORS.pattern + "|" + RUNTIME.pattern))
     if head.startswith(("Invalid", "Conditional jump", "Use of uninitialised", "Syscall param",
                         "Mismatched", "Source and destination")):
-        callers = [f for f in frames if not RUNTIME.search(f)]
-        return bool(callers) and own_frame(callers[0])
+        return decides(frames, RUNTIME)
     return None
 
 
