@@ -4,11 +4,14 @@ memory, at several history sizes, and a path text over large folders.
 
 Run on an X display with a tray host (scripts/bench starts one):
     python3 bench/desktop_bench.py BUILD_DIR
-Every figure is the median of several runs. Repaints are seen through X Damage by
-zelvan_keystroke_to_screen; keys go through XTest as a keyboard's would.
+Every figure is a median and says how many keys, starts or presses it is over. Repaints are
+seen through X Damage by zelvan_keystroke_to_screen; keys go through XTest as a keyboard's
+would. A lost key, a window that never comes or an icon that never docks ends the run with an
+error: no figure is printed for what was not measured.
 """
 
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -31,9 +34,43 @@ def commands(count):
     return [HEADS[i % len(HEADS)] + str(i * 7919 % 1000003) for i in range(count)]
 
 
-def median(values):
-    values = [v for v in values if v == v]
-    return statistics.median(values) if values else float("nan")
+class BenchError(Exception):
+    """Something the benchmark waited for never happened: there is no figure to print."""
+
+
+def figure(values, unit, what, digits=2):
+    """A median and what it is over, e.g. "median 2.31 ms over 18 keys"."""
+    return f"median {statistics.median(values):.{digits}f} {unit} over {len(values)} {what}"
+
+
+def keys_figure(values):
+    """Keystroke to screen: the median over the keys, and the slowest key, which the median
+    hides (the Backspace that empties the box gives the list every history entry)."""
+    return f"{figure(values, 'ms', 'keys')}, slowest {max(values):.2f} ms"
+
+
+def awaited(value, what):
+    if not value:
+        raise BenchError(f"{what} never came")
+    return value
+
+
+def keystrokes(tool, window, keys):
+    """Milliseconds from each key to the last repaint it caused, one per key, in order; a lost
+    key (one that brought no repaint) is an error, never a figure."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run([tool, str(window), *keys], stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=err, timeout=60 + 15 * len(keys)).returncode
+        out.seek(0)
+        err.seek(0)
+        lines = out.read().decode(errors="replace").splitlines()
+        problem = err.read().decode(errors="replace").strip()
+    if code != 0:
+        raise BenchError(problem or f"{os.path.basename(tool)} exited with {code}")
+    times = [float(line.split()[1]) for line in lines if line and not line.startswith("median ")]
+    if len(times) != len(keys):
+        raise BenchError(f"{len(keys)} keys sent, {len(times)} timed: {lines}")
+    return times
 
 
 class Bench:
@@ -42,12 +79,11 @@ class Bench:
         self.tool = os.path.join(build, "bench/zelvan_keystroke_to_screen")
 
     def latencies(self, window, keys):
-        code, out = run(self.tool, window, *keys)
-        return [float(line.split()[1]) for line in out.splitlines() if line.strip()] if code == 0 else []
+        return keystrokes(self.tool, window, keys)
 
     def start_zelvan(self, lines):
-        """Starts the program with a history of `lines`; returns the process, its folder and
-        the time from start to its tray icon docked."""
+        """Starts the program with a history of `lines`; returns the process, its folder, the
+        time from start to its tray icon docked and the start time."""
         folder = tempfile.mkdtemp(prefix="zelvan-bench-")
         data = os.path.join(folder, "data", "zelvan")
         os.makedirs(data)
@@ -59,47 +95,54 @@ class Bench:
         process = subprocess.Popen([os.path.join(self.build, "app/linux/zelvan")], env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        wait_until(tray_icon_docked, timeout=60, step=0.002)
-        return process, folder, time.monotonic() - started, started
+        docked = wait_docked(timeout=60)
+        if docked is None:
+            process.kill()
+            process.wait()
+            shutil.rmtree(folder, ignore_errors=True)
+            raise BenchError("the tray icon never docked in the tray host within 60 s")
+        return process, folder, docked - started, started
 
     @staticmethod
     def stop(process, folder):
         process.kill()
         process.wait()
         shutil.rmtree(folder, ignore_errors=True)
-        wait_until(lambda: not windows_named("Zelvan") and not tray_icon_docked(), timeout=5)
+        wait_until(lambda: not windows_named("Zelvan") and not docked_icon(), timeout=5)
 
     def zelvan(self, size):
         lines = commands(size)
         ready, rss, cold, warm, keys = [], [], [], [], []
         for attempt in range(RUNS):
             process, folder, elapsed, started = self.start_zelvan(lines)
-            ready.append(elapsed * 1000)
-            # Alt+Space half a second after start: the window comes up with its rows.
-            time.sleep(max(0.0, 0.5 - (time.monotonic() - started)))
-            pressed = time.monotonic()
-            xdotool("key", "alt+space")
-            window = wait_until(lambda: (windows_named("Zelvan") or [None])[0], timeout=30,
-                                step=0.001)
-            cold.append((time.monotonic() - pressed) * 1000)
-            time.sleep(0.3)
-            if attempt == 0:
-                keys = self.latencies(window, TYPING)
-                for _ in range(RUNS):
-                    xdotool("key", "Escape")
-                    wait_until(lambda: not windows_named("Zelvan"), timeout=5)
-                    time.sleep(0.2)
-                    warm.extend(self.latencies(window, ["Alt_L+space"]))
-            xdotool("key", "Escape")
-            time.sleep(1)
-            rss.append(vm_rss_mib(process.pid))
-            self.stop(process, folder)
-        return {"keys": median(keys), "ready": median(ready), "rss": median(rss),
-                "cold": median(cold), "warm": median(warm)}
+            try:
+                ready.append(elapsed * 1000)
+                # Alt+Space half a second after start: the window comes up with its rows.
+                time.sleep(max(0.0, 0.5 - (time.monotonic() - started)))
+                pressed = time.monotonic()
+                xdotool("key", "alt+space")
+                window = awaited(wait_until(lambda: (windows_named("Zelvan") or [None])[0],
+                                            timeout=30, step=0.001), "the window after Alt+Space")
+                cold.append((time.monotonic() - pressed) * 1000)
+                time.sleep(0.3)
+                if attempt == 0:
+                    keys = self.latencies(window, TYPING)
+                    for _ in range(RUNS):
+                        xdotool("key", "Escape")
+                        awaited(wait_until(lambda: not windows_named("Zelvan"), timeout=5),
+                                "the window's hiding after Escape")
+                        time.sleep(0.2)
+                        warm.extend(self.latencies(window, ["Alt_L+space"]))
+                xdotool("key", "Escape")
+                time.sleep(1)
+                rss.append(vm_rss_mib(process.pid))
+            finally:
+                self.stop(process, folder)
+        return {"keys": keys, "ready": ready, "rss": rss, "cold": cold, "warm": warm}
 
     def peer(self, command, window_class, size):
         if not shutil.which(command[0]):
-            return {"keys": float("nan"), "rss": float("nan")}
+            return None
         process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         process.stdin.write("".join(line + "\n" for line in commands(size)).encode())
@@ -109,13 +152,14 @@ class Bench:
             code, out = run("xdotool", "search", "--onlyvisible", "--class", window_class)
             return out.split()[0] if code == 0 and out.split() else None
 
-        window = wait_until(found, timeout=120, step=0.01)
-        time.sleep(0.5)
-        result = {"keys": median(self.latencies(window, TYPING)) if window else float("nan"),
-                  "rss": vm_rss_mib(process.pid)}
-        process.kill()
-        process.wait()
-        return result
+        try:
+            window = awaited(wait_until(found, timeout=120, step=0.01),
+                             f"the window of {' '.join(command)}")
+            time.sleep(0.5)
+            return {"keys": self.latencies(window, TYPING), "rss": vm_rss_mib(process.pid)}
+        finally:
+            process.kill()
+            process.wait()
 
     def folder(self, entries):
         """Keystroke to screen for a path text whose folder holds `entries` entries."""
@@ -124,14 +168,16 @@ class Bench:
             open(os.path.join(big, f"entry-{i}"), "w").close()
         process, home, _, _ = self.start_zelvan([])
         xdotool("key", "alt+space")
-        window = wait_until(lambda: (windows_named("Zelvan") or [None])[0], timeout=30)
-        time.sleep(0.3)
-        xdotool("type", "--delay", "20", big + "/entr")
-        time.sleep(1)
-        keys = self.latencies(window, ["y", "BackSpace"] * 4)
-        self.stop(process, home)
-        shutil.rmtree(big, ignore_errors=True)
-        return median(keys)
+        try:
+            window = awaited(wait_until(lambda: (windows_named("Zelvan") or [None])[0],
+                                        timeout=30), "the window after Alt+Space")
+            time.sleep(0.3)
+            xdotool("type", "--delay", "20", big + "/entr")
+            time.sleep(1)
+            return self.latencies(window, ["y", "BackSpace"] * 4)
+        finally:
+            self.stop(process, home)
+            shutil.rmtree(big, ignore_errors=True)
 
     def trivial_qt(self):
         ready, rss = [], []
@@ -140,13 +186,14 @@ class Bench:
             process = subprocess.Popen([os.path.join(self.build, "bench/zelvan_trivial_qt")],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002)
+            awaited(wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002),
+                    "the trivial Qt program's window")
             ready.append((time.monotonic() - started) * 1000)
             time.sleep(1)
             rss.append(vm_rss_mib(process.pid))
             process.kill()
             process.wait()
-        return median(ready), median(rss)
+        return ready, rss
 
 
 def vm_rss_mib(pid):
@@ -157,36 +204,93 @@ def vm_rss_mib(pid):
                     return int(line.split()[1]) / 1024
     except OSError:
         pass
-    return float("nan")
+    raise BenchError(f"no resident memory to read for process {pid}: has it ended?")
 
 
-def tray_icon_docked():
+# One line of `xwininfo -root -tree`: indent, id, name, classes, geometry, absolute corner.
+TREE_LINE = re.compile(r"^(?P<indent> *)(?P<id>0x[0-9a-f]+) (?P<name>.*?): \((?P<classes>.*?)\)"
+                       r"\s+(?P<size>\d+x\d+)\+-?\d+\+-?\d+\s+(?P<at>\+-?\d+\+-?\d+)$")
+
+
+def docked_icon():
+    """The program's tray icon as (window, size, absolute corner) once the tray host has
+    embedded it: a descendant of the host's (trayer's) window, and viewable. None before: an
+    icon window that exists but is not yet reparented and mapped is not docked."""
     _, out = run("xwininfo", "-root", "-tree")
-    return any('"Zelvan": ("zelvan"' in line and " 22x22+" in line for line in out.splitlines())
+    ancestors = []  # (indent, inside the tray host) of the windows above the current line
+    for line in out.splitlines():
+        match = TREE_LINE.match(line)
+        if not match:
+            continue
+        indent = len(match["indent"])
+        while ancestors and ancestors[-1][0] >= indent:
+            ancestors.pop()
+        inside_host = bool(ancestors) and ancestors[-1][1]
+        host = '"trayer"' in match["classes"].lower()
+        ancestors.append((indent, inside_host or host))
+        if inside_host and match["name"] == '"Zelvan"' and match["classes"].startswith('"zelvan"'):
+            _, state = run("xwininfo", "-id", match["id"])
+            if "Map State: IsViewable" in state:
+                return match["id"], match["size"], match["at"]
+    return None
+
+
+def wait_docked(timeout, settle=0.25):
+    """The moment the tray icon was first seen embedded where it then stayed for `settle`
+    seconds (the host moves and resizes what it embeds), or None at the deadline. Each moment
+    is taken after the look that saw it, so it is never earlier than the docking."""
+    deadline = time.monotonic() + timeout
+    seen, since = None, None
+    while time.monotonic() < deadline:
+        now = docked_icon()
+        looked = time.monotonic()
+        if now != seen:
+            seen, since = now, looked
+        elif seen and looked - since >= settle:
+            return since
+        time.sleep(0.002)
+    return None
 
 
 def main():
     bench = Bench(sys.argv[1])
-    trivial_ready, trivial_rss = bench.trivial_qt()
-    print(f"trivial Qt 6 Widgets program: start to window mapped {trivial_ready:.0f} ms, "
-          f"idle VmRSS {trivial_rss:.1f} MiB")
-    print()
-    print("history  | keystroke to screen, ms        | zelvan start  idle RSS | Alt+Space to"
-          " window, ms     | peers' RSS, MiB")
-    print("entries  | zelvan   dmenu    rofi  z/dmenu |  to tray, ms      MiB  | warm, painted"
-          "  0.5 s after start | dmenu   rofi")
+    ready, rss = bench.trivial_qt()
+    print(f"trivial Qt 6 Widgets program: start to window mapped {figure(ready, 'ms', 'starts', 0)}"
+          f"; idle VmRSS {figure(rss, 'MiB', 'starts', 1)}")
     for size in (0, 10_000, 100_000, 1_000_000):
+        print()
+        print(f"history of {size} entries")
         z = bench.zelvan(size)
-        d = bench.peer(["dmenu", "-i"], "dmenu", size) if size else {"keys": float("nan"), "rss": float("nan")}
-        r = bench.peer(["rofi", "-dmenu", "-i"], "rofi", size) if size else {"keys": float("nan"), "rss": float("nan")}
-        print(f"{size:>8} | {z['keys']:>6.2f} {d['keys']:>7.2f} {r['keys']:>7.2f} "
-              f"{z['keys'] / d['keys']:>8.2f} | {z['ready']:>11.0f} {z['rss']:>9.1f}  |"
-              f" {z['warm']:>13.2f} {z['cold']:>18.0f} | {d['rss']:>5.1f} {r['rss']:>6.1f}")
+        print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
+        print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
+              f"{figure(z['ready'], 'ms', 'starts', 0)}")
+        print(f"  zelvan idle VmRSS: {figure(z['rss'], 'MiB', 'starts', 1)}")
+        print(f"  zelvan Alt+Space to window painted, running and hidden: "
+              f"{figure(z['warm'], 'ms', 'presses')}")
+        print(f"  zelvan Alt+Space 0.5 s after start to window mapped (polling): "
+              f"{figure(z['cold'], 'ms', 'starts', 0)}")
+        if not size:
+            continue
+        # The peers match by substring, Zelvan by prefix: for the same text their lists can
+        # hold more rows (README, Performance).
+        for name, command, window_class in (("dmenu -i", ["dmenu", "-i"], "dmenu"),
+                                            ("rofi -dmenu -i", ["rofi", "-dmenu", "-i"], "rofi")):
+            peer = bench.peer(command, window_class, size)
+            if peer is None:
+                print(f"  {name}: not installed")
+                continue
+            print(f"  {name} keystroke to screen: {keys_figure(peer['keys'])}; "
+                  f"idle VmRSS {peer['rss']:.1f} MiB (one reading)")
+            print(f"  zelvan / {name} keystroke medians: "
+                  f"{statistics.median(z['keys']) / statistics.median(peer['keys']):.2f}")
     print()
     for entries in (10_000, 100_000):
         print(f"path text over a folder of {entries} entries: keystroke to screen "
-              f"{bench.folder(entries):.1f} ms")
+              f"{keys_figure(bench.folder(entries))}")
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except BenchError as error:
+        sys.exit(f"desktop_bench: {error}")

@@ -10,68 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_history.h"
 #include "core/history.h"
-#include "core/history_format.h"
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
-#include "platform/posix/posix_file_store.h"
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/utf8_text_rules.h"
 
 namespace zelvan {
 namespace {
 
+using bench::HistoryFileFixture;
+using bench::MakeCommands;
+
 const Utf8TextRules kText;
 const PosixPathSyntax kPaths;
-
-// Commands of the kinds people type, some with capitals and Cyrillic, all distinct.
-std::vector<std::string> MakeCommands(std::size_t count) {
-  static const char* kHeads[] = {
-      "firefox https://example.org/page/",
-      "gimp ~/Pictures/photo-",
-      "libreoffice /home/ada/Documents/Report ",
-      "Code /srv/project/src/module_",
-      "xterm -e htop #",
-      "\xD0\xB4\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
-      "abcdef ",
-      "ssh build-host-",
-      "/usr/bin/python3 script_"};
-  std::vector<std::string> commands;
-  commands.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    commands.push_back(kHeads[i % std::size(kHeads)] + std::to_string(i * 7919 % 1000003));
-  }
-  return commands;
-}
 
 std::shared_ptr<const HistoryList> MakeHistory(std::size_t count) {
   const auto commands = MakeCommands(count);
   return std::make_shared<const HistoryList>(
       std::vector<std::string_view>(commands.begin(), commands.end()), kText);
 }
-
-// A history file in a fresh temporary folder.
-class HistoryFileFixture {
- public:
-  explicit HistoryFileFixture(std::size_t count) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-bench-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    path_ = folder_ + "/history";
-    commands_ = MakeCommands(count);
-    store_.Write(path_, FormatHistoryText(commands_));
-  }
-  ~HistoryFileFixture() { std::filesystem::remove_all(folder_); }
-
-  const std::string& path() const { return path_; }
-  const std::vector<std::string>& commands() const { return commands_; }
-  PosixFileStore& store() { return store_; }
-
- private:
-  std::string folder_;
-  std::string path_;
-  std::vector<std::string> commands_;
-  PosixFileStore store_;
-};
 
 void BM_RefreshCommandList_Prefix(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
@@ -86,7 +45,10 @@ void BM_RefreshCommandList_Prefix(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-void BM_RefreshCommandList_Empty(benchmark::State& state) {
+// Only the core's share of the empty box: the rows (every history entry, taken by a flag) and
+// the display texts of the dozen rows the list paints. The window's reset over every row is
+// timed by BM_WindowRows/EmptyBox (window_bench.cpp).
+void BM_EmptyBox_CoreOnly(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
   PosixFolderSearch folders(kText);
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
@@ -132,7 +94,7 @@ void BM_RefreshCommandList_Folder(benchmark::State& state) {
 
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_RefreshCommandList_Prefix)->ZELVAN_SIZES;
-BENCHMARK(BM_RefreshCommandList_Empty)->ZELVAN_SIZES;
+BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
 BENCHMARK(BM_RefreshCommandList_Folder)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

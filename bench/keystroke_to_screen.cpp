@@ -1,18 +1,24 @@
 // Measures what a user feels after a key press: the time from the key (sent through XTest,
 // as a keyboard would) until the window stops repainting. Repaints are seen as X Damage
-// events on the window; a repaint narrower than 4 pixels (a blinking caret) is not counted.
+// events on the window; a repaint narrower than 16 pixels (a blinking caret: Qt repaints 10
+// pixels around its own) is not counted.
 //
 // Usage: zelvan_keystroke_to_screen WINDOW-ID KEY... (keys as X keysym names, e.g. a,
 // BackSpace, or a modifier and a key joined by "+", e.g. Alt_L+space)
-// Prints one line per key: the key and the milliseconds until the last repaint it caused.
+// Prints one line per key: the key and the milliseconds until the last repaint it caused;
+// then the median and how many keys it is over. A key that brings no repaint within 10 s is
+// lost: the program names it on stderr and exits with 6, having printed no median.
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <xcb/damage.h>
@@ -25,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kSettle = std::chrono::milliseconds(150);  // no repaint for this long: done
 constexpr auto kLimit = std::chrono::seconds(10);
+constexpr int kMinWidth = 16;  // narrower repaints are a caret's: they blink with no key at all
 
 xcb_keycode_t KeycodeOf(xcb_connection_t* connection, const char* name) {
   const KeySym symbol = XStringToKeysym(name);
@@ -35,24 +42,24 @@ xcb_keycode_t KeycodeOf(xcb_connection_t* connection, const char* name) {
   return codes ? codes.get()[0] : 0;
 }
 
-// Waits for damage until the window has been quiet for kSettle; returns the last repaint.
-Clock::time_point LastRepaint(xcb_connection_t* connection, uint8_t damageEvent,
-                              xcb_damage_damage_t damage, Clock::time_point since) {
-  Clock::time_point last = since;
+// Waits for damage until the window has been quiet for kSettle; returns the last repaint, or
+// nothing when no repaint came within kLimit (a lost key, never a time of zero).
+std::optional<Clock::time_point> LastRepaint(xcb_connection_t* connection, uint8_t damageEvent,
+                                             xcb_damage_damage_t damage, Clock::time_point since) {
+  std::optional<Clock::time_point> last;
   const int fd = xcb_get_file_descriptor(connection);
   for (;;) {
     const auto now = Clock::now();
     if (now - since > kLimit) return last;
-    const auto quiet = last + kSettle - now;
-    if (last != since && quiet <= Clock::duration::zero()) return last;
-    const auto wait = last == since ? std::chrono::milliseconds(kLimit)
-                                    : std::chrono::duration_cast<std::chrono::milliseconds>(quiet);
+    const auto quiet = last ? *last + kSettle - now : since + kLimit - now;
+    if (last && quiet <= Clock::duration::zero()) return last;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(quiet);
     pollfd descriptor{fd, POLLIN, 0};
-    poll(&descriptor, 1, static_cast<int>(wait.count()) + 1);
+    poll(&descriptor, 1, static_cast<int>(std::max<long long>(wait.count(), 0)) + 1);
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
       if ((event->response_type & 0x7F) == damageEvent + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-        if (notify->area.width >= 4) last = Clock::now();
+        if (notify->area.width >= kMinWidth) last = Clock::now();
         xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
         xcb_flush(connection);
       }
@@ -88,16 +95,30 @@ int main(int argc, char** argv) {
   }
   const auto window = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) return 3;
+  if (xcb_connection_has_error(connection)) {
+    std::fprintf(stderr, "%s: cannot open the X display\n", argv[0]);
+    return 3;
+  }
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_damage_id);
-  if (!extension || !extension->present) return 4;
+  if (!extension || !extension->present) {
+    std::fprintf(stderr, "%s: the X server has no Damage extension\n", argv[0]);
+    return 4;
+  }
   free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
                                       nullptr));
   const xcb_damage_damage_t damage = xcb_generate_id(connection);
-  xcb_damage_create(connection, damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-  xcb_flush(connection);
+  // Checked: a wrong window id would otherwise pass for a window that never repaints.
+  if (xcb_generic_error_t* error = xcb_request_check(
+          connection, xcb_damage_create_checked(connection, damage, window,
+                                                XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES))) {
+    std::fprintf(stderr, "%s: cannot watch window %s for repaints (X error %d)\n", argv[0], argv[1],
+                 error->error_code);
+    std::free(error);
+    return 3;
+  }
   Drain(connection, extension->first_event, damage);
 
+  std::vector<double> times;
   for (int i = 2; i < argc; ++i) {
     const std::string name = argv[i];
     const auto plus = name.find('+');
@@ -105,7 +126,10 @@ int main(int argc, char** argv) {
         plus == std::string::npos ? 0 : KeycodeOf(connection, name.substr(0, plus).c_str());
     const xcb_keycode_t keycode = KeycodeOf(
         connection, plus == std::string::npos ? name.c_str() : name.substr(plus + 1).c_str());
-    if (!keycode || (plus != std::string::npos && !modifier)) return 5;
+    if (!keycode || (plus != std::string::npos && !modifier)) {
+      std::fprintf(stderr, "%s: key %s has no key code on this display\n", argv[0], argv[i]);
+      return 5;
+    }
     const auto pressed = Clock::now();
     if (modifier) {
       xcb_test_fake_input(connection, XCB_KEY_PRESS, modifier, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -118,10 +142,24 @@ int main(int argc, char** argv) {
     }
     xcb_flush(connection);
     const auto last = LastRepaint(connection, extension->first_event, damage, pressed);
-    std::printf("%s %.2f\n", argv[i],
-                std::chrono::duration<double, std::milli>(last - pressed).count());
+    if (!last) {
+      std::fprintf(stderr,
+                   "%s: key %s (key %d of %d) lost: no repaint of window %s at least %d pixels "
+                   "wide within %lld s of the key\n",
+                   argv[0], argv[i], i - 1, argc - 2, argv[1], kMinWidth,
+                   static_cast<long long>(kLimit.count()));
+      xcb_disconnect(connection);
+      return 6;
+    }
+    times.push_back(std::chrono::duration<double, std::milli>(*last - pressed).count());
+    std::printf("%s %.2f\n", argv[i], times.back());
     std::fflush(stdout);
   }
   xcb_disconnect(connection);
+  std::sort(times.begin(), times.end());
+  const std::size_t middle = times.size() / 2;
+  const double median = times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+  std::printf("median %.2f ms over %zu key%s\n", median, times.size(),
+              times.size() == 1 ? "" : "s");
   return 0;
 }

@@ -7,7 +7,6 @@ Run with a Wine prefix and an X display without a tray host (scripts/bench prepa
 
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -16,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from desktop import run, wait_until, windows_named  # noqa: E402
-from desktop_bench import TYPING, commands  # noqa: E402
+from desktop_bench import TYPING, BenchError, awaited, commands, figure, keystrokes  # noqa: E402
 
 RUNS = 3
 
@@ -52,7 +51,8 @@ def main():
             folder = tempfile.mkdtemp(prefix="zelvan-wine-bench-")
             started = time.monotonic()
             process = start(build, folder, size)
-            wait_until(lambda: windows_named("Wine System Tray"), timeout=60, step=0.005)
+            awaited(wait_until(lambda: windows_named("Wine System Tray"), timeout=60, step=0.005),
+                    "Wine's tray window with the icon")
             ready.append((time.monotonic() - started) * 1000)
             if attempt == 0:
                 window = None
@@ -61,17 +61,20 @@ def main():
                     window = wait_until(lambda: (windows_named("Zelvan") or [None])[0], timeout=1)
                     if window:
                         break
+                if not window:
+                    raise BenchError("the window never came after the hot key")
                 time.sleep(0.5)
-                code, out = run(tool, window, *TYPING)
-                keys = [float(line.split()[1]) for line in out.splitlines() if line.strip()]
+                keys = keystrokes(tool, window, TYPING)
             process.kill()
             process.wait()
             shutil.rmtree(folder, ignore_errors=True)
-        median_keys = statistics.median(keys) if keys else float("nan")
         print(f"Windows program under Wine, {size} entries: start to tray icon "
-              f"{statistics.median(ready):.0f} ms (wineserver warm, tray process cold), "
-              f"keystroke to screen {median_keys:.2f} ms")
+              f"{figure(ready, 'ms', 'starts', 0)} (wineserver warm, tray process cold), "
+              f"keystroke to screen {figure(keys, 'ms', 'keys')}")
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except BenchError as error:
+        sys.exit(f"wine_bench: {error}")
