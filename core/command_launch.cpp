@@ -20,19 +20,24 @@ bool IsRefused(std::string_view text) {
   return doubleBackslash != std::string_view::npos && doubleBackslash > 0;
 }
 
+// Drops every "http://" from the file part only when what remains begins with "www.", which
+// the shell opens as a web address; any other address keeps its scheme, which it needs.
 void RemoveWebPrefix(std::string& file) {
   static constexpr std::string_view kPrefix = "http://";
-  while (file.find(kPrefix) != std::string::npos) {
+  std::string remains = file;
+  while (remains.find(kPrefix) != std::string::npos) {
     std::string rest;
-    rest.reserve(file.size());
+    rest.reserve(remains.size());
     std::size_t from = 0;
-    for (auto at = file.find(kPrefix); at != std::string::npos; at = file.find(kPrefix, from)) {
-      rest.append(file, from, at - from);
+    for (auto at = remains.find(kPrefix); at != std::string::npos;
+         at = remains.find(kPrefix, from)) {
+      rest.append(remains, from, at - from);
       from = at + kPrefix.size();
     }
-    rest.append(file, from, std::string::npos);
-    file = std::move(rest);
+    rest.append(remains, from, std::string::npos);
+    remains = std::move(rest);
   }
+  if (remains.starts_with("www.")) file = std::move(remains);
 }
 
 }  // namespace

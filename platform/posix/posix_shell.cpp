@@ -29,21 +29,33 @@ struct GErrorDeleter {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-unsigned long StartProgram(const std::string& program, const std::string& parameters) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  std::unique_ptr<char*, GStrvDeleter> arguments;
-  GError* rawError = nullptr;
-  char** parsed = nullptr;
-  if (g_shell_parse_argv(parameters.c_str(), nullptr, &parsed, &rawError)) {
-    arguments.reset(parsed);
-    for (char** a = parsed; *a; ++a) argv.push_back(*a);
-  } else {
-    std::unique_ptr<GError, GErrorDeleter> error(rawError);
-    // Blank parameters give no arguments; unbalanced quotes refuse the command.
-    if (!g_error_matches(error.get(), G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) {
-      return PosixShell::kNotFound;
+// Escapes every '#' outside quotes, which the shell's rules would take for a comment at the
+// start of a word: "song #1.mp3" is two arguments, not one.
+std::string EscapeHashes(const std::string& parameters) {
+  std::string escaped;
+  escaped.reserve(parameters.size());
+  char quote = 0;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const char c = parameters[i];
+    if (quote == 0 && c == '#') escaped += '\\';
+    escaped += c;
+    if (c == '\\' && quote != '\'' && i + 1 < parameters.size()) {
+      escaped += parameters[++i];  // an escaped character, '#' and quotes included
+    } else if (quote == 0 && (c == '\'' || c == '"')) {
+      quote = c;
+    } else if (c == quote) {
+      quote = 0;
     }
   }
+  return escaped;
+}
+
+unsigned long StartProgram(const std::string& program, const std::string& parameters) {
+  const auto arguments = SplitParameters(parameters);
+  if (!arguments) return PosixShell::kNotFound;  // unbalanced quotes refuse the command
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : *arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   // Without DO_NOT_REAP_CHILD the child is detached and reaped by GLib; stdin is /dev/null.
@@ -70,6 +82,23 @@ std::string FileUri(const std::string& path) {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> SplitParameters(const std::string& parameters) {
+  GError* rawError = nullptr;
+  char** parsed = nullptr;
+  if (!g_shell_parse_argv(EscapeHashes(parameters).c_str(), nullptr, &parsed, &rawError)) {
+    std::unique_ptr<GError, GErrorDeleter> error(rawError);
+    // Blank parameters give no arguments.
+    if (g_error_matches(error.get(), G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING)) {
+      return std::vector<std::string>{};
+    }
+    return std::nullopt;
+  }
+  std::unique_ptr<char*, GStrvDeleter> owned(parsed);
+  std::vector<std::string> arguments;
+  for (char** a = parsed; *a; ++a) arguments.emplace_back(*a);
+  return arguments;
+}
 
 bool HasUriScheme(const std::string& text) {
   if (text.empty() || !IsAsciiAlpha(text[0])) return false;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/shell.h"
 
 namespace zelvan {
@@ -16,6 +20,10 @@ class PosixShell final : public Shell {
 
   unsigned long Open(const std::string& file, const std::string& parameters) override;
 };
+
+// The parameters split into arguments by the shell's quoting rules, without any expansion, and
+// with '#' an ordinary character; nothing for unbalanced quotes.
+std::optional<std::vector<std::string>> SplitParameters(const std::string& parameters);
 
 // Whether the text begins with a URL scheme and its colon, as "https:" or "mailto:".
 bool HasUriScheme(const std::string& text);

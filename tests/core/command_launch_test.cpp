@@ -57,15 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"LeadingSpace", " calc", true, "", " calc", " calc"},
         PrepareCase{"TabNeverSplits", "calc\tx", true, "calc\tx", "", "calc\tx"},
         PrepareCase{"NoSpaceEmptyParameters", "calc", true, "calc", "", "calc"},
-        PrepareCase{"WebPrefixRemoved", "http://example.com/a", true, "example.com/a", "",
-                    "example.com/a"},
+        PrepareCase{"WebPrefixKeptWithoutWww", "http://example.com/a", true, "http://example.com/a",
+                    "", "http://example.com/a"},
+        PrepareCase{"WebPrefixKeptOnLocalhost", "http://localhost:8080", true,
+                    "http://localhost:8080", "", "http://localhost:8080"},
+        PrepareCase{"WebPrefixRemovedBeforeWww", "http://www.example.com/a", true,
+                    "www.example.com/a", "", "www.example.com/a"},
         PrepareCase{"WebPrefixInParametersStays", "browser http://x.org", true, "browser",
                     " http://x.org", "browser http://x.org"},
-        PrepareCase{"NestedWebPrefixJoinsAndGoes", "hthttp://tp://x", true, "x", "", "x"},
-        PrepareCase{"OnlyWebPrefix", "http://", true, "", "", ""},
+        PrepareCase{"NestedWebPrefixStaysWithoutWww", "hthttp://tp://x", true, "hthttp://tp://x",
+                    "", "hthttp://tp://x"},
+        PrepareCase{"NestedWebPrefixJoinsAndGoesBeforeWww", "hthttp://tp://www.x", true, "www.x",
+                    "", "www.x"},
+        PrepareCase{"OnlyWebPrefix", "http://", true, "http://", "", "http://"},
         PrepareCase{"CapitalPrefixStays", "HTTP://x", true, "HTTP://x", "", "HTTP://x"},
         PrepareCase{"SecurePrefixStays", "https://x", true, "https://x", "", "https://x"},
-        PrepareCase{"EveryOccurrenceGoes", "ahttp://bhttp://c", true, "abc", "", "abc"}),
+        PrepareCase{"EveryOccurrenceStaysWithoutWww", "ahttp://bhttp://c", true,
+                    "ahttp://bhttp://c", "", "ahttp://bhttp://c"},
+        PrepareCase{"EveryOccurrenceGoesBeforeWww", "http://www.a/http://b", true, "www.a/b", "",
+                    "www.a/b"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PrepareCommandPosix, PathTextIsNeverSplitAndDoubleSlashIsNotRefused) {
@@ -104,10 +114,10 @@ class RecordingEffects final : public LaunchEffects {
 TEST(RunCommand, AcceptedLaunchHidesEmptiesRecordsAndRebuildsInThatOrder) {
   FakeShell shell;
   RecordingEffects effects;
-  EXPECT_TRUE(RunCommand("http://example.com x", WindowsPathSyntax(), shell, effects));
-  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"example.com", " x"}}));
+  EXPECT_TRUE(RunCommand("http://www.example.com x", WindowsPathSyntax(), shell, effects));
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"www.example.com", " x"}}));
   EXPECT_EQ(effects.log,
-            (std::vector<std::string>{"hide", "empty", "record example.com x", "refresh"}));
+            (std::vector<std::string>{"hide", "empty", "record www.example.com x", "refresh"}));
 }
 
 TEST(RunCommand, RefusedShellOrTextChangesNothing) {

@@ -1,5 +1,5 @@
 // Checking and splitting a command text: what goes to the shell is what was typed, split at
-// the first space, less every "http://" in the file part.
+// the first space, less every "http://" in a file part that then begins with "www.".
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,9 @@ void CheckWith(const std::string& text, const zelvan::PathSyntax& paths) {
   Check(text.find("-----") == std::string::npos);
   const auto pair = text.find("\\\\");
   Check(pair == std::string::npos || pair == 0);
-  Check(request->file.find("http://") == std::string::npos);
+  // The scheme goes only where a "www." address remains; otherwise the file part is as typed.
+  Check(request->file.starts_with("www.") ? request->file.find("http://") == std::string::npos
+                                          : text.starts_with(request->file));
   Check(request->recorded == request->file + request->parameters);
   Check(request->parameters.empty() || request->parameters.front() == ' ');
   Check(text.ends_with(request->parameters));

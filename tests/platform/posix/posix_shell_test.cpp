@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -55,6 +56,30 @@ class PosixShellTest : public ::testing::Test {
 TEST_F(PosixShellTest, StartsProgramWithQuotedArgumentsAndNoExpansion) {
   EXPECT_GT(shell.Open(kProbe, " one 'two words' \"$HOME\" * ~ `id`"), 32u);
   EXPECT_EQ(AwaitReport(report), Args({"one", "two words", "$HOME", "*", "~", "`id`"}));
+}
+
+TEST(SplitParameters, HashIsAnOrdinaryCharacterAndQuotingRulesHold) {
+  using Arguments = std::vector<std::string>;
+  const std::vector<std::pair<std::string, std::optional<Arguments>>> cases = {
+      {" song #1.mp3 --volume 5", Arguments{"song", "#1.mp3", "--volume", "5"}},
+      {" #", Arguments{"#"}},
+      {" a#b ##", Arguments{"a#b", "##"}},
+      {" '#x' \"#y\" \\#z", Arguments{"#x", "#y", "#z"}},
+      {" \"a\\\"#b\" 'c\\' d", Arguments{"a\"#b", "c\\", "d"}},
+      {" 'two words' a\\ b", Arguments{"two words", "a b"}},
+      {"   ", Arguments{}},
+      {"", Arguments{}},
+      {" \"unbalanced #", std::nullopt},
+      {" 'unbalanced", std::nullopt},
+  };
+  for (const auto& [parameters, expected] : cases) {
+    EXPECT_EQ(SplitParameters(parameters), expected) << parameters;
+  }
+}
+
+TEST_F(PosixShellTest, HashInParametersReachesTheProgram) {
+  EXPECT_GT(shell.Open(kProbe, " song #1.mp3 --volume 5"), 32u);
+  EXPECT_EQ(AwaitReport(report), Args({"song", "#1.mp3", "--volume", "5"}));
 }
 
 TEST_F(PosixShellTest, BlankParametersGiveNoArguments) {
