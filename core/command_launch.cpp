@@ -42,12 +42,16 @@ void RemoveWebPrefix(std::string& file) {
 
 }  // namespace
 
-std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths) {
+std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
+                                            const Shell& shell) {
   if (IsBlank(commandText) || IsRefused(commandText)) return std::nullopt;
 
   LaunchRequest request;
   const auto space = commandText.find(' ');
-  if (!paths.IsPathText(commandText) && space != std::string_view::npos) {
+  const bool whole = paths.IsPathText(commandText) &&
+                     (space == std::string_view::npos || !paths.SplitsPathsThatNameNothing() ||
+                      shell.Exists(std::string(commandText)));
+  if (!whole && space != std::string_view::npos) {
     request.file = commandText.substr(0, space);
     request.parameters = commandText.substr(space);
   } else {
@@ -62,7 +66,7 @@ bool ShellAccepted(unsigned long shellResult) { return shellResult > 32; }
 
 bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
                 LaunchEffects& effects) {
-  const auto request = PrepareCommand(commandText, paths);
+  const auto request = PrepareCommand(commandText, paths, shell);
   if (!request) return false;
   if (!ShellAccepted(shell.Open(request->file, request->parameters))) return false;
   effects.HideWindow();

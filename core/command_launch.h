@@ -17,8 +17,10 @@ struct LaunchRequest {
   bool operator==(const LaunchRequest&) const = default;
 };
 
-// Checks and splits a command text; nothing for a blank or refused text.
-std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths);
+// Checks and splits a command text; nothing for a blank or refused text. The shell tells
+// whether a path text names something, where the path syntax asks.
+std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
+                                            const Shell& shell);
 
 // Only a number above 32 means that the shell accepted a request.
 bool ShellAccepted(unsigned long shellResult);

@@ -10,8 +10,13 @@ class PathSyntax {
  public:
   virtual ~PathSyntax() = default;
 
-  // A path text is never split into file and parameters, and turns the folder listing on.
+  // A path text turns the folder listing on, and is not split into file and parameters where
+  // it names something (on systems that split path texts at all).
   virtual bool IsPathText(std::string_view text) const = 0;
+
+  // Whether a path text that names nothing is split like any other text, so that a program
+  // named by its full path takes parameters.
+  virtual bool SplitsPathsThatNameNothing() const = 0;
 
   // The folder part of a path text, as the listing joins entry names to it.
   virtual std::string DirectoryPart(std::string_view text) const = 0;
@@ -23,6 +28,7 @@ class PathSyntax {
 class WindowsPathSyntax final : public PathSyntax {
  public:
   bool IsPathText(std::string_view text) const override;
+  bool SplitsPathsThatNameNothing() const override { return false; }
   std::string DirectoryPart(std::string_view text) const override;
   char Separator() const override { return '\\'; }
 };
@@ -31,6 +37,7 @@ class WindowsPathSyntax final : public PathSyntax {
 class PosixPathSyntax final : public PathSyntax {
  public:
   bool IsPathText(std::string_view text) const override;
+  bool SplitsPathsThatNameNothing() const override { return true; }
   std::string DirectoryPart(std::string_view text) const override;
   char Separator() const override { return '/'; }
 };

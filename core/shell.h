@@ -12,6 +12,9 @@ class Shell {
   // Opens `file` with `parameters` (which keep their leading space) and answers with the
   // shell's number: above 32 means the shell accepted the request.
   virtual unsigned long Open(const std::string& file, const std::string& parameters) = 0;
+
+  // Whether `path` names an existing file or folder.
+  virtual bool Exists(const std::string& path) const = 0;
 };
 
 }  // namespace zelvan

@@ -112,6 +112,11 @@ bool HasUriScheme(const std::string& text) {
   return false;
 }
 
+bool PosixShell::Exists(const std::string& path) const {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
 unsigned long PosixShell::Open(const std::string& file, const std::string& parameters) {
   if (file.empty()) return kNotFound;
 

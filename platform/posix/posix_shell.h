@@ -19,6 +19,7 @@ class PosixShell final : public Shell {
   static constexpr unsigned long kNoAssociation = 31;
 
   unsigned long Open(const std::string& file, const std::string& parameters) override;
+  bool Exists(const std::string& path) const override;
 };
 
 // The parameters split into arguments by the shell's quoting rules, without any expansion, and

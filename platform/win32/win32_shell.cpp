@@ -4,6 +4,10 @@
 
 namespace zelvan {
 
+bool Win32Shell::Exists(const std::string& path) const {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 unsigned long Win32Shell::Open(const std::string& file, const std::string& parameters) {
   // The parameters are never a null pointer: an empty string when there are none.
   const HINSTANCE result =

@@ -26,7 +26,8 @@ class PrepareCommandWindows : public ::testing::TestWithParam<PrepareCase> {};
 
 TEST_P(PrepareCommandWindows, ChecksSplitsAndStripsAsTyped) {
   const PrepareCase& c = GetParam();
-  const auto request = PrepareCommand(c.text, WindowsPathSyntax());
+  const FakeShell nothingExists;
+  const auto request = PrepareCommand(c.text, WindowsPathSyntax(), nothingExists);
   ASSERT_EQ(request.has_value(), c.accepted);
   if (!request) return;
   EXPECT_EQ(request->file, c.file);
@@ -78,21 +79,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "www.a/b"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(PrepareCommandPosix, PathTextIsNeverSplitAndDoubleSlashIsNotRefused) {
+TEST(PrepareCommandPosix, PathTextIsWholeWhereItNamesSomethingAndDoubleSlashIsNotRefused) {
   const PosixPathSyntax paths;
-  const auto path = PrepareCommand("/home/me/My Notes.txt", paths);
-  ASSERT_TRUE(path);
-  EXPECT_EQ(path->file, "/home/me/My Notes.txt");
-  EXPECT_EQ(path->parameters, "");
+  FakeShell shell;
+  shell.existing = {"/home/me/My Notes.txt"};
+  const std::vector<PrepareCase> cases = {
+      {"ExistingPathWithSpaces", "/home/me/My Notes.txt", true, "/home/me/My Notes.txt", "",
+       "/home/me/My Notes.txt"},
+      {"ProgramPathTakesParameters", "/usr/bin/xterm -e top", true, "/usr/bin/xterm", " -e top",
+       "/usr/bin/xterm -e top"},
+      {"MissingPathWithSpacesSplits", "/home/me/My Other.txt", true, "/home/me/My", " Other.txt",
+       "/home/me/My Other.txt"},
+      {"PathWithoutSpaces", "/usr/bin/xterm", true, "/usr/bin/xterm", "", "/usr/bin/xterm"},
+      {"DoubleSlashInParameters", "firefox https://a.org//b", true, "firefox", " https://a.org//b",
+       "firefox https://a.org//b"},
+      {"DoubleBackslashRefused", "x\\\\y", false, "", "", ""},
+      // A Windows drive path is ordinary text on Linux.
+      {"DrivePathIsOrdinaryText", "C:\\a b", true, "C:\\a", " b", "C:\\a b"},
+  };
+  for (const PrepareCase& c : cases) {
+    const auto request = PrepareCommand(c.text, paths, shell);
+    ASSERT_EQ(request.has_value(), c.accepted) << c.name;
+    if (!request) continue;
+    EXPECT_EQ(*request, (LaunchRequest{c.file, c.parameters, c.recorded})) << c.name;
+  }
+}
 
-  const auto web = PrepareCommand("firefox https://a.org//b", paths);
-  ASSERT_TRUE(web);
-  EXPECT_EQ(web->file, "firefox");
-  EXPECT_EQ(web->parameters, " https://a.org//b");
-
-  EXPECT_FALSE(PrepareCommand("x\\\\y", paths));
-  // A Windows drive path is ordinary text on Linux.
-  EXPECT_EQ(PrepareCommand("C:\\a b", paths)->file, "C:\\a");
+TEST(PrepareCommandWindowsRule, DrivePathStaysWholeWhetherItExistsOrNot) {
+  const FakeShell nothingExists;
+  const auto request = PrepareCommand("C:\\Tools\\app.exe -x", WindowsPathSyntax(), nothingExists);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->file, "C:\\Tools\\app.exe -x");
 }
 
 TEST(ShellAccepted, OnlyValuesAbove32AreSuccess) {

@@ -8,15 +8,28 @@
 
 #include "core/command_launch.h"
 #include "core/path_syntax.h"
+#include "core/shell.h"
 
 namespace {
+
+// A shell for which every path names something, or none does; nothing is ever opened.
+class ExistenceOnly final : public zelvan::Shell {
+ public:
+  explicit ExistenceOnly(bool exists) : exists_(exists) {}
+  unsigned long Open(const std::string&, const std::string&) override { return 0; }
+  bool Exists(const std::string&) const override { return exists_; }
+
+ private:
+  bool exists_;
+};
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-void CheckWith(const std::string& text, const zelvan::PathSyntax& paths) {
-  const auto request = zelvan::PrepareCommand(text, paths);
+void CheckWith(const std::string& text, const zelvan::PathSyntax& paths,
+               const zelvan::Shell& shell) {
+  const auto request = zelvan::PrepareCommand(text, paths, shell);
   if (!request) return;
   Check(text.find("-----") == std::string::npos);
   const auto pair = text.find("\\\\");
@@ -27,7 +40,9 @@ void CheckWith(const std::string& text, const zelvan::PathSyntax& paths) {
   Check(request->recorded == request->file + request->parameters);
   Check(request->parameters.empty() || request->parameters.front() == ' ');
   Check(text.ends_with(request->parameters));
-  if (paths.IsPathText(text)) Check(request->parameters.empty());
+  if (paths.IsPathText(text) && (!paths.SplitsPathsThatNameNothing() || shell.Exists(text))) {
+    Check(request->parameters.empty());
+  }
   if (request->parameters.empty() && text.find("http://") == std::string::npos) {
     Check(request->file == text);
   }
@@ -37,7 +52,10 @@ void CheckWith(const std::string& text, const zelvan::PathSyntax& paths) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  CheckWith(text, zelvan::WindowsPathSyntax());
-  CheckWith(text, zelvan::PosixPathSyntax());
+  for (const bool exists : {false, true}) {
+    const ExistenceOnly shell(exists);
+    CheckWith(text, zelvan::WindowsPathSyntax(), shell);
+    CheckWith(text, zelvan::PosixPathSyntax(), shell);
+  }
   return 0;
 }

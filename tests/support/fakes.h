@@ -49,8 +49,10 @@ class FakeShell final : public Shell {
     calls.push_back({file, parameters});
     return result;
   }
+  bool Exists(const std::string& path) const override { return existing.count(path) > 0; }
   unsigned long result = 42;
   std::vector<ShellCall> calls;
+  std::set<std::string> existing;
 };
 
 // Folder contents keyed by search pattern; the existence tests answer from two sets of paths.

@@ -17,6 +17,7 @@
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_file_store.h"
 #include "platform/posix/posix_folder_search.h"
+#include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/as_other_process.h"
 #include "support/temp_folder.h"
@@ -142,7 +143,7 @@ TEST_F(BadInputTest, FolderWithoutReadPermission) {
 
 TEST_F(BadInputTest, CommandTextOfOneMegabyte) {
   std::string text = "prog " + std::string(1 << 20, 'a');
-  const auto request = PrepareCommand(text, paths);
+  const auto request = PrepareCommand(text, paths, PosixShell());
   ASSERT_TRUE(request);
   EXPECT_EQ(request->parameters.size(), (1u << 20) + 1);
   const auto list = std::make_shared<const HistoryList>(std::vector<std::string_view>{text}, rules);
