@@ -1,6 +1,8 @@
 #include "platform/posix/posix_shell.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -26,6 +28,21 @@ struct GErrorDeleter {
     if (e) g_error_free(e);
   }
 };
+
+// A regular file the system runs as a program: executable, and an ELF binary or a "#!" script.
+// Any other file, executable bit or not, is a document for its default application.
+bool IsProgramFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (access(path.c_str(), X_OK) != 0) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char magic[4] = {};
+  const ssize_t got = read(fd, magic, sizeof magic);
+  close(fd);
+  return (got >= 2 && magic[0] == '#' && magic[1] == '!') ||
+         (got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
+}
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -120,8 +137,13 @@ bool PosixShell::Exists(const std::string& path) const {
 unsigned long PosixShell::Open(const std::string& file, const std::string& parameters) {
   if (file.empty()) return kNotFound;
 
-  if (GString program{g_find_program_in_path(file.c_str())}) {
-    return StartProgram(program.get(), parameters);
+  // A bare name is a program on PATH; a path is a program only when its file is one.
+  if (file.find('/') == std::string::npos) {
+    if (GString program{g_find_program_in_path(file.c_str())}) {
+      return StartProgram(program.get(), parameters);
+    }
+  } else if (IsProgramFile(file)) {
+    return StartProgram(file, parameters);
   }
   struct stat info {};
   if (stat(file.c_str(), &info) == 0) {

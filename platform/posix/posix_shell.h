@@ -8,10 +8,11 @@
 
 namespace zelvan {
 
-// The desktop's "open" on Linux. An executable (a path, or a name found on PATH) is started
-// detached with the parameters split into arguments by the shell's quoting rules, without any
-// expansion; an existing file or folder, a URL with a scheme, or a host beginning with "www."
-// goes to the desktop's default application. Nothing waits for the started program.
+// The desktop's "open" on Linux. A program (a bare name found on PATH, or a path to an
+// executable ELF binary or "#!" script) is started detached with the parameters split into
+// arguments by the shell's quoting rules, without any expansion; any other existing file or
+// folder, a URL with a scheme, or a host beginning with "www." goes to the desktop's default
+// application. Nothing waits for the started program.
 class PosixShell final : public Shell {
  public:
   static constexpr unsigned long kStarted = 42;

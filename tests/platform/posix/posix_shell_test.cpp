@@ -176,6 +176,27 @@ TEST_F(DefaultApplicationTest, ExistingFileOpensWithItsApplication) {
   EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
 }
 
+TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
+  const std::string ran = folder / "ran";
+  const std::string notes = folder / "notes.txt";  // no "#!": the shell would run it as a script
+  WriteText(notes, "touch " + ran + "\n");
+  chmod(notes.c_str(), 0755);
+  EXPECT_GT(OpenInDesktop(notes), 32u);
+  const std::string text = AwaitReport(report);
+  EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
+  struct stat info {};
+  EXPECT_NE(stat(ran.c_str(), &info), 0) << "an executable document was run as a script";
+
+  const std::string script = folder / "script";
+  WriteText(script, "#!/bin/sh\ntouch \"$1\"\n");
+  chmod(script.c_str(), 0755);
+  EXPECT_GT(OpenInDesktop(script, " " + ran), 32u);
+  for (int i = 0; i < 500 && stat(ran.c_str(), &info) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(stat(ran.c_str(), &info), 0) << "a \"#!\" script with its execute bit did not run";
+}
+
 TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {
   EXPECT_GT(OpenInDesktop("zelvanprobe://hello/world"), 32u);
   EXPECT_NE(AwaitReport(report).find("arg=zelvanprobe://hello/world"), std::string::npos);
