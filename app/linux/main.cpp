@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linux/clean_start.h"
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/show_request.h"
 #include "app/linux/x11_hot_key.h"
@@ -87,11 +88,13 @@ int main(int argc, char** argv) {
       break;
   }
 
+  const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
   // X11, also under XWayland: Wayland lets no program place its own window.
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  }
+  const bool platformSetHere =
+      !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY");
+  if (platformSetHere) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
+  zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QStringLiteral("Zelvan"));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
@@ -110,6 +113,6 @@ int main(int argc, char** argv) {
   FormCreate(form, x11Key, portalKey);
   zelvan::ShowRequestServer showRequests(show);
   showRequests.Listen(zelvan::ShowRequestSocketPath());
-  if (action == zelvan::StartAction::Show) form.WMHotKey();
+  if (action == zelvan::StartAction::Show) show(startToken);
   return QApplication::exec();
 }

@@ -78,7 +78,8 @@ class LinuxLauncher(Launcher):
         self.history_path = os.path.join(self.folder, "data/zelvan/history")
         self.write_history(history)
 
-    def start(self, *arguments):
+    def start(self, *arguments, environment=None):
+        """Starts the program; `environment` adds variables, and removes those set to None."""
         env = dict(os.environ)
         env.update(self.environment())
         env.update({
@@ -90,6 +91,11 @@ class LinuxLauncher(Launcher):
             "ZELVAN_PROBE_LOG": self.probe_log,
             "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
         })
+        for name, value in (environment or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
         wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
         with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:  # read by output()

@@ -46,6 +46,29 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_probe_lines(2))
         self.assertEqual(app.probe_lines()[1], "one|two words")
 
+    def test_started_programs_begin_in_home_with_the_users_environment(self):
+        for platform in (None, "xcb"):  # none set by the user, or the user's own choice
+            with self.subTest(platform=platform):
+                app = self.watch(LinuxLauncher(BUILD_DIR, []))
+                home = os.path.join(app.folder, "home")
+                os.makedirs(os.path.join(home, "tools"))
+                os.symlink(os.path.join(app.bin, "zelvan_probe"),
+                           os.path.join(home, "tools", "probe"))
+                app.start(environment={"QT_QPA_PLATFORM": platform,
+                                       "DESKTOP_STARTUP_ID": "for-the-launcher",
+                                       "XDG_ACTIVATION_TOKEN": "for-the-launcher"})
+                app.show()
+                type_text("tools/probe relative")  # a relative name, found from the home folder
+                key("Return")
+                self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+                start = os.path.join(app.folder, "probe-report.start")
+                self.assertTrue(wait_until(lambda: os.path.exists(start)))
+                with open(start) as f:
+                    self.assertEqual(f.read().splitlines(), [
+                        "cwd=" + home, "QT_QPA_PLATFORM=" + (platform or "<unset>"),
+                        "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>"])
+                app.stop()
+
     def test_keys_copy_full_rows_escape_empties_and_delete_asks(self):
         long_row = b"zelvan_probe " + b"x" * 70
         app = self.launch([b"zelvan_probe a", long_row, b"zelvan_probe c"])

@@ -1,6 +1,8 @@
 // A program the launcher starts in tests: it writes its arguments, one per line, and where
 // its standard streams lead to the file named by $ZELVAN_PROBE_OUT, published whole; and it
 // appends its arguments, joined by "|", as one line to the file named by $ZELVAN_PROBE_LOG.
+// Beside the report, in "<report>.start", it writes its working folder and the variables a
+// launcher must not hand on, before the report itself is published.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -38,6 +40,11 @@ std::string OpenDescriptors() {
   return list;
 }
 
+std::string WorkingFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : "unknown";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +62,15 @@ int main(int argc, char** argv) {
   std::string report = "fds=" + OpenDescriptors() + "\nstdin=" + Target(0) +
                        "\nstdout=" + Target(1) + "\nstderr=" + Target(2) + "\n";
   for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
+  std::string start = "cwd=" + WorkingFolder() + "\n";
+  for (const char* name : {"QT_QPA_PLATFORM", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    start += std::string(name) + "=" + (value ? value : "<unset>") + "\n";
+  }
+  if (FILE* file = std::fopen((std::string(out) + ".start").c_str(), "wb")) {
+    std::fwrite(start.data(), 1, start.size(), file);
+    std::fclose(file);
+  }
   const std::string temporary = std::string(out) + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return 3;
