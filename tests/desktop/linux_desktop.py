@@ -47,6 +47,11 @@ def x_key_taken(build_dir):
     return code == 0
 
 
+def close_window(build_dir, window):
+    """Closes the window as a window manager does on Alt+F4."""
+    run(os.path.join(build_dir, "tests/app/linux/zelvan_x_close_window"), window, check=True)
+
+
 def box_holds(expected, timeout=10.0):
     """Whether the focused command box holds `expected`: its text is selected whole and read
     back as the X primary selection; returns (whether it does, the text last read)."""

@@ -6,8 +6,8 @@ import unittest
 
 from desktop import (DesktopCase, check_window_pixels, describe_desktop, drag_from_strip, focus,
                      geometry, key, scaled, type_text, wait_until, windows_named, xdotool)
-from linux_desktop import (LinuxLauncher, WaylandLauncher, box_holds, popup_menus, tray_icons,
-                           x_key_taken)
+from linux_desktop import (LinuxLauncher, WaylandLauncher, box_holds, close_window, popup_menus,
+                           tray_icons, x_key_taken)
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 SEPARATOR = "-" * 156
@@ -241,6 +241,15 @@ class LinuxDesktopTest(DesktopCase):
         self.assertIsNone(app.processes[0].poll())
         menu("Up", "Return")  # Close
         self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None))
+        self.assertTrue(wait_until(lambda: not tray_icons()))
+
+    def test_closing_the_window_ends_the_program_as_close_does(self):
+        app = self.launch([b"a"])
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        close_window(BUILD_DIR, app.show())
+        self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None),
+                             describe_desktop(app))
+        self.assertEqual(app.processes[0].returncode, 0)
         self.assertTrue(wait_until(lambda: not tray_icons()))
 
     def test_error_report_closed_while_hidden_does_not_end_the_program(self):

@@ -1,6 +1,7 @@
 #include "ui/qt/frm_main.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFontDatabase>
@@ -189,6 +190,13 @@ void TfrmMain::CreateTrayIcon() {
 void TfrmMain::mnuCloseClick() {
   trayIcon_->hide();
   QApplication::quit();
+}
+
+// Closing the window (Alt+F4, the window manager's close) ends the program, as Close does; the
+// "x" in the corner only hides it.
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  event->accept();
+  mnuCloseClick();
 }
 
 void TfrmMain::Guarded(const std::function<void()>& handler) {
