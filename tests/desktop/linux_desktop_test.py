@@ -4,7 +4,7 @@ import os
 import stat
 import unittest
 
-from desktop import (DesktopCase, check_window_pixels, describe_desktop, drag_from_strip, focus,
+from desktop import (DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
                      geometry, key, scaled, type_text, wait_until, windows_named, xdotool)
 from linux_desktop import (LinuxLauncher, WaylandLauncher, box_holds, close_window, popup_menus,
                            tray_icons, x_key_taken)
@@ -68,6 +68,13 @@ class LinuxDesktopTest(DesktopCase):
                         "cwd=" + home, "QT_QPA_PLATFORM=" + (platform or "<unset>"),
                         "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>"])
                 app.stop()
+
+    def test_a_row_of_40000_characters_runs_whole(self):
+        app = self.launch([b"zelvan_probe " + b"y" * 40000])
+        app.show()
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines()[0], "y" * 40000)
 
     def test_keys_copy_full_rows_escape_empties_and_delete_asks(self):
         long_row = b"zelvan_probe " + b"x" * 70
@@ -184,11 +191,12 @@ class LinuxDesktopTest(DesktopCase):
         key("Down", "Down", "Return")  # the folder row, then the file row
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
-        app.show()
+        window = app.show()
         before = app.history()
         type_text(listing + "/nothing")
         key("Down")  # the separator row
         self.assertEqual(box_holds(SEPARATOR), (True, SEPARATOR))
+        self.assertEqual(self.separator_row_end(app, window), [], "the separator row is elided")
         key("Return")
         # Read after the Enter: a run would have emptied the box and hidden the window.
         self.assertEqual(box_holds(SEPARATOR), (True, SEPARATOR))
@@ -197,6 +205,22 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_hidden())
         self.assertEqual(len(app.probe_lines()), 1)
         self.assertEqual(app.history(), before)
+
+    def separator_row_end(self, app, window):
+        """What is wrong at the right end of the separator, the first row: the last character
+        cell before the list's border must hold a dash (white across the row's middle), not an
+        ellipsis (dots at the foot of the row)."""
+        shot = os.path.join(app.folder, "separator.png")
+        x, y, width, _ = geometry(window)
+        middle = y + scaled(16) + scaled(9)
+        right = x + width - scaled(8)
+
+        def dash_at_end():
+            screenshot(shot)
+            image = Image(shot)
+            return any(image.pixel(right - i, middle + dy) == (255, 255, 255)
+                       for i in range(scaled(9)) for dy in range(-3, 4))
+        return [] if wait_until(dash_at_end) else [f"no dash at the row's end, see {shot}"]
 
     def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
         first = self.launch([b"zelvan_probe first"])

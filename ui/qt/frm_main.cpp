@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <limits>
+
 #include "core/suggestion_rows.h"
 #include "ui/error_report.h"
 #include "ui/qt/rows_model.h"
@@ -130,6 +132,8 @@ void TfrmMain::CreateControls() {
   lstCommands_->setUniformItemSizes(true);
   lstCommands_->setSelectionMode(QAbstractItemView::SingleSelection);
   lstCommands_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows come shortened where they must be; the rest are clipped at the edge, never elided.
+  lstCommands_->setTextElideMode(Qt::ElideNone);
   lstCommands_->setFont(listFont);
   lstCommands_->setFrameShape(QFrame::NoFrame);
   lstCommands_->setStyleSheet(QStringLiteral("QListView { border: 1px solid black; }"));
@@ -140,6 +144,7 @@ void TfrmMain::CreateControls() {
 
   edCommand_ = new QLineEdit(this);
   edCommand_->setFont(listFont);
+  edCommand_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
   edCommand_->setStyleSheet(QStringLiteral(
       "QLineEdit { border: 1px solid black; background: rgb(102, 136, 223); color: white; }"));
   edCommand_->setGeometry(ToQRect(layout::Scale(layout::kEdit, dpi_)));
