@@ -69,6 +69,20 @@ class LinuxDesktopTest(DesktopCase):
                         "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>"])
                 app.stop()
 
+    def test_only_the_left_button_selects_and_a_double_click_below_the_rows_runs(self):
+        app = self.launch([b"zelvan_probe first", b"zelvan_probe second"])
+        window = app.show()
+        x, y, _, _ = geometry(window)
+        first_row = (str(x + scaled(60)), str(y + scaled(16) + scaled(9)))
+        for button in ("3", "2"):
+            xdotool("mousemove", *first_row, "click", button)
+        self.assertEqual(box_holds(""), (True, ""))  # nothing was copied into the box
+        key("Up")  # the last row, selected and copied
+        below_the_rows = (str(x + scaled(60)), str(y + scaled(150)))
+        xdotool("mousemove", *below_the_rows, "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["second"])
+
     def test_a_row_of_40000_characters_runs_whole(self):
         app = self.launch([b"zelvan_probe " + b"y" * 40000])
         app.show()

@@ -132,6 +132,7 @@ void TfrmMain::CreateControls() {
   lstCommands_->setUniformItemSizes(true);
   lstCommands_->setSelectionMode(QAbstractItemView::SingleSelection);
   lstCommands_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lstCommands_->setFocusPolicy(Qt::TabFocus);
   // Rows come shortened where they must be; the rest are clipped at the edge, never elided.
   lstCommands_->setTextElideMode(Qt::ElideNone);
   lstCommands_->setFont(listFont);
@@ -163,8 +164,6 @@ void TfrmMain::CreateControls() {
     if (!clickHandled_) Guarded([this] { controller_.lstCommandsClick(); });
     clickHandled_ = false;
   });
-  connect(lstCommands_, &QListView::doubleClicked, this,
-          [this] { Guarded([this] { controller_.lstCommandsDblClick(); }); });
   edCommand_->setFocus();
 }
 
@@ -347,8 +346,31 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == lstCommands_->viewport() && event->type() == QEvent::MouseButtonPress) {
-    clickHandled_ = false;
+  if (watched == lstCommands_->viewport()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+        type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      // As in a standard list, only the left button selects and copies a row.
+      const bool otherButton =
+          type == QEvent::MouseMove
+              ? mouse->buttons() != Qt::NoButton && (mouse->buttons() & Qt::LeftButton) == 0
+              : mouse->button() != Qt::LeftButton;
+      if (otherButton) return true;
+      // The list takes the focus from the left button only (its policy leaves clicks out).
+      if (type == QEvent::MouseButtonPress) lstCommands_->setFocus(Qt::MouseFocusReason);
+      // A press below the last row keeps the selection, for the double click that may follow.
+      if (type == QEvent::MouseButtonPress &&
+          !lstCommands_->indexAt(mouse->position().toPoint()).isValid()) {
+        return true;
+      }
+      if (type == QEvent::MouseButtonPress) clickHandled_ = false;
+      // A double click anywhere in the list runs, below the last row too.
+      if (type == QEvent::MouseButtonDblClick) {
+        Guarded([this] { controller_.lstCommandsDblClick(); });
+        return true;
+      }
+    }
   }
   if ((watched == edCommand_ || watched == lstCommands_) && event->type() == QEvent::KeyPress) {
     return HandleKey(watched, static_cast<QKeyEvent*>(event));
