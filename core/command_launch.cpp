@@ -71,7 +71,10 @@ bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& sh
   if (!ShellAccepted(shell.Open(request->file, request->parameters))) return false;
   effects.HideWindow();
   effects.EmptyCommandBox();
-  effects.RecordCommand(request->recorded);
+  // The history keeps one command a line: a text with a line break runs, but is not recorded.
+  if (request->recorded.find_first_of("\r\n") == std::string::npos) {
+    effects.RecordCommand(request->recorded);
+  }
   effects.RefreshCommandList();
   return true;
 }

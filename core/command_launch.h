@@ -36,7 +36,8 @@ class LaunchEffects {
 };
 
 // Hands the command text to the shell; when the shell accepts it, hides the window, empties
-// the box, records the command and rebuilds the rows. Tells whether the shell accepted it.
+// the box, records the command (unless it holds a line break, which the history's lines
+// cannot) and rebuilds the rows. Tells whether the shell accepted it.
 bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
                 LaunchEffects& effects);
 

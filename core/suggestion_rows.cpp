@@ -16,7 +16,7 @@ std::string_view SuggestionRows::FullText(std::size_t row) const {
 }
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
-  return ShortenRow(FullText(row), maxRowChars_, *text_);
+  return MarkControlCharacters(ShortenRow(FullText(row), maxRowChars_, *text_), *text_);
 }
 
 // Fills one SuggestionRows; the only code that adds rows.

@@ -1,5 +1,7 @@
 #include "core/text_rules.h"
 
+#include <algorithm>
+
 namespace zelvan {
 
 namespace {
@@ -45,6 +47,21 @@ std::size_t CharOffset(std::string_view text, std::size_t index, const TextRules
   std::size_t pos = 0;
   for (std::size_t i = 0; i < index && pos < text.size(); ++i) pos += rules.CharLength(text, pos);
   return pos;
+}
+
+std::string MarkControlCharacters(std::string text, const TextRules& rules) {
+  const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
+  if (std::none_of(text.begin(), text.end(), control)) return text;
+  std::string marked;
+  marked.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (control(c)) {
+      marked += rules.ControlMark(static_cast<unsigned char>(c));
+    } else {
+      marked += c;
+    }
+  }
+  return marked;
 }
 
 }  // namespace zelvan

@@ -23,7 +23,15 @@ class TextRules {
 
   // Byte length of the character that starts at `pos` (at least 1, never past the end).
   virtual std::size_t CharLength(std::string_view text, std::size_t pos) const = 0;
+
+  // What a row shows in place of a control character (a byte below 32, or 127), one character
+  // wide: "?" where the system's characters have nothing better.
+  virtual std::string ControlMark(unsigned char) const { return "?"; }
 };
+
+// The text with every control character shown as its mark, so that a name holding a line
+// break or a tab cannot pose as another.
+std::string MarkControlCharacters(std::string text, const TextRules& rules);
 
 // Length of the UTF-8 sequence at `pos`; a byte that starts no valid sequence counts as one.
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos);

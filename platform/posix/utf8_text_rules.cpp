@@ -24,4 +24,11 @@ void Utf8TextRules::AppendUpper(std::string_view text, std::string& result) cons
   }
 }
 
+std::string Utf8TextRules::ControlMark(unsigned char c) const {
+  const unsigned picture = c == 127 ? 0x2421 : 0x2400 + c;
+  return {static_cast<char>(0xE0 | (picture >> 12)),
+          static_cast<char>(0x80 | ((picture >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (picture & 0x3F))};
+}
+
 }  // namespace zelvan

@@ -12,6 +12,8 @@ class Utf8TextRules final : public TextRules {
   std::size_t CharLength(std::string_view text, std::size_t pos) const override {
     return Utf8CharLength(text, pos);
   }
+  // The control pictures: U+2400 to U+241F, and U+2421 for DEL.
+  std::string ControlMark(unsigned char c) const override;
 };
 
 }  // namespace zelvan

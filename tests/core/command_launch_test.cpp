@@ -137,6 +137,16 @@ TEST(RunCommand, AcceptedLaunchHidesEmptiesRecordsAndRebuildsInThatOrder) {
             (std::vector<std::string>{"hide", "empty", "record www.example.com x", "refresh"}));
 }
 
+TEST(RunCommand, TextWithALineBreakRunsButIsNotRecorded) {
+  for (const std::string text : {"vlc a\nb.mp3", "/x/a\rb", "x\r\n"}) {
+    FakeShell shell;
+    RecordingEffects effects;
+    EXPECT_TRUE(RunCommand(text, PosixPathSyntax(), shell, effects)) << text;
+    EXPECT_EQ(shell.calls.size(), 1u) << text;
+    EXPECT_EQ(effects.log, (std::vector<std::string>{"hide", "empty", "refresh"})) << text;
+  }
+}
+
 TEST(RunCommand, RefusedShellOrTextChangesNothing) {
   for (unsigned long answer : {2UL, 10UL, 31UL, 32UL}) {
     FakeShell shell;

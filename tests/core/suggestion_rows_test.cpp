@@ -119,6 +119,14 @@ TEST_F(SuggestionRowsTest, RowsKeepFullTextAndShortenOnlyTheDisplay) {
   EXPECT_EQ(Build("", 50)->DisplayText(1), "......");
 }
 
+TEST_F(SuggestionRowsTest, ControlCharactersShowMarkedAndTheFullTextKeepsThem) {
+  folders.results["C:\\d\\x*"] = {{"x\nreport.pdf", EntryKind::File}};
+  folders.files = {"C:\\d\\x\nreport.pdf"};
+  const auto rows = Build("C:\\d\\x");
+  EXPECT_EQ(rows->FullText(0), "C:\\d\\x\nreport.pdf");
+  EXPECT_EQ(rows->DisplayText(0), "C:\\d\\x?report.pdf");
+}
+
 TEST_F(SuggestionRowsTest, RowsOutliveTheHistoryTheyWereBuiltFrom) {
   SetHistory({"first", "second"});
   const auto rows = Build("s");

@@ -7,6 +7,8 @@
 namespace zelvan {
 namespace {
 
+using testing::AsciiTextRules;
+
 TEST(Utf8CharLength, ValidSequencesStepWholeCharacters) {
   const std::pair<std::string, std::size_t> cases[] = {{"a", 1},
                                                        {"\xC3\xA9", 2},
@@ -23,6 +25,13 @@ TEST(Utf8CharLength, InvalidBytesCountOneEach) {
         "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF", "\xE2\x82"}) {
     EXPECT_EQ(Utf8CharLength(text, 0), 1u);
   }
+}
+
+TEST(MarkControlCharacters, EachControlCharacterShowsAsItsMarkAndNothingElseChanges) {
+  const AsciiTextRules rules;  // the "?" of single-byte code pages
+  EXPECT_EQ(MarkControlCharacters("report\n.pdf", rules), "report?.pdf");
+  EXPECT_EQ(MarkControlCharacters(std::string("a\0b\tc\x7f\x1f", 7), rules), "a?b?c??");
+  EXPECT_EQ(MarkControlCharacters("plain \xC3\xA9 text", rules), "plain \xC3\xA9 text");
 }
 
 TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {

@@ -24,6 +24,14 @@ TEST(Utf8TextRules, UpperCasesLettersOneToOne) {
   for (const auto& [text, upper] : cases) EXPECT_EQ(rules.Upper(text), upper) << text;
 }
 
+TEST(Utf8TextRules, ControlCharactersShowAsTheirPictures) {
+  const Utf8TextRules rules;
+  EXPECT_EQ(MarkControlCharacters("a\nb\rc", rules), "a\u240Ab\u240Dc");
+  EXPECT_EQ(MarkControlCharacters(std::string("\0\x7f", 2), rules), "\u2400\u2421");
+  // One character each, so the row keeps its length.
+  EXPECT_EQ(CharCount(MarkControlCharacters("x\ty", rules), rules), 3u);
+}
+
 TEST(Utf8TextRules, StepsWholeCharacters) {
   const Utf8TextRules rules;
   EXPECT_EQ(rules.CharLength("\xD0\x96x", 0), 2u);
