@@ -83,6 +83,17 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
         self.assertEqual(app.probe_lines(), ["second"])
 
+    def test_a_row_that_is_not_utf8_runs_and_is_recorded_with_its_own_bytes(self):
+        entry = b"zelvan_probe caf\xe9"  # Latin-1, shown as U+FFFD
+        app = self.launch([entry, b"zelvan_probe other"])
+        app.show()
+        key("Up", "Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        with open(app.probe_log, "rb") as f:
+            self.assertEqual(f.read(), b"caf\xe9\n")
+        self.assertTrue(wait_until(lambda: app.history() ==
+                                   b"zelvan_probe other\r\n" + entry + b"\r\n"), app.history())
+
     def test_a_row_of_40000_characters_runs_whole(self):
         app = self.launch([b"zelvan_probe " + b"y" * 40000])
         app.show()

@@ -247,10 +247,19 @@ void TfrmMain::WMHotKey() {
 
 // --- The view ---
 
-std::string TfrmMain::BoxText() const { return edCommand_->text().toStdString(); }
+// A row copied into the box runs with its own bytes, also those that are not valid UTF-8 and
+// show as U+FFFD, until the text in the box is changed.
+std::string TfrmMain::BoxText() const {
+  const QString shown = edCommand_->text();
+  return shown == copiedShown_ ? copiedBytes_ : shown.toStdString();
+}
 
 // QLineEdit raises textChanged inside this call.
-void TfrmMain::SetBoxText(const std::string& text) { edCommand_->setText(FromBytes(text)); }
+void TfrmMain::SetBoxText(const std::string& text) {
+  copiedBytes_ = text;
+  copiedShown_ = FromBytes(text);
+  edCommand_->setText(copiedShown_);
+}
 
 void TfrmMain::PutCaretAtEnd() { edCommand_->end(false); }
 

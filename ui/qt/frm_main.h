@@ -82,6 +82,8 @@ class TfrmMain final : public QWidget, public LauncherView {
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPoint pressGlobal_;
   QPoint pressWindow_;
+  std::string copiedBytes_;  // the last text the program put in the box, as bytes
+  QString copiedShown_;      // and as the box shows it
 
   QLineEdit* edCommand_ = nullptr;
   QListView* lstCommands_ = nullptr;
