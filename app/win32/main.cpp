@@ -94,6 +94,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       break;
   }
 
+  // Programs start in the user's profile folder, as from the system's Run box, and a bare name
+  // is never looked up first in whatever folder Zelvan was started from.
+  char profile[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) SetCurrentDirectoryA(profile);
+
   SetProcessDPIAware();
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);

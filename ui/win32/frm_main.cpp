@@ -273,10 +273,6 @@ LRESULT CALLBACK TfrmMain::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (trayIcon_ && trayIcon_->IsTaskbarCreated(message)) {
-    trayIcon_->Add();
-    return 0;
-  }
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -322,8 +318,8 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kShowRequest:
       WMHotKey();
       return 0;
-    case TrayIcon::kCallbackMessage:
-      switch (trayIcon_->HandleCallback(lParam)) {
+    case TrayIcon::kCommandMessage:
+      switch (static_cast<TrayIcon::Command>(wParam)) {
         case TrayIcon::Command::Show:
           mnuShowClick();
           break;

@@ -10,6 +10,8 @@ namespace {
 
 enum MenuId : UINT { kShow = 1, kHide, kClose };
 
+constexpr char kTrayClassName[] = "ZelvanTrayWindow";
+
 NOTIFYICONDATAA IconData(HWND owner) {
   NOTIFYICONDATAA data{};
   data.cbSize = sizeof data;
@@ -20,8 +22,21 @@ NOTIFYICONDATAA IconData(HWND owner) {
 
 }  // namespace
 
+// A hidden window that is never shown: the icon's messages come to it.
+HWND CreateTrayWindow() {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = kTrayClassName;
+  RegisterClassA(&windowClass);  // fails harmlessly when already registered
+  return CreateWindowExA(WS_EX_TOOLWINDOW, kTrayClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                         nullptr, instance, nullptr);
+}
+
 TrayIcon::TrayIcon(HWND owner, HICON icon, const char* tip)
     : owner_(owner),
+      window_(CreateTrayWindow()),
       icon_(icon),
       tip_(tip),
       menu_(CreatePopupMenu()),
@@ -30,17 +45,36 @@ TrayIcon::TrayIcon(HWND owner, HICON icon, const char* tip)
   AppendMenuA(menu_, MF_STRING, kHide, "Hide");
   AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu_, MF_STRING, kClose, "Close");
+  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrayIcon::WindowProc));
   Add();
 }
 
 TrayIcon::~TrayIcon() {
-  NOTIFYICONDATAA data = IconData(owner_);
+  NOTIFYICONDATAA data = IconData(window_);
   Shell_NotifyIconA(NIM_DELETE, &data);
+  DestroyWindow(window_);
   DestroyMenu(menu_);
 }
 
+LRESULT CALLBACK TrayIcon::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* tray = reinterpret_cast<TrayIcon*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (tray && message == tray->taskbarCreated_) {
+    tray->Add();
+    return 0;
+  }
+  if (tray && message == kCallbackMessage) {
+    const Command chosen = tray->HandleCallback(lParam);
+    if (chosen != Command::None) {
+      SendMessageA(tray->owner_, kCommandMessage, static_cast<WPARAM>(chosen), 0);
+    }
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 void TrayIcon::Add() {
-  NOTIFYICONDATAA data = IconData(owner_);
+  NOTIFYICONDATAA data = IconData(window_);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kCallbackMessage;
   data.hIcon = icon_;
@@ -63,12 +97,13 @@ TrayIcon::Command TrayIcon::HandleCallback(LPARAM lParam) {
 TrayIcon::Command TrayIcon::OpenMenu() {
   POINT at{};
   GetCursorPos(&at);
-  // Without the foreground the menu would not close on a click elsewhere.
-  SetForegroundWindow(owner_);
+  // Without the foreground the menu would not close on a click elsewhere; the tray's own window
+  // takes it, so the launcher is neither raised nor given the keys.
+  SetForegroundWindow(window_);
   const UINT chosen = static_cast<UINT>(
       TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
-                     at.y, 0, owner_, nullptr));
-  PostMessageA(owner_, WM_NULL, 0, 0);
+                     at.y, 0, window_, nullptr));
+  PostMessageA(window_, WM_NULL, 0, 0);
   switch (chosen) {
     case kShow:
       return Command::Show;
