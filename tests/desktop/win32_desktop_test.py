@@ -1,21 +1,23 @@
-"""The real zelvan.exe under Wine, driven with real key presses and mouse actions."""
+"""The real zelvan.exe under Wine, driven with real key presses and mouse actions. Every step
+waits for the state it needs, with a deadline, never for a fixed time; a check that something
+did not happen comes after a later step that did."""
 
 import os
-import subprocess
+import shutil
 import time
 import unittest
 
-from desktop import (check_window_pixels, drag_from_strip, geometry, key, scaled, screenshot,
+from desktop import (DesktopCase, check_window_pixels, drag_from_strip, geometry, key, scaled,
                      type_text, wait_until, windows_named, xdotool)
 from wine_desktop import WineLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
+SEPARATOR = "-" * 156  # the row under a path's listing
 
 
-class Win32DesktopTest(unittest.TestCase):
+class Win32DesktopTest(DesktopCase):
     def launch(self, history=None):
-        launcher = WineLauncher(BUILD_DIR, history)
-        self.addCleanup(launcher.stop)
+        launcher = self.watch(WineLauncher(BUILD_DIR, history))
         launcher.start()
         return launcher
 
@@ -31,176 +33,180 @@ class Win32DesktopTest(unittest.TestCase):
 
         type_text("zelvan_probe one two")
         key("Return")
-        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
         self.assertEqual(app.probe_lines()[0].split(None, 1)[1].strip(), "one two")
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(), app.describe())
         # The command is recorded after the window hides.
         expected = b"calc\r\nzelvan_probe old\r\nzelvan_probe one two\r\n"
-        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.describe())
 
     def test_up_down_enter_and_escape(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b", b"zelvan_probe c"])
         app.show()
         key("Up", "Up", "Return")  # the middle row
-        self.assertTrue(app.wait_probe_lines(1))
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.wait_hidden(), app.describe())
         expected = b"zelvan_probe a\r\nzelvan_probe c\r\nzelvan_probe b\r\n"
-        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.describe())
 
         app.show()
         key("Down", "Return")  # the top row
-        self.assertTrue(app.wait_probe_lines(2))
-        self.assertTrue(app.probe_lines()[1].endswith(" a"))
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertTrue(app.probe_lines()[1].endswith(" a"), app.describe())
 
         app.show()
         type_text("junk")
         key("Escape")
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(), app.describe())
         app.show()
         type_text("zelvan_probe d")
         key("Return")  # the box was emptied by Escape
-        self.assertTrue(app.wait_probe_lines(3))
-        self.assertTrue(app.probe_lines()[2].endswith(" d"), app.probe_lines())
+        self.assertTrue(app.wait_probe_lines(3), app.describe())
+        self.assertTrue(app.probe_lines()[2].endswith(" d"), app.describe())
 
     def test_show_argument_shows_the_running_copy(self):
         app = self.launch([b"zelvan_probe shown"])
         app.show()  # the first show in a run centres the window; then hide it again
         key("Escape")
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(), app.describe())
         asking = app.start("--show")
         self.assertEqual(asking.wait(timeout=20), 0)
-        self.assertTrue(wait_until(app.visible))
+        app.wait_keys()
         key("Up", "Return")
-        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
 
     def test_tab_moves_to_the_list_where_keys_act_alike(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
         app.show()
         key("Tab", "Up", "Up", "Down", "Return")  # in the list: the last row
-        self.assertTrue(app.wait_probe_lines(1))
-        self.assertTrue(app.probe_lines()[0].endswith(" b"), app.probe_lines())
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(" b"), app.describe())
         app.show()  # the focus comes back to the list, where it was
         key("Up", "Return")
-        self.assertTrue(app.wait_probe_lines(2))
-        self.assertTrue(app.probe_lines()[1].endswith(" b"), app.probe_lines())
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertTrue(app.probe_lines()[1].endswith(" b"), app.describe())
         app.show()
         key("shift+Tab")  # from the list, where the focus came back to, into the box
         type_text("zelvan_probe typed")
         key("Return")
-        self.assertTrue(app.wait_probe_lines(3))
-        self.assertTrue(app.probe_lines()[2].endswith(" typed"), app.probe_lines())
+        self.assertTrue(app.wait_probe_lines(3), app.describe())
+        self.assertTrue(app.probe_lines()[2].endswith(" typed"), app.describe())
 
     def test_unreadable_history_is_reported_and_the_program_runs_on(self):
-        app = WineLauncher(BUILD_DIR, [b"zelvan_probe kept"])
-        self.addCleanup(app.stop)
-        stop = os.path.join(app.folder, "release")
-        holder = subprocess.Popen(
-            ["wine", os.path.join(app.folder, "zelvan_hold_file.exe"), "history", "release"],
-            cwd=app.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        self.addCleanup(holder.kill)
-        time.sleep(1)
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe kept"]))
+        app.hold_history()
         app.start()
-        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))  # the report
+        app.wait_keys()  # the report
         key("Return")
-        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
-        open(stop, "w").close()
-        holder.wait(timeout=10)
-        app.show()  # the hot key works; the list is empty: Up copies nothing
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), app.describe())
+        self.assertEqual(app.release(), 0)
+        app.show()  # the hot key works; the list is empty: Up copies nothing, Enter runs nothing
         key("Up", "Return")
-        time.sleep(1)
-        self.assertEqual(app.probe_lines(), [])
-        # Recording reads the file again first and keeps what it holds.
         type_text("zelvan_probe new")
+        # Typed after them, it lands in the box: still shown, and left empty by Up.
+        self.assertTrue(app.wait_box("zelvan_probe new"), app.describe())
+        # Recording reads the file again first and keeps what it holds.
         key("Return")
-        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(wait_until(lambda: any(line.endswith(" new")
+                                               for line in app.probe_lines())), app.describe())
+        self.assertEqual(len(app.probe_lines()), 1, app.describe())
         self.assertTrue(wait_until(
-            lambda: app.history() == b"zelvan_probe kept\r\nzelvan_probe new\r\n"))
+            lambda: app.history() == b"zelvan_probe kept\r\nzelvan_probe new\r\n"),
+            app.describe())
 
     def test_ctrl_delete_asks_and_removes_only_on_yes(self):
         app = self.launch([b"one", b"two", b"three"])
         main = app.show()
         key("Up", "ctrl+Delete")
-        self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
+        app.wait_keys(exclude=[main])  # the question
         key("n")
-        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]))
-        self.assertEqual(app.history(), b"one\r\ntwo\r\nthree\r\n")
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]), app.describe())
+        app.wait_keys()
+        self.assertEqual(app.history(), b"one\r\ntwo\r\nthree\r\n", app.describe())
 
+        # A removal on No would have moved the selection: this one would then take "two".
         key("ctrl+Delete")
-        self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
+        app.wait_keys(exclude=[main])
         key("Return")  # Yes is the default button
-        self.assertTrue(wait_until(lambda: app.history() == b"one\r\ntwo\r\n"))
+        self.assertTrue(wait_until(lambda: app.history() == b"one\r\ntwo\r\n"), app.describe())
 
     def test_drive_path_lists_files_and_the_separator_runs_nothing(self):
         app = self.launch([])
         listing = os.path.join(app.folder, "listing")
         os.makedirs(os.path.join(listing, "zelvan_sub"))
-        with open(os.path.join(app.folder, "zelvan_probe.exe"), "rb") as src:
-            with open(os.path.join(listing, "zelvan_probe.exe"), "wb") as dst:
-                dst.write(src.read())
+        probe = os.path.join(app.folder, "zelvan_probe.exe")
+        shutil.copy(probe, listing)
+        # A program named like the separator row, where the launcher finds programs: a run of
+        # that row would start it.
+        shutil.copy(probe, os.path.join(app.folder, SEPARATOR + ".exe"))
         windows_listing = "Z:" + listing.replace("/", "\\")
         app.show()
         type_text(windows_listing + "\\ZELVAN_")
         key("Down", "Down", "Return")  # the folder row comes first, then the file row
-        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
         self.assertIn("listing\\zelvan_probe.exe", app.probe_lines()[0])
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(), app.describe())
+        recorded = (windows_listing + "\\zelvan_probe.exe\r\n").encode()
+        self.assertTrue(wait_until(lambda: app.history() == recorded), app.describe())
 
-        app.show()
-        type_text(windows_listing + "\\nothing")
-        key("Down", "Return")  # the only row: the separator
-        time.sleep(1)
-        self.assertTrue(app.visible())
-        self.assertEqual(len(app.probe_lines()), 1)
+        # The separator below the row of the program the text names, and as the only row.
+        for typed, downs in (("\\zelvan_probe.exe", 2), ("\\nothing", 1)):
+            with self.subTest(typed=typed):
+                app.show()
+                type_text(windows_listing + typed)
+                key(*["Down"] * downs)
+                self.assertTrue(app.wait_box(SEPARATOR), app.describe())
+                key("Return")
+                # A key after Enter lands in the box, still shown and not emptied by a run.
+                type_text("x")
+                self.assertTrue(app.wait_box(SEPARATOR + "x"), app.describe())
+                key("Escape")
+                self.assertTrue(app.wait_hidden(), app.describe())
+                self.assertEqual(len(app.probe_lines()), 1, app.describe())
+                self.assertEqual(app.history(), recorded, app.describe())
 
     def test_second_copy_reports_the_hot_key_and_runs_on(self):
         first = self.launch([b"zelvan_probe first"])
         first.show()
         key("Escape")
-        first.wait_hidden()
+        self.assertTrue(first.wait_hidden(), first.describe())
         second = first.start()
-        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))
-        key("Return")  # dismisses the message
-        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
-        time.sleep(0.5)
-        self.assertIsNone(second.poll(), "the second copy ended")
-        window = first.show()
+        first.wait_keys()  # the report that Alt+Space is taken
+        key("Return")  # dismisses it
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), first.describe())
+        window = first.show()  # the hot key still reaches the first copy
         self.assertIsNotNone(window)
         key("Up", "Return")
-        self.assertTrue(first.wait_probe_lines(1))
+        self.assertTrue(first.wait_probe_lines(1), first.describe())
+        # The second copy runs on: its icon, next to the first one, opens its own menu.
+        menu = first.open_menu(first.tray_icon(1), second)
+        self.assertIsNone(second.poll(), "the second copy ended")
+        first.choose(menu, "Close", second)
+        self.assertEqual(second.wait(timeout=20), 0, first.describe())
 
     def test_tray_menu_show_hide_close(self):
         app = self.launch([])
         app.show()
         key("Escape")
-        app.wait_hidden()
-        tray = wait_until(lambda: windows_named("Wine System Tray"))
-        self.assertTrue(tray)
-        tx, ty, _, _ = geometry(tray[0])
-        icon = (tx + 13, ty + 31)
+        self.assertTrue(app.wait_hidden(), app.describe())
+        icon = app.tray_icon()
 
-        # The menu opens at the pointer: Show, Hide, a separator, Close, one under the other.
-        items = {"Show": 11, "Hide": 27, "Close": 54, "elsewhere": 300}
-
-        def menu(item):
-            xdotool("mousemove", str(icon[0]), str(icon[1]), "click", "3")
-            time.sleep(0.5)
-            xdotool("mousemove", str(icon[0] + 20), str(icon[1] + items[item]), "click", "1")
-
-        menu("elsewhere")  # closes the menu, chooses nothing
-        time.sleep(0.5)
-        self.assertFalse(app.visible())
-        menu("Show")
-        self.assertTrue(wait_until(app.visible))
-        menu("Show")  # already shown: stays shown
-        time.sleep(0.3)
-        self.assertTrue(app.visible())
-        menu("Hide")
-        self.assertTrue(app.wait_hidden())
-        xdotool("mousemove", str(icon[0]), str(icon[1]), "click", "--repeat", "2", "1")
-        self.assertTrue(wait_until(app.visible))  # a double click acts as Show
-        menu("Close")
-        self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None))
+        # A menu opens only after the program acted on the choice made in the one before.
+        app.choose(app.open_menu(icon), "elsewhere")  # closes the menu, chooses nothing
+        menu = app.open_menu(icon)
+        self.assertFalse(app.visible(), app.describe())
+        app.choose(menu, "Show")
+        app.wait_keys()  # shown with the keyboard
+        app.choose(app.open_menu(icon), "Show")  # already shown: stays shown
+        menu = app.open_menu(icon)
+        self.assertTrue(app.visible(), app.describe())
+        app.choose(menu, "Hide")
+        self.assertTrue(app.wait_hidden(), app.describe())
+        app.click_tray(icon, ["--repeat", "2", "1"], app.visible, "window")  # a double click
+        app.wait_keys()  # acts as Show
+        app.choose(app.open_menu(icon), "Close")
+        self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None),
+                             app.describe())
 
     def test_x_hides_and_keeps_the_text(self):
         app = self.launch([])
@@ -208,42 +214,47 @@ class Win32DesktopTest(unittest.TestCase):
         type_text("zelvan_probe kept")
         x, y, width, _ = geometry(window)
         xdotool("mousemove", str(x + width - scaled(6)), str(y + scaled(7)), "click", "1")
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(), app.describe())
         app.show()
         key("Return")
-        self.assertTrue(app.wait_probe_lines(1))
-        self.assertTrue(app.probe_lines()[0].endswith(" kept"))
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(" kept"), app.describe())
 
     def test_drag_moves_the_window_and_ends_at_the_release(self):
         app = self.launch([b"a"])
         window = app.show()
         x, y = drag_from_strip(window)
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
-                        geometry(window))
+                        app.describe())
 
-        # A drag with the right button, released over the list: the drag ends there.
+        # A drag with the right button from the margin beside the list: the window follows
+        # the pointer's travel.
         x, y = x + 100, y + 50
-        xdotool("mousemove", str(x + scaled(2)), str(y + scaled(100)), "mousedown", "3")
-        xdotool("mousemove", str(x + scaled(100)), str(y + scaled(100)))
+        press = (x + scaled(2), y + scaled(100))
+        xdotool("mousemove", str(press[0]), str(press[1]), "mousedown", "3")
+        for step in (1, 2):
+            xdotool("mousemove", str(press[0] + 30 * step), str(press[1] + 20 * step))
         xdotool("mouseup", "3")
-        time.sleep(0.3)
-        moved = geometry(window)[:2]
-        xdotool("mousemove", str(moved[0] + scaled(2)), str(moved[1] + scaled(60)))
-        xdotool("mousemove", str(moved[0] + scaled(3)), str(moved[1] + scaled(80)))
-        time.sleep(0.3)
-        self.assertEqual(geometry(window)[:2], moved)
+        moved = (x + 60, y + 40)
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == moved), app.describe())
+
+        # The release ended it: the pointer moves on alone. A left drag from the strip is the
+        # sync point: the window ends where that drag alone takes it.
+        xdotool("mousemove", str(press[0] + 200), str(press[1] + 150))
+        xdotool("mousemove", str(press[0] + 50), str(press[1] + 300))
+        self.assertEqual(drag_from_strip(window), moved, app.describe())
+        final = (moved[0] + 100, moved[1] + 50)
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == final), app.describe())
 
         key("Escape")
-        app.wait_hidden()
+        self.assertTrue(app.wait_hidden(), app.describe())
         window = app.show()
-        self.assertEqual(geometry(window)[:2], moved)  # not centred again
+        self.assertEqual(geometry(window)[:2], final)  # not centred again
 
     def test_screenshot_shows_blue_margins_list_over_box_and_white_text(self):
         app = self.launch([b"notepad readme.txt", b"zelvan_probe hello"])
         window = app.show()
         shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-windows.png")
-        time.sleep(0.5)
-        screenshot(shot)
         check_window_pixels(self, shot, window)
 
 

@@ -4,7 +4,38 @@ import os
 import shutil
 import subprocess
 
-from desktop import Launcher, run
+from desktop import (Image, Launcher, focus, geometry, run, screenshot, visible_windows,
+                     wait_until, windows_named, xdotool)
+
+# Where the items of the tray icon's menu lie below its top left corner (it opens at the
+# pointer): Show, Hide, a separator, Close.
+MENU_ITEMS = {"Show": 11, "Hide": 27, "Close": 54, "elsewhere": 300}
+
+
+def window_name(window):
+    code, out = xdotool("getwindowname", window)
+    return out.strip() if code == 0 else None
+
+
+def menus(process):
+    """The shown pop-up menus of one copy of the program: its unnamed mapped windows."""
+    code, out = xdotool("search", "--onlyvisible", "--class", r"^zelvan\.exe$")
+    ours = out.split() if code == 0 else []
+    return [w for w in ours
+            if window_name(w) == "" and xdotool("getwindowpid", w)[1].strip() == str(process.pid)]
+
+
+def wine_desktop_up():
+    """Whether Wine's desktop process (explorer.exe, which holds the tray too) has windows on
+    the display."""
+    code, out = xdotool("search", "--class", r"^explorer\.exe$")
+    return code == 0 and bool(out.split())
+
+
+def wait_desktop_closed():
+    """Wine closes its desktop a second after the last program on it ended; a program that
+    starts meanwhile can lose the tray, and its windows, with it. Waits until it is closed."""
+    wait_until(lambda: not wine_desktop_up(), timeout=15)
 
 
 class WineLauncher(Launcher):
@@ -19,8 +50,11 @@ class WineLauncher(Launcher):
             shutil.copy(os.path.join(helpers, helper), self.folder)
         self.history_path = os.path.join(self.folder, "history")
         self.write_history(history)
+        self.holder = None  # zelvan_hold_file, while a test holds the history
 
     def start(self, *arguments):
+        if not self.processes and self.holder is None:
+            wait_desktop_closed()
         env = dict(os.environ)
         env["ZELVAN_PROBE_OUT"] = self.probe_log
         env["WINEPATH"] = "Z:" + self.folder.replace("/", "\\")
@@ -32,3 +66,140 @@ class WineLauncher(Launcher):
 
     def hotkey(self):
         run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"))
+
+    def keyboard(self):
+        """Where typed keys go inside Wine: the foreground window's caption, the class and the
+        text of the control with the keyboard focus, and whether it lies in that window."""
+        code, out = run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"), "--focus")
+        report = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
+        report["inside"] = code == 0 and report.get("inside") == "yes"
+        return report
+
+    def keys_reach(self, window):
+        """Whether typed keys reach a control of `window`: it has the X focus, and inside the
+        program a control of it has the keyboard focus (the program moves it there itself)."""
+        return focus() == window and self.keyboard()["inside"]
+
+    def wait_keys(self, exclude=(), timeout=15.0):
+        """Waits until one window named Zelvan other than `exclude` is shown and typed keys
+        reach it; returns its X window id."""
+        def ready():
+            found = [w for w in windows_named("Zelvan") if w not in exclude]
+            return found[0] if len(found) == 1 and self.keys_reach(found[0]) else None
+        window = wait_until(ready, timeout=timeout)
+        if window is None:
+            raise AssertionError("no Zelvan window took the keys\n" + self.describe())
+        return window
+
+    def settle_keyboard(self, window):
+        """Waits until typed keys reach a control of the window just shown: the program moves
+        its focus there itself once Wine has activated it."""
+        if not wait_until(lambda: self.keys_reach(window)):
+            raise AssertionError(f"no control of {window} took the keys\n" + self.describe())
+
+    def wait_box(self, text, timeout=10.0):
+        """Waits until the command box has the keyboard and holds `text`; returns whether it
+        did."""
+        return bool(wait_until(lambda: self.keyboard() == {
+            "foreground": "Zelvan", "focus": "Edit", "inside": True, "text": text},
+            timeout=timeout))
+
+    def tray_icon(self, place=0):
+        """The screen point of an icon in Wine's own tray window (no tray host runs), the first
+        icon added at place 0, once it is drawn there."""
+        tray = wait_until(lambda: windows_named("Wine System Tray"))
+        if not tray:
+            raise AssertionError("no Wine System Tray window\n" + self.describe())
+        tx, ty, _, _ = geometry(tray[0])
+        x, y = tx + 13 + 20 * place, ty + 31  # slots of 16 pixels and a border of 2 each side
+        shot = os.path.join(self.folder, "tray.png")
+
+        def drawn():  # more than the tray's background around the point
+            screenshot(shot)
+            image = Image(shot)
+            return len({image.pixel(x + dx, y + dy)
+                        for dx in range(-6, 6) for dy in range(-6, 6)}) > 1
+        if not wait_until(drawn, step=0.2):
+            raise AssertionError(f"no icon at place {place} of the tray\n" + self.describe())
+        return x, y
+
+    def click_tray(self, icon, click, until, what):
+        """Clicks the tray icon at `icon` (xdotool click arguments) until `until` holds, and
+        returns its value. Wine's tray window keeps for itself the first click it gets while
+        another window has the X focus, and a window the program brings up may take that focus
+        a moment after the check: each round first gives the tray the focus with a click on a
+        free place in it."""
+        tray = windows_named("Wine System Tray")
+        if not tray:
+            raise AssertionError("no Wine System Tray window\n" + self.describe())
+        tx, _, width, _ = geometry(tray[0])
+
+        def clicked():
+            if focus() != tray[0]:
+                xdotool("mousemove", str(tx + width - 20), str(icon[1]), "click", "1")
+                # Where Wine already counts the tray as active, the X focus stays put.
+                wait_until(lambda: focus() == tray[0], timeout=1.0)
+            xdotool("mousemove", str(icon[0]), str(icon[1]), "click", *click)
+            return wait_until(until, timeout=3.0)
+        found = wait_until(clicked, timeout=20.0, step=0)
+        if not found:
+            raise AssertionError(f"no {what} after clicks on the tray\n" + self.describe())
+        return found
+
+    def open_menu(self, icon, process=None):
+        """Right-clicks the tray icon at `icon` until the menu of `process` (the first copy by
+        default) is shown; returns the menu's X window id. A click while a slow menu is already
+        up closes it without a choice."""
+        process = process or self.processes[0]
+        return self.click_tray(icon, ["3"], lambda: menus(process) and menus(process)[0],
+                               f"menu of process {process.pid}")
+
+    def choose(self, menu, item, process=None):
+        """Clicks an item of the shown menu, or "elsewhere" outside it, and waits until the menu
+        is gone: the program has its choice."""
+        process = process or self.processes[0]
+        mx, my, _, _ = geometry(menu)
+        xdotool("mousemove", str(mx + 20), str(my + MENU_ITEMS[item]), "click", "1")
+        if not wait_until(lambda: menu not in menus(process)):
+            raise AssertionError(f"the menu stayed after {item}\n" + self.describe())
+
+    def describe(self):
+        """What Wine and the program show beyond the X desktop, for failure messages."""
+        return "\n".join([
+            "X windows with a name: " + "; ".join(visible_windows()),
+            f"X focus: {focus()}",
+            f"keyboard inside Wine: {self.keyboard()}",
+            f"program exit codes: {[p.poll() for p in self.processes]}",
+            "Wine programs: " + "; ".join(line.strip() for line in run("ps", "-eo", "pid,args")[1]
+                                          .splitlines() if ".exe" in line),
+            f"probe lines: {self.probe_lines()}",
+            "history: " + (repr(self.history()) if os.path.exists(self.history_path)
+                           else "<missing>"),
+        ])
+
+    def hold_history(self):
+        """Holds the history file open without sharing, as another program can on Windows,
+        until release() is called; returns once the file is held."""
+        wait_desktop_closed()
+        ready = os.path.join(self.folder, "held")
+        self.release_path = os.path.join(self.folder, "release")
+        self.holder = subprocess.Popen(
+            ["wine", os.path.join(self.folder, "zelvan_hold_file.exe"), "history", "release",
+             "held"], cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: os.path.exists(ready) or self.holder.poll() is not None,
+                          timeout=30):
+            raise AssertionError("the file holder did not start\n" + self.describe())
+        if not os.path.exists(ready):
+            raise AssertionError(f"the file holder ended with {self.holder.poll()}")
+
+    def release(self):
+        open(self.release_path, "w").close()
+        return self.holder.wait(timeout=20)
+
+    def stop(self):
+        if self.holder is not None and self.holder.poll() is None:
+            self.holder.kill()
+            self.holder.wait(timeout=10)
+        super().stop()
+        wait_desktop_closed()

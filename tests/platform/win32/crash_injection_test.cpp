@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 
@@ -20,11 +21,27 @@ using testing::ParsedEntries;
 using testing::ReadBytes;
 using testing::Win32TempFolder;
 
+// The exit code TerminateProcess gives the writer, so that an end of its own shows.
+constexpr UINT kEndedByTest = 77;
+
 std::string WriterPath() {
   char module[MAX_PATH];
   GetModuleFileNameA(nullptr, module, MAX_PATH);
   std::string path(module);
   return path.substr(0, path.rfind('\\') + 1) + "zelvan_win32_history_writer.exe";
+}
+
+// The store's temporary files ("zlv*.tmp") in the folder: a write that was cut off leaves one.
+int TemporaryFiles(const Win32TempFolder& folder) {
+  int count = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA((folder / "zlv*.tmp").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    ++count;
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return count;
 }
 
 TEST(CrashInjection, TerminatedWriterNeverLosesOrTearsTheHistory) {
@@ -36,6 +53,10 @@ TEST(CrashInjection, TerminatedWriterNeverLosesOrTearsTheHistory) {
   long long first = 0;
   int kills = 0;
   int losses = 0;
+  int endsAfterARecord = 0;
+  int endsAhead = 0;    // the file one or two records ahead of the progress log
+  int endsInWrite = 0;  // a temporary file left behind
+  int temporaries = 0;
   for (; kills < 40; ++kills) {
     DeleteFileA(progress.c_str());
     std::string command = "\"" + WriterPath() + "\" \"" + history + "\" " + std::to_string(first) +
@@ -45,11 +66,28 @@ TEST(CrashInjection, TerminatedWriterNeverLosesOrTearsTheHistory) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &process));
-    Sleep(50 + random() % 150);
-    TerminateProcess(process.hProcess, 1);
+    // The random moment counts from the writer's first step (it opens its progress log), not
+    // from its start, which takes a busy machine much longer than a record.
+    bool ranItself = false;
+    const ULONGLONG startedAt = GetTickCount64();
+    while (GetFileAttributesA(progress.c_str()) == INVALID_FILE_ATTRIBUTES &&
+           GetTickCount64() - startedAt < 60000) {
+      if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) {
+        ranItself = true;
+        break;
+      }
+    }
+    if (!ranItself) Sleep(random() % 60);
+    const bool terminated = TerminateProcess(process.hProcess, kEndedByTest) != 0;
     WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (!terminated || exitCode != kEndedByTest) {
+      ADD_FAILURE() << "end " << kills << ": the writer ended by itself, exit code " << exitCode;
+      break;
+    }
 
     // The progress line follows the record, so the file may be up to two records ahead.
     const std::string log = ReadBytes(progress);
@@ -67,12 +105,24 @@ TEST(CrashInjection, TerminatedWriterNeverLosesOrTearsTheHistory) {
       ADD_FAILURE() << "end " << kills << " after " << logged << " records: file holds\n" << text;
       break;
     }
+    const int left = TemporaryFiles(folder);
+    endsAfterARecord += reached > 0 ? 1 : 0;
+    endsAhead += reached > logged ? 1 : 0;
+    endsInWrite += left > temporaries ? 1 : 0;
+    temporaries = left;
     current = text == "<missing>" ? "" : text;
     first += reached;
   }
-  std::cout << "ends: " << kills << ", records completed: " << first << ", losses: " << losses
-            << "\n";
+  std::cout << "ends: " << kills << ", records completed: " << first
+            << ", ends after at least one record: " << endsAfterARecord
+            << ", ends with the file ahead of the progress log: " << endsAhead
+            << ", ends inside a write (temporary file left behind): " << endsInWrite
+            << ", losses: " << losses << "\n";
   EXPECT_EQ(losses, 0);
+  // Ends that all land before the first record, or never inside one, would prove nothing.
+  EXPECT_GE(first, kills / 2);
+  EXPECT_GE(endsAfterARecord, kills / 4);
+  EXPECT_GE(endsAhead + endsInWrite, 1);
 }
 
 }  // namespace
