@@ -53,7 +53,7 @@ def park_pointer():
 
 
 def visible_windows():
-    """Every viewable window with a name, as 'id name geometry' lines."""
+    """Every window with a name, mapped or not, as 'id name geometry' lines."""
     _, out = run("xwininfo", "-root", "-tree")
     return [line.strip() for line in out.splitlines()
             if '"' in line and "(has no name)" not in line and "+" in line]
@@ -184,8 +184,13 @@ class DesktopCase(unittest.TestCase):
         self.launchers.append(launcher)
         return launcher
 
+    def failed(self):
+        """Whether this test has failed so far (each cleanup starts with a fresh outcome)."""
+        result = self._outcome.result
+        return any(test is self for test, _ in result.failures + result.errors)
+
     def finish(self):
-        if not self._outcome.success:
+        if self.failed():
             print("\n=== what the desktop looked like\n" + describe_desktop(), file=sys.stderr)
             for launcher in self.launchers:
                 print(launcher.output(), file=sys.stderr)

@@ -7,8 +7,8 @@ import shutil
 import time
 import unittest
 
-from desktop import (DesktopCase, check_window_pixels, drag_from_strip, geometry, key, scaled,
-                     type_text, wait_until, windows_named, xdotool)
+from desktop import (DesktopCase, check_window_pixels, drag_from_strip, geometry, key, run,
+                     scaled, type_text, wait_until, windows_named, xdotool)
 from wine_desktop import WineLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
@@ -207,6 +207,26 @@ class Win32DesktopTest(DesktopCase):
         app.choose(app.open_menu(icon), "Close")
         self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None),
                              app.describe())
+
+    def test_a_dismissed_tray_menu_leaves_the_hidden_launcher_hidden_without_the_keys(self):
+        app = self.launch([])
+        icon = app.tray_icon()
+        app.choose(app.open_menu(icon), "elsewhere")
+        type_text("typed after the menu")
+        self.assertFalse(app.visible(), app.describe())
+        app.show()
+        # The keys typed after the menu were sent before the hot key: none reached the box.
+        self.assertTrue(app.wait_box(""), app.describe())
+
+    def test_programs_start_in_the_profile_folder(self):
+        app = self.launch([])  # started from its own folder
+        _, profile = run("wine", "cmd", "/c", "echo %USERPROFILE%")
+        app.show()
+        type_text("zelvan_probe x")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        with open(app.probe_log + ".cwd", errors="replace") as f:
+            self.assertEqual(f.read().strip().lower(), profile.strip().lower())
 
     def test_x_hides_and_keeps_the_text(self):
         app = self.launch([])
