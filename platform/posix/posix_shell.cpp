@@ -1,5 +1,6 @@
 #include "platform/posix/posix_shell.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,7 +37,8 @@ bool IsProgramFile(const std::string& path) {
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (access(path.c_str(), X_OK) != 0) return false;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Executable but unreadable: only a binary runs so, as no interpreter could read a script.
+  if (fd < 0) return errno == EACCES;
   char magic[4] = {};
   const ssize_t got = read(fd, magic, sizeof magic);
   close(fd);

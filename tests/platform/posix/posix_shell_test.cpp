@@ -10,6 +10,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "support/as_other_process.h"
 #include "support/temp_folder.h"
 
 #ifndef ZELVAN_ARGV_PROBE
@@ -80,6 +81,17 @@ TEST(SplitParameters, HashIsAnOrdinaryCharacterAndQuotingRulesHold) {
 TEST_F(PosixShellTest, HashInParametersReachesTheProgram) {
   EXPECT_GT(shell.Open(kProbe, " song #1.mp3 --volume 5"), 32u);
   EXPECT_EQ(AwaitReport(report), Args({"song", "#1.mp3", "--volume", "5"}));
+}
+
+TEST_F(PosixShellTest, ExecuteOnlyBinaryRunsByItsPath) {
+  chmod(folder.path().c_str(), 0777);  // the unprivileged child writes its report here
+  const std::string binary = folder / "execute-only";
+  WriteText(binary, ReadText(kProbe));
+  chmod(binary.c_str(), 0111);
+  const std::string answer = testing::InChildProcess(
+      [&] { return std::to_string(PosixShell().Open(binary, " x")); }, true);
+  EXPECT_EQ(answer, std::to_string(PosixShell::kStarted));
+  EXPECT_EQ(AwaitReport(report), Args({"x"}));
 }
 
 TEST_F(PosixShellTest, BlankParametersGiveNoArguments) {
