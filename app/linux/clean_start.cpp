@@ -13,7 +13,8 @@ void PrepareCleanStarts(bool platformSetHere) {
   unsetenv("XDG_ACTIVATION_TOKEN");
   unsetenv("DESKTOP_STARTUP_ID");
   // Where the home folder cannot be entered, programs start where the launcher was started.
-  if (chdir(g_get_home_dir()) != 0) return;
+  const int entered = chdir(g_get_home_dir());
+  static_cast<void>(entered);
 }
 
 }  // namespace zelvan

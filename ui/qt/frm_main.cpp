@@ -356,35 +356,40 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == lstCommands_->viewport()) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-        type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      // As in a standard list, only the left button selects and copies a row.
-      const bool otherButton =
-          type == QEvent::MouseMove
-              ? mouse->buttons() != Qt::NoButton && (mouse->buttons() & Qt::LeftButton) == 0
-              : mouse->button() != Qt::LeftButton;
-      if (otherButton) return true;
-      // The list takes the focus from the left button only (its policy leaves clicks out).
-      if (type == QEvent::MouseButtonPress) lstCommands_->setFocus(Qt::MouseFocusReason);
-      // A press below the last row keeps the selection, for the double click that may follow.
-      if (type == QEvent::MouseButtonPress &&
-          !lstCommands_->indexAt(mouse->position().toPoint()).isValid()) {
-        return true;
-      }
-      if (type == QEvent::MouseButtonPress) clickHandled_ = false;
-      // A double click anywhere in the list runs, below the last row too.
-      if (type == QEvent::MouseButtonDblClick) {
-        Guarded([this] { controller_.lstCommandsDblClick(); });
-        return true;
-      }
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        if (HandleListMouse(static_cast<QMouseEvent*>(event))) return true;
+        break;
+      default:
+        break;
     }
   }
   if ((watched == edCommand_ || watched == lstCommands_) && event->type() == QEvent::KeyPress) {
     return HandleKey(watched, static_cast<QKeyEvent*>(event));
   }
   return QWidget::eventFilter(watched, event);
+}
+
+// The list's mouse, as in a standard list: only the left button selects, copies or focuses,
+// and a double click anywhere in the list runs. Tells whether the list must not see the event.
+bool TfrmMain::HandleListMouse(const QMouseEvent* mouse) {
+  const bool move = mouse->type() == QEvent::MouseMove;
+  const bool otherButton =
+      move ? mouse->buttons() != Qt::NoButton && (mouse->buttons() & Qt::LeftButton) == 0
+           : mouse->button() != Qt::LeftButton;
+  if (otherButton) return true;
+  if (mouse->type() == QEvent::MouseButtonDblClick) {
+    Guarded([this] { controller_.lstCommandsDblClick(); });
+    return true;
+  }
+  if (mouse->type() != QEvent::MouseButtonPress) return false;
+  lstCommands_->setFocus(Qt::MouseFocusReason);  // the list's policy leaves clicks out
+  clickHandled_ = false;
+  // A press below the last row keeps the selection, for the double click that may follow.
+  return !lstCommands_->indexAt(mouse->position().toPoint()).isValid();
 }
 
 // Every key-down reaches the controller before the control; a consumed key stops here.

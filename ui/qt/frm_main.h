@@ -69,6 +69,7 @@ class TfrmMain final : public QWidget, public LauncherView {
   void CreateControls();
   void CreateTrayIcon();
   bool HandleKey(QObject* control, QKeyEvent* event);
+  bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
