@@ -1,9 +1,30 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace zelvan {
+
+// What tells one version of a file from another. Equal stamps mean the file has been neither
+// replaced nor rewritten in between; a file that is not there has the empty stamp.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t identity = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Held while one program changes the history file; dropping it lets the next one in.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
 
 // Whole-file access for the history file. Failures throw the errors of file_errors.h.
 class FileStore {
@@ -19,6 +40,17 @@ class FileStore {
   // Replaces the file with `bytes` as a whole: afterwards it holds either the old content or
   // the new one. Throws FileCreateError or WriteError and then leaves the file unchanged.
   virtual void Write(const std::string& path, std::string_view bytes) = 0;
+
+  // The file's stamp as it is now.
+  virtual FileStamp Stamp(const std::string& path) = 0;
+
+  // Waits up to a second for the lock every program that changes `path` takes; throws
+  // FileCreateError when it cannot be had.
+  virtual std::unique_ptr<FileLock> Lock(const std::string& path) = 0;
+
+  // Removes temporary files that writers killed mid-write left beside `path`, when the lock
+  // is free at once; quietly does nothing otherwise.
+  virtual void RemoveLeftovers(const std::string& path) = 0;
 };
 
 }  // namespace zelvan

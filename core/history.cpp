@@ -62,28 +62,49 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       filePath_(std::move(filePath)),
       entries_(std::make_shared<const HistoryList>()) {}
 
-std::shared_ptr<const HistoryList> History::ReadFile() const {
-  return std::make_shared<const HistoryList>(
-      HistoryList::FromFileText(files_.Read(filePath_), text_));
+void History::ReadFile() {
+  entries_ =
+      std::make_shared<const HistoryList>(HistoryList::FromFileText(files_.Read(filePath_), text_));
 }
 
-void History::Write(const HistoryList& list) const {
-  files_.Write(filePath_, FormatHistoryText(list.Views()));
+// The stamp is taken before the bytes are read: a change in between makes the next write
+// read again rather than miss it.
+void History::WriteFile(std::string_view bytes) {
+  files_.Write(filePath_, bytes);
+  known_ = files_.Stamp(filePath_);
+  unsavedRemovals_.clear();
 }
 
-void History::RereadAfterFailedRead() {
-  if (!lastReadFailed_) return;
+void History::RereadIfChanged() {
+  const FileStamp now = files_.Stamp(filePath_);
+  if (!lastReadFailed_ && now == known_) return;
   // A file that has gone since holds nothing the list could lose.
-  if (files_.IsFile(filePath_)) entries_ = ReadFile();
+  if (now.exists) {
+    lastReadFailed_ = true;
+    ReadFile();
+    for (const auto& command : unsavedRemovals_) {
+      const HistoryList& list = *entries_;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == command) {
+          entries_ = std::make_shared<const HistoryList>(list.Without(i));
+          break;
+        }
+      }
+    }
+  }
+  known_ = now;
   lastReadFailed_ = false;
 }
 
 void History::LoadHistory() {
   entries_ = std::make_shared<const HistoryList>();
   lastReadFailed_ = false;
+  unsavedRemovals_.clear();
+  files_.RemoveLeftovers(filePath_);
+  known_ = files_.Stamp(filePath_);
   if (!files_.IsFile(filePath_)) return;
   try {
-    entries_ = ReadFile();
+    ReadFile();
   } catch (...) {
     lastReadFailed_ = true;
     throw;
@@ -91,7 +112,8 @@ void History::LoadHistory() {
 }
 
 void History::RecordCommand(std::string_view command) {
-  RereadAfterFailedRead();
+  const auto lock = files_.Lock(filePath_);
+  RereadIfChanged();
   const HistoryList& old = *entries_;
   const std::string commandKey = text_.Upper(command);
 
@@ -101,9 +123,9 @@ void History::RecordCommand(std::string_view command) {
   for (std::size_t i : keptIndices) kept.push_back(old[i]);
   kept.push_back(command);
 
-  files_.Write(filePath_, FormatHistoryText(kept));
+  WriteFile(FormatHistoryText(kept));
   try {
-    entries_ = ReadFile();
+    ReadFile();
   } catch (...) {
     // The file holds what was just written; keep that in memory.
     entries_ = std::make_shared<const HistoryList>(kept, text_);
@@ -113,11 +135,12 @@ void History::RecordCommand(std::string_view command) {
 }
 
 bool History::RemoveCommand(std::string_view command) {
-  RereadAfterFailedRead();
+  RereadIfChanged();
   const HistoryList& list = *entries_;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i] == command) {
       entries_ = std::make_shared<const HistoryList>(list.Without(i));
+      unsavedRemovals_.emplace_back(command);
       return true;
     }
   }
@@ -125,8 +148,9 @@ bool History::RemoveCommand(std::string_view command) {
 }
 
 void History::SaveHistory() {
-  RereadAfterFailedRead();
-  Write(*entries_);
+  const auto lock = files_.Lock(filePath_);
+  RereadIfChanged();
+  WriteFile(FormatHistoryText(entries_->Views()));
 }
 
 }  // namespace zelvan

@@ -3,26 +3,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/file_store.h"
 #include "core/history_list.h"
 
 namespace zelvan {
 
-class FileStore;
 class TextRules;
 
 // The command history: the commands the shell accepted, oldest first, kept in memory and in
 // the history file. Every change is written to the file at once.
 //
-// Two guards keep the file from losing entries. A read that fails leaves the list as it was.
-// While the last read of an existing file has failed, each write first reads the file again
-// and applies its change to what it read, so a list that lacks the file's entries never
+// Guards keep the file from losing entries. A read that fails leaves the list as it was.
+// Every write happens under the store's lock, so other copies of the program wait for it.
+// When the file changed since this copy last read or wrote it (another copy recorded, the
+// user edited it), or the last read of it failed, a write first reads the file again and
+// applies its change to what it read, so a list that lacks the file's entries never
 // replaces it.
 class History {
  public:
   History(FileStore& files, const TextRules& text, std::string filePath);
 
-  // Starts empty and reads the file if there is one.
+  // Starts empty and reads the file if there is one; clears away what killed writers left.
   void LoadHistory();
 
   // Drops every entry equal to `command` ignoring case, and every later duplicate of an older
@@ -30,6 +33,7 @@ class History {
   void RecordCommand(std::string_view command);
 
   // Removes the first entry equal to `command` byte for byte; tells whether there was one.
+  // The file learns of it at the next write, which removes it again from a newer file.
   bool RemoveCommand(std::string_view command);
 
   // Writes the list to the file.
@@ -41,15 +45,19 @@ class History {
   const std::string& FilePath() const { return filePath_; }
 
  private:
-  std::shared_ptr<const HistoryList> ReadFile() const;
-  void RereadAfterFailedRead();
-  void Write(const HistoryList& list) const;
+  void ReadFile();
+  void RereadIfChanged();
+  void WriteFile(std::string_view bytes);
 
   FileStore& files_;
   const TextRules& text_;
   std::string filePath_;
   std::shared_ptr<const HistoryList> entries_;
+  // The file as this copy last read or wrote it.
+  FileStamp known_;
   bool lastReadFailed_ = false;
+  // Removals the file has not had yet, oldest first.
+  std::vector<std::string> unsavedRemovals_;
 };
 
 }  // namespace zelvan

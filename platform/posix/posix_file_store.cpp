@@ -1,12 +1,18 @@
 #include "platform/posix/posix_file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <ctime>
+#include <thread>
 
 #include <glib.h>
 
@@ -22,6 +28,92 @@ std::string FullPath(const std::string& path) {
   std::string full = std::string(current) + "/" + path;
   g_free(current);
   return full;
+}
+
+std::string FolderOf(const std::string& fullPath) {
+  const auto slash = fullPath.rfind('/');
+  return slash == 0 ? "/" : fullPath.substr(0, slash);
+}
+
+std::string NameOf(const std::string& fullPath) { return fullPath.substr(fullPath.rfind('/') + 1); }
+
+// The file a chain of symbolic links ends at, so that a linked history is replaced where it
+// lives and the link stays; throws on a loop.
+std::string LinkTarget(const std::string& fullPath) {
+  std::string path = fullPath;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+  }
+  throw FileCreateError(fullPath, std::strerror(ELOOP));
+}
+
+// The lock file beside the history, and the temporary files' names: both hidden.
+std::string LockPath(const std::string& target) {
+  return FolderOf(target) + "/." + NameOf(target) + ".lock";
+}
+
+std::string TemporaryTemplate(const std::string& target) {
+  return FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+}
+
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { close(fd_); }
+  PosixFileLock(const PosixFileLock&) = delete;
+  PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+int OpenLockFile(const std::string& lockPath) {
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // A lock file this user may not write still locks.
+  if (fd < 0 && errno == EACCES) return open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  return fd;
+}
+
+// Takes the lock on `lockPath`, trying until `deadline`; -1 with errno set when it is not had.
+int TakeLock(const std::string& lockPath, std::chrono::steady_clock::time_point deadline) {
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    const int fd = OpenLockFile(lockPath);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Someone may have removed the lock file meanwhile; a lock on a removed file locks out
+      // nobody.
+      struct stat held {
+      }, now{};
+      if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
+          held.st_dev == now.st_dev) {
+        return fd;
+      }
+      close(fd);
+      continue;
+    }
+    const int error = errno;
+    close(fd);
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      errno = error;
+      return -1;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
+}
+
+// "<prefix>XXXXXX": what mkostemp makes of the temporary template.
+bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return g_ascii_isalnum(c); });
 }
 
 // Closes a descriptor and removes the temporary file unless it was handed over.
@@ -64,6 +156,63 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+FileStamp PosixFileStore::Stamp(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return {true,
+          static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size),
+          nanoseconds(info.st_mtim),
+          nanoseconds(info.st_ctim)};
+}
+
+std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
+  const std::string fullPath = FullPath(path);
+  const std::string target = LinkTarget(fullPath);
+  if (g_mkdir_with_parents(FolderOf(target).c_str(), 0700) != 0) {
+    throw FileCreateError(fullPath, std::strerror(errno));
+  }
+  const int fd =
+      TakeLock(LockPath(target), std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  if (fd < 0) throw FileCreateError(fullPath, std::strerror(errno));
+  return std::make_unique<PosixFileLock>(fd);
+}
+
+void PosixFileStore::RemoveLeftovers(const std::string& path) {
+  std::string target;
+  try {
+    target = LinkTarget(FullPath(path));
+  } catch (const FileError&) {
+    return;
+  }
+  const std::string folder = FolderOf(target);
+  struct stat folderInfo {};
+  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
+  // A writer at work holds the lock; without the lock at once, tidy up another time.
+  const int lockFd = TakeLock(LockPath(target), std::chrono::steady_clock::now());
+  if (lockFd < 0) return;
+  PosixFileLock lock(lockFd);
+
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  const std::string prefix = "." + NameOf(target) + ".";
+  const std::time_t oldest = std::time(nullptr) - 60;
+  while (const dirent* entry = readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name, prefix)) continue;
+    struct stat info {};
+    if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    if (info.st_mtim.tv_sec < oldest) unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
 bool PosixFileStore::IsFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -99,27 +248,26 @@ std::string PosixFileStore::Read(const std::string& path) {
 
 void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   const std::string fullPath = FullPath(path);
+  const std::string target = LinkTarget(fullPath);
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
+  if (stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw FileCreateError(fullPath, std::strerror(EISDIR));
     // Decided by the file's mode, so that root too leaves a read-only history alone.
     if ((info.st_mode & S_IWUSR) == 0) throw FileCreateError(fullPath, std::strerror(EACCES));
   }
 
-  const auto slash = fullPath.rfind('/');
-  const std::string folder = slash == 0 ? "/" : fullPath.substr(0, slash);
+  const std::string folder = FolderOf(target);
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
   // A hidden name beside the file, on the same file system, so the rename is atomic.
-  TemporaryFile temporary(fullPath.substr(0, slash + 1) + "." + fullPath.substr(slash + 1) +
-                          ".XXXXXX");
+  TemporaryFile temporary(TemporaryTemplate(target));
   if (temporary.fd() < 0) throw FileCreateError(fullPath, std::strerror(errno));
 
   if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close()) {
     throw WriteError();
   }
-  if (rename(temporary.path().c_str(), path.c_str()) != 0) {
+  if (rename(temporary.path().c_str(), target.c_str()) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
   temporary.Keep();

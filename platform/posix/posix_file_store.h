@@ -8,11 +8,16 @@ namespace zelvan {
 // history file, is flushed to disk and then renamed over it, so the file is always whole.
 // The folder is made on the first write; the file gets mode 0600, as it holds every command
 // typed. A file whose owner has no write permission counts as read-only for everyone.
+// A history that is a symbolic link is replaced at the link's target, and the lock is an
+// flock on a hidden lock file beside that target.
 class PosixFileStore final : public FileStore {
  public:
   bool IsFile(const std::string& path) override;
   std::string Read(const std::string& path) override;
   void Write(const std::string& path, std::string_view bytes) override;
+  FileStamp Stamp(const std::string& path) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path) override;
+  void RemoveLeftovers(const std::string& path) override;
 };
 
 }  // namespace zelvan

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/file_errors.h"
 #include "platform/win32/system_error_text.h"
 
@@ -16,6 +19,15 @@ class FileHandle {
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   HANDLE get() const { return handle_; }
+  void Reset(HANDLE handle) {
+    Close();
+    handle_ = handle;
+  }
+  HANDLE Release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   void Close() {
     if (valid()) CloseHandle(handle_);
@@ -39,6 +51,63 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string LockPath(const std::string& path) {
+  return FolderOf(path) + "\\" + NameOf(path) + ".lock";
+}
+
+class Win32FileLock final : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE file) : file_(file) {}
+  ~Win32FileLock() override {
+    OVERLAPPED start{};
+    UnlockFileEx(file_.get(), 0, 1, 0, &start);
+  }
+  Win32FileLock(const Win32FileLock&) = delete;
+  Win32FileLock& operator=(const Win32FileLock&) = delete;
+
+ private:
+  FileHandle file_;
+};
+
+// Takes the lock on the history's lock file, trying for up to `patience` milliseconds; the
+// handle, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE TakeLock(const std::string& path, DWORD patience) {
+  FileHandle file(CreateFileA(LockPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!file.valid()) return INVALID_HANDLE_VALUE;
+  const ULONGLONG deadline = GetTickCount64() + patience;
+  DWORD pause = 1;
+  for (;;) {
+    OVERLAPPED start{};
+    if (LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &start)) {
+      return file.Release();
+    }
+    if (GetTickCount64() >= deadline) {
+      SetLastError(ERROR_LOCK_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 10);
+  }
+}
+
+// "zlvXXXX.tmp": the names GetTempFileNameA gives the store's temporary files.
+bool IsTemporaryName(const std::string& name) {
+  if (name.size() < 8 || name.size() > 11 || name.compare(0, 3, "zlv") != 0 ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + 3, name.end() - 4,
+                     [](char c) { return std::strchr("0123456789ABCDEFabcdef", c) != nullptr; });
+}
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -57,9 +126,19 @@ bool Win32FileStore::IsFile(const std::string& path) {
 }
 
 std::string Win32FileStore::Read(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) ThrowOpenError(path, GetLastError());
+  // Another copy of the program may be replacing the file for a moment.
+  const ULONGLONG deadline = GetTickCount64() + 1000;
+  FileHandle file(INVALID_HANDLE_VALUE);
+  for (;;) {
+    file.Reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline) {
+      ThrowOpenError(path, error);
+    }
+    Sleep(5);
+  }
   std::string content;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.get(), &size)) content.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -99,11 +178,77 @@ void Win32FileStore::Write(const std::string& path, std::string_view bytes) {
     throw WriteError();
   }
   file.Close();
-  if (!MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  // Another copy of the program may be reading the history for a moment.
+  const ULONGLONG deadline = GetTickCount64() + 1000;
+  while (
+      !MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
-    DeleteFileA(temporary);
-    ThrowCreateError(path, error);
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+        GetTickCount64() >= deadline) {
+      DeleteFileA(temporary);
+      ThrowCreateError(path, error);
+    }
+    Sleep(5);
   }
+}
+
+FileStamp Win32FileStore::Stamp(const std::string& path) {
+  FileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return {};
+  }
+  const auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+  };
+  return {true,
+          info.dwVolumeSerialNumber,
+          join(info.nFileIndexHigh, info.nFileIndexLow),
+          join(info.nFileSizeHigh, info.nFileSizeLow),
+          static_cast<std::int64_t>(
+              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+          static_cast<std::int64_t>(
+              join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime))};
+}
+
+std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {
+  const HANDLE held = TakeLock(path, 1000);
+  if (held == INVALID_HANDLE_VALUE) ThrowCreateError(path, GetLastError());
+  return std::make_unique<Win32FileLock>(held);
+}
+
+void Win32FileStore::RemoveLeftovers(const std::string& path) {
+  const DWORD folderAttributes = GetFileAttributesA(FolderOf(path).c_str());
+  if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+      (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return;
+  }
+  // A writer at work holds the lock; without the lock at once, tidy up another time.
+  const HANDLE held = TakeLock(path, 0);
+  if (held == INVALID_HANDLE_VALUE) return;
+  Win32FileLock lock(held);
+
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  constexpr std::uint64_t kMinute = 60ull * 10'000'000;  // in 100 ns steps
+  WIN32_FIND_DATAA data;
+  const std::string folder = FolderOf(path);
+  HANDLE search = FindFirstFileA((folder + "\\zlv*.tmp").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(data.cFileName) ||
+        ticks(data.ftLastWriteTime) + kMinute > ticks(now)) {
+      continue;
+    }
+    DeleteFileA((folder + "\\" + data.cFileName).c_str());
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
 }
 
 }  // namespace zelvan

@@ -7,12 +7,16 @@ namespace zelvan {
 // The history file with CreateFileA. Reading lets others read but not write meanwhile. A write
 // goes to a temporary file in the same folder, opened without sharing, flushed, and then
 // replaces the history file in one step (MoveFileExA); when that fails the temporary file is
-// deleted and the history file is unchanged.
+// deleted and the history file is unchanged. Copies of the program take turns through
+// LockFileEx on a hidden lock file beside the history.
 class Win32FileStore final : public FileStore {
  public:
   bool IsFile(const std::string& path) override;
   std::string Read(const std::string& path) override;
   void Write(const std::string& path, std::string_view bytes) override;
+  FileStamp Stamp(const std::string& path) override;
+  std::unique_ptr<FileLock> Lock(const std::string& path) override;
+  void RemoveLeftovers(const std::string& path) override;
 };
 
 }  // namespace zelvan

@@ -1,7 +1,10 @@
 #include "core/history.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "support/crash_check.h"
 #include "support/fakes.h"
 
 namespace zelvan {
@@ -9,6 +12,7 @@ namespace {
 
 using testing::AsciiTextRules;
 using testing::FakeFileStore;
+using testing::ParsedEntries;
 using Entries = std::vector<std::string>;
 
 const std::string kPath = "/data/zelvan/history";
@@ -185,6 +189,102 @@ TEST_F(HistoryTest, FailedReadOfAFileThatThenVanishesKeepsTheListInMemory) {
   files.failReads = false;
   history.RecordCommand("c");
   EXPECT_EQ(OnDisk(), "a\r\nb\r\nc\r\n");
+}
+
+// Another copy of the program, or the user, changes the file between this copy's steps.
+struct OutsideChangeCase {
+  const char* name;
+  std::string start;
+  std::function<void(History&)> before;  // this copy's steps before the outside change
+  std::string outside;                   // what the file holds after it
+  std::function<void(History&)> after;   // this copy's steps after it
+  std::string file;                      // what the file must end with
+};
+
+void PrintTo(const OutsideChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class OutsideChange : public HistoryTest,
+                      public ::testing::WithParamInterface<OutsideChangeCase> {};
+
+TEST_P(OutsideChange, ChangeAppliesToWhatTheFileHolds) {
+  const OutsideChangeCase& c = GetParam();
+  StartWith(c.start);
+  c.before(history);
+  files.content[kPath] = c.outside;
+  c.after(history);
+  EXPECT_EQ(OnDisk(), c.file);
+  EXPECT_EQ(InMemory(), ParsedEntries(c.file));
+  EXPECT_EQ(files.writesUnlocked, 0);
+}
+
+const auto kNothing = [](History&) {};
+const auto kRecordC = [](History& h) { h.RecordCommand("c"); };
+const auto kRemoveA = [](History& h) { ASSERT_TRUE(h.RemoveCommand("a")); };
+const auto kSave = [](History& h) { h.SaveHistory(); };
+const auto kRemoveAndSave = [](History& h) {
+  ASSERT_TRUE(h.RemoveCommand("a"));
+  h.SaveHistory();
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutsideChange,
+    ::testing::Values(OutsideChangeCase{"RecordKeepsTheOtherCopysCommand", "a\r\nb\r\n", kNothing,
+                                        "a\r\nb\r\nother\r\n", kRecordC,
+                                        "a\r\nb\r\nother\r\nc\r\n"},
+                      OutsideChangeCase{"RecordDropsTheOtherCopysEqualEntry", "a\r\n", kNothing,
+                                        "a\r\nC\r\nx\r\n", kRecordC, "a\r\nx\r\nc\r\n"},
+                      OutsideChangeCase{"RecordAfterTheUserEmptiedTheFile", "a\r\nb\r\n", kNothing,
+                                        "", kRecordC, "c\r\n"},
+                      OutsideChangeCase{"RemovalSeesTheNewerFile", "a\r\nb\r\n", kNothing,
+                                        "x\r\na\r\nb\r\n", kRemoveAndSave, "x\r\nb\r\n"},
+                      OutsideChangeCase{"RemovalIsAppliedAgainWhenSaved", "a\r\nb\r\n", kRemoveA,
+                                        "a\r\nb\r\nx\r\n", kSave, "b\r\nx\r\n"},
+                      OutsideChangeCase{"EachCopysRemovalTakesOneEntry", "a\r\nb\r\na\r\n",
+                                        kRemoveA, "b\r\na\r\n", kSave, "b\r\n"},
+                      OutsideChangeCase{"UnsavedRemovalJoinsTheNextRecord", "a\r\nb\r\n", kRemoveA,
+                                        "a\r\nb\r\nx\r\n", kRecordC, "b\r\nx\r\nc\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HistoryTest, UnchangedFileIsNotReadAgainBeforeAWrite) {
+  StartWith("a\r\n");
+  history.RecordCommand("b");
+  EXPECT_EQ(files.reads, 2);  // the start and the read-back
+  ASSERT_TRUE(history.RemoveCommand("a"));
+  history.SaveHistory();
+  EXPECT_EQ(files.reads, 2);
+  EXPECT_EQ(OnDisk(), "b\r\n");
+  EXPECT_EQ(files.writesUnlocked, 0);
+}
+
+TEST_F(HistoryTest, LockHeldElsewhereWritesNothing) {
+  StartWith("a\r\n");
+  files.lockTaken = true;
+  EXPECT_THROW(history.RecordCommand("b"), FileCreateError);
+  ASSERT_TRUE(history.RemoveCommand("a"));
+  EXPECT_THROW(history.SaveHistory(), FileCreateError);
+  EXPECT_EQ(files.writes, 0);
+  EXPECT_EQ(OnDisk(), "a\r\n");
+
+  // Once the lock is free the removal still reaches the file, with the next record.
+  files.lockTaken = false;
+  history.RecordCommand("b");
+  EXPECT_EQ(OnDisk(), "b\r\n");
+}
+
+TEST_F(HistoryTest, FailedSaveKeepsTheRemovalForTheNextWrite) {
+  StartWith("a\r\nb\r\n");
+  ASSERT_TRUE(history.RemoveCommand("a"));
+  files.failCreate = true;
+  EXPECT_THROW(history.SaveHistory(), FileCreateError);
+  files.failCreate = false;
+  files.content[kPath] = "a\r\nb\r\nx\r\n";
+  history.SaveHistory();
+  EXPECT_EQ(OnDisk(), "b\r\nx\r\n");
+}
+
+TEST_F(HistoryTest, StartClearsAwayLeftovers) {
+  history.LoadHistory();
+  EXPECT_EQ(files.leftoverSweeps, 1);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 // Stand-ins for the system, so that the core and the controller run without one.
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -88,17 +90,44 @@ class FakeFileStore final : public FileStore {
   }
   void Write(const std::string& path, std::string_view bytes) override {
     ++writes;
+    if (locksHeld == 0) ++writesUnlocked;
     if (failCreate) throw FileCreateError(path, "Access is denied. ");
     if (failWrite) throw WriteError();
     content[path] = std::string(bytes);
   }
+  // Any change to `content`, by the program or by a test standing in for another writer,
+  // changes the stamp.
+  FileStamp Stamp(const std::string& path) override {
+    const auto found = content.find(path);
+    if (found == content.end()) return {};
+    return {true, 0, std::hash<std::string>()(found->second), found->second.size(), 0, 0};
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    if (lockTaken) throw FileCreateError(path, "The process cannot access the file. ");
+    return std::make_unique<HeldLock>(locksHeld);
+  }
+  void RemoveLeftovers(const std::string&) override { ++leftoverSweeps; }
 
   std::map<std::string, std::string> content;
   bool failReads = false;
   bool failCreate = false;
   bool failWrite = false;
+  bool lockTaken = false;  // another program holds the lock
   int reads = 0;
   int writes = 0;
+  int writesUnlocked = 0;
+  int locksHeld = 0;
+  int leftoverSweeps = 0;
+
+ private:
+  class HeldLock final : public FileLock {
+   public:
+    explicit HeldLock(int& held) : held_(held) { ++held_; }
+    ~HeldLock() override { --held_; }
+
+   private:
+    int& held_;
+  };
 };
 
 }  // namespace zelvan::testing

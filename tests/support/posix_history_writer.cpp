@@ -1,16 +1,19 @@
 // The crash-injection writer over the POSIX store: posix_history_writer HISTORY FIRST-STEP.
-// Progress goes to standard output.
+// Progress goes to standard output. posix_history_writer HISTORY --race NAME COUNT records
+// numbered commands at random moments and exits.
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/posix/posix_file_store.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/history_writer_loop.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && !(argc == 5 && std::string(argv[2]) == "--race")) return 2;
   zelvan::PosixFileStore files;
   zelvan::Utf8TextRules text;
   zelvan::History history(files, text, argv[1]);
+  if (argc == 5) return zelvan::testing::RecordRacing(history, argv[3], std::atoll(argv[4]));
   zelvan::testing::RecordForever(history, std::atoll(argv[2]), stdout);
 }

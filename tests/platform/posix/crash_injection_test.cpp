@@ -92,7 +92,8 @@ TEST(CrashInjection, KilledWriterNeverLosesOrTearsTheHistory) {
   }
   std::size_t leftovers = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    leftovers += entry.path().filename() != "history";
+    const auto name = entry.path().filename();
+    leftovers += name != "history" && name != ".history.lock";
   }
   std::cout << "kills: " << kills << ", records completed: " << first << ", losses: " << losses
             << ", kills that caught a record in flight and found it complete: " << midRecord

@@ -1,10 +1,14 @@
 #include "platform/posix/posix_file_store.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,133 @@ TEST_F(PosixFileStoreTest, UnreadableHistoryIsNeverReplacedByAShorterList) {
   const std::string message = "Cannot open file \"" + path + "\". Permission denied";
   EXPECT_EQ(report, message + "|" + message);
   EXPECT_EQ(ReadText(path), "one\r\ntwo\r\n");
+}
+
+// Holds the history's lock the way another copy of the program does.
+class OtherCopysLock {
+ public:
+  explicit OtherCopysLock(const std::string& lockPath)
+      : fd_(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherCopysLock() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST_F(PosixFileStoreTest, LockHeldByAnotherCopyIsReportedAfterASecondAndNothingIsWritten) {
+  Utf8TextRules text;
+  History history(store, text, path);
+  WriteText(path, "a\r\n");
+  history.LoadHistory();
+  OtherCopysLock other(folder / ".history.lock");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    history.RecordCommand("b");
+    FAIL() << "recorded without the lock";
+  } catch (const FileCreateError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create file \"" + path + "\". Resource temporarily unavailable");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  EXPECT_EQ(ReadText(path), "a\r\n");
+}
+
+TEST_F(PosixFileStoreTest, LockIsTakenOnceTheOtherCopyLetsGo) {
+  auto first = store.Lock(path);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    first.reset();
+  });
+  EXPECT_NO_THROW(store.Lock(path));
+  release.join();
+}
+
+struct LinkCase {
+  const char* name;
+  std::string link;    // the history path, a link
+  std::string target;  // what the link says
+  std::string file;    // the file the link ends at, from the test folder
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkedHistory : public PosixFileStoreTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedHistory, WriteReplacesTheTargetAndKeepsTheLink) {
+  const LinkCase& c = GetParam();
+  mkdir((folder / "dotfiles").c_str(), 0700);
+  mkdir((folder / "data").c_str(), 0700);
+  WriteText(folder / c.file, "old\r\n");
+  ASSERT_EQ(symlink(c.target.c_str(), (folder / c.link).c_str()), 0);
+  if (std::string(c.name) == "Chain") {
+    ASSERT_EQ(symlink("dotfiles/history", (folder / "middle").c_str()), 0);
+  }
+
+  Utf8TextRules text;
+  History history(store, text, folder / c.link);
+  history.LoadHistory();
+  history.RecordCommand("new");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / c.link));
+  EXPECT_EQ(ReadText(folder / c.file), "old\r\nnew\r\n");
+  // The lock and the temporary files live beside the file, not beside the link.
+  EXPECT_TRUE(std::filesystem::exists(folder / "dotfiles/.history.lock"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinkedHistory,
+                         ::testing::Values(LinkCase{"Relative", "data/history",
+                                                    "../dotfiles/history", "dotfiles/history"},
+                                           LinkCase{"Chain", "data/history", "../middle",
+                                                    "dotfiles/history"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PosixFileStoreTest, LinkLoopIsReportedAndLeftAlone) {
+  ASSERT_EQ(symlink("loop2", (folder / "history").c_str()), 0);
+  ASSERT_EQ(symlink("history", (folder / "loop2").c_str()), 0);
+  EXPECT_THROW(store.Write(path, "x\r\n"), FileCreateError);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
+TEST_F(PosixFileStoreTest, StartRemovesOnlyOldLeftoversAndOnlyWithTheLock) {
+  const auto age = [&](const std::string& name, int seconds) {
+    WriteText(folder / name, "partial");
+    const timespec times[2] = {{time(nullptr) - seconds, 0}, {time(nullptr) - seconds, 0}};
+    utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
+  };
+  WriteText(path, "a\r\n");
+  age(".history.Ab12Cd", 120);   // left by a killed writer
+  age(".history.Xy34Zw", 5);     // perhaps a write in progress
+  age(".history.notes", 120);    // not ours
+  age("history.Ab12Cd", 120);    // not ours
+  age(".history.Ab12Cde", 120);  // not ours
+
+  {
+    OtherCopysLock other(folder / ".history.lock");
+    store.RemoveLeftovers(path);
+    EXPECT_TRUE(std::filesystem::exists(folder / ".history.Ab12Cd"));
+  }
+  store.RemoveLeftovers(path);
+  EXPECT_EQ(FolderContent(),
+            (std::vector<std::string>{".history.Ab12Cde", ".history.Xy34Zw", ".history.lock",
+                                      ".history.notes", "history", "history.Ab12Cd"}));
+}
+
+TEST_F(PosixFileStoreTest, StartInAFolderThatIsNotThereCreatesNothing) {
+  store.RemoveLeftovers(folder / "data/zelvan/history");
+  EXPECT_FALSE(std::filesystem::exists(folder / "data"));
+}
+
+TEST_F(PosixFileStoreTest, StampTellsVersionsApart) {
+  EXPECT_FALSE(store.Stamp(path).exists);
+  store.Write(path, "a\r\n");
+  const FileStamp first = store.Stamp(path);
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(store.Stamp(path), first);
+  store.Write(path, "a\r\n");  // same bytes, another file
+  EXPECT_NE(store.Stamp(path), first);
+  mkdir((folder / "folder").c_str(), 0700);
+  EXPECT_FALSE(store.Stamp(folder / "folder").exists);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/file_errors.h"
@@ -107,6 +109,67 @@ TEST_F(Win32FileStoreTest, HistoryReadFailureProtectsTheFile) {
   CloseHandle(held);
   history.RecordCommand("three");
   EXPECT_EQ(ReadBytes(path), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(Win32FileStoreTest, LockHeldByAnotherCopyIsReportedAndNothingIsWritten) {
+  WriteBytes(path, "a\r\n");
+  AnsiTextRules text;
+  History history(store, text, path);
+  history.LoadHistory();
+  // Another copy of the program holds the lock.
+  HANDLE other = CreateFileA((folder / "history.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, 0, nullptr);
+  OVERLAPPED start{};
+  ASSERT_TRUE(
+      LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start));
+  const ULONGLONG started = GetTickCount64();
+  ExpectCreateError([&] { history.RecordCommand("b"); }, path);
+  EXPECT_GE(GetTickCount64() - started, 900u);
+  EXPECT_EQ(ReadBytes(path), "a\r\n");
+  UnlockFileEx(other, 0, 1, 0, &start);
+  CloseHandle(other);
+  history.RecordCommand("b");
+  EXPECT_EQ(ReadBytes(path), "a\r\nb\r\n");
+}
+
+TEST_F(Win32FileStoreTest, StartRemovesOnlyOldLeftovers) {
+  const auto age = [&](const std::string& name, int seconds) {
+    const std::string file = folder / name;
+    WriteBytes(file, "partial");
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{};
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= static_cast<ULONGLONG>(seconds) * 10'000'000;
+    const FILETIME then{time.LowPart, time.HighPart};
+    HANDLE handle =
+        CreateFileA(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    SetFileTime(handle, nullptr, nullptr, &then);
+    CloseHandle(handle);
+  };
+  WriteBytes(path, "a\r\n");
+  age("zlv1A2B.tmp", 120);  // left by a killed writer
+  age("zlv3C.tmp", 5);      // perhaps a write in progress
+  age("zlvnote.tmp", 120);  // not ours
+  age("other.tmp", 120);    // not ours
+  store.RemoveLeftovers(path);
+  std::vector<std::string> names = FolderContent();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"history", "history.lock", "other.tmp", "zlv3C.tmp",
+                                             "zlvnote.tmp"}));
+}
+
+TEST_F(Win32FileStoreTest, StampTellsVersionsApart) {
+  EXPECT_FALSE(store.Stamp(path).exists);
+  store.Write(path, "a\r\n");
+  const FileStamp first = store.Stamp(path);
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(store.Stamp(path), first);
+  store.Write(path, "a\r\n");  // same bytes, another file
+  EXPECT_NE(store.Stamp(path), first);
+  EXPECT_FALSE(store.Stamp(folder.path()).exists);
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// Two processes record commands into one history file at random moments through the real
+// store; the file must hold every command either recorded, and never be torn meanwhile.
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/race_check.h"
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace zelvan {
+namespace {
+
+using testing::RaceFaults;
+using testing::ReadText;
+using testing::TempFolder;
+using testing::WriteText;
+
+constexpr long long kCommandsEach = 300;
+
+pid_t StartWriter(const std::string& history, const std::string& name) {
+  const std::string count = std::to_string(kCommandsEach);
+  char* argv[] = {const_cast<char*>(ZELVAN_HISTORY_WRITER),
+                  const_cast<char*>(history.c_str()),
+                  const_cast<char*>("--race"),
+                  const_cast<char*>(name.c_str()),
+                  const_cast<char*>(count.c_str()),
+                  nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, ZELVAN_HISTORY_WRITER, nullptr, nullptr, argv, environ), 0);
+  return pid;
+}
+
+TEST(RacingWriters, TwoProcessesLoseNothingAndNeverTearTheFile) {
+  TempFolder folder;
+  const std::string history = folder / "history";
+  WriteText(history, "before 0\r\n");
+  std::map<std::string, pid_t> running{{"one", StartWriter(history, "one")},
+                                       {"two", StartWriter(history, "two")}};
+  std::map<std::string, long long> counts;
+  int looks = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!running.empty() && std::chrono::steady_clock::now() < deadline) {
+    const std::string faults = RaceFaults(ReadText(history), counts);
+    ++looks;
+    ASSERT_EQ(faults, "") << "look " << looks;
+    for (auto it = running.begin(); it != running.end();) {
+      int status = 0;
+      if (waitpid(it->second, &status, WNOHANG) == it->second) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << it->first << " failed";
+        it = running.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  ASSERT_TRUE(running.empty()) << "the writers did not finish";
+  EXPECT_EQ(RaceFaults(ReadText(history), counts), "");
+  EXPECT_EQ(counts, (std::map<std::string, long long>{
+                        {"before", 1}, {"one", kCommandsEach}, {"two", kCommandsEach}}));
+  std::cout << "looks at the file while both wrote: " << looks << "\n";
+}
+
+}  // namespace
+}  // namespace zelvan
