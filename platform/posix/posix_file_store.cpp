@@ -199,7 +199,9 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
 
   DIR* listing = opendir(folder.c_str());
   if (!listing) return;
-  const std::string prefix = "." + NameOf(target) + ".";
+  // Built by appending: GCC 12 at -O3 wrongly warns about the same text built with +.
+  std::string prefix(1, '.');
+  prefix.append(NameOf(target)).push_back('.');
   const std::time_t oldest = std::time(nullptr) - 60;
   while (const dirent* entry = readdir(listing)) {
     if (!IsTemporaryName(entry->d_name, prefix)) continue;
