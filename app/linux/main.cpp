@@ -78,12 +78,17 @@ int main(int argc, char** argv) {
     case zelvan::StartAction::Usage:
       std::fprintf(stderr, "%s\n", zelvan::kUsage);
       return 2;
-    case zelvan::StartAction::Show:
-      if (zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
-                                  qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString())) {
-        return 0;
+    case zelvan::StartAction::Show: {
+      const zelvan::ShowRequestOutcome asked =
+          zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
+                                  qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString());
+      if (asked.result == zelvan::ShowRequestOutcome::Shown) return 0;
+      if (asked.result == zelvan::ShowRequestOutcome::Failed) {
+        std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(asked.problem));
+        return 1;
       }
       break;  // none runs: start, then show
+    }
     case zelvan::StartAction::Run:
       break;
   }
@@ -112,7 +117,10 @@ int main(int argc, char** argv) {
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
   FormCreate(form, x11Key, portalKey);
   zelvan::ShowRequestServer showRequests(show);
-  showRequests.Listen(zelvan::ShowRequestSocketPath());
+  if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(showRequests.problem()));
+  }
   if (action == zelvan::StartAction::Show) show(startToken);
   return QApplication::exec();
 }

@@ -1,107 +1,326 @@
 #include "app/linux/show_request.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
-#include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <optional>
+#include <utility>
 
 #include "ui/show_message.h"
 
 namespace zelvan {
 
-QString ShowRequestSocketPath() {
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (runtime.isEmpty()) return {};
-  return QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("zelvan.socket"));
-}
-
 namespace {
 
-// A plain socket connected to the running copy, or -1: it works before any window system
-// is opened.
-int ConnectToRunningCopy(const QString& socketPath) {
-  const QByteArray path = socketPath.toLocal8Bit();
-  sockaddr_un address{};
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The folder the socket file sits in, as given: its checks must see a symbolic link as one.
+QString FolderOf(const QString& socketPath) { return QFileInfo(socketPath).path(); }
+
+bool SocketAddress(const QString& socketPath, sockaddr_un& address) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  address = {};
   if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path) {
-    return -1;
+    return false;
   }
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
+  return true;
+}
+
+// A socket file descriptor closed on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
   }
-  return fd;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Sets a send or receive timeout to what is left of `deadline`; false when nothing is.
+bool LimitTo(int fd, int option, const QDeadlineTimer& deadline) {
+  const qint64 left = deadline.remainingTime();
+  if (left <= 0) return false;  // 0 would mean no limit at all
+  const timeval limit{static_cast<time_t>(left / 1000),
+                      static_cast<suseconds_t>(left % 1000 * 1000)};
+  return setsockopt(fd, SOL_SOCKET, option, &limit, sizeof limit) == 0;
+}
+
+std::optional<uid_t> PeerUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+  return peer.uid;
 }
 
 }  // namespace
 
-bool SendShowRequest(const QString& socketPath, const std::string& activationToken) {
-  const int fd = ConnectToRunningCopy(socketPath);
-  if (fd < 0) return false;
+QString ShowRequestSocketPath() {
+  const QString name = QStringLiteral("zelvan.socket");
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (runtime.startsWith(u'/')) return QDir::cleanPath(runtime) + u'/' + name;
+  // Unset or relative: where Qt keeps its runtime files then, made user-only if missing.
+  const passwd* user = getpwuid(geteuid());
+  const QString folder =
+      QDir::tempPath() + QStringLiteral("/runtime-") +
+      (user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid()));
+  mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked as it is
+  return folder + u'/' + name;
+}
+
+QString RuntimeFolderProblem(const QString& folder, uid_t user) {
+  struct stat status {};
+  if (lstat(QFile::encodeName(folder).constData(), &status) != 0) {
+    return QStringLiteral("%1: %2").arg(folder, SystemError(errno));
+  }
+  if (S_ISLNK(status.st_mode)) return QStringLiteral("%1 is a symbolic link").arg(folder);
+  if (!S_ISDIR(status.st_mode)) return QStringLiteral("%1 is not a folder").arg(folder);
+  if (status.st_uid != user) {
+    return QStringLiteral("%1 belongs to user %2, not to this user (%3)")
+        .arg(folder)
+        .arg(status.st_uid)
+        .arg(user);
+  }
+  if ((status.st_mode & 077) != 0) {
+    return QStringLiteral("%1 lets its group or others in (mode %2, not 0700)")
+        .arg(folder, QString::number(status.st_mode & 07777, 8).rightJustified(4, u'0'));
+  }
+  return {};
+}
+
+ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string& activationToken,
+                                   uid_t peerUser) {
+  const auto failed = [&socketPath](const QString& why) {
+    return ShowRequestOutcome{ShowRequestOutcome::Failed, socketPath + QStringLiteral(": ") + why};
+  };
+  if (socketPath.isEmpty()) return {ShowRequestOutcome::Failed, QStringLiteral("no socket path")};
+  if (QString problem = RuntimeFolderProblem(FolderOf(socketPath)); !problem.isEmpty()) {
+    return {ShowRequestOutcome::Failed, problem};
+  }
+  sockaddr_un address;
+  if (!SocketAddress(socketPath, address)) return failed(QStringLiteral("the path is too long"));
+  const QString late = QStringLiteral("the running copy did not take the request within %1 ms")
+                           .arg(kShowRequestTimeoutMs);
+  const QString unread = QStringLiteral("the running copy closed the connection unread");
+
+  const QDeadlineTimer deadline(kShowRequestTimeoutMs);
+  const Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return failed(SystemError(errno));
+  // A copy whose queue of connections is full makes connect wait: not longer than the deadline.
+  if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ECONNREFUSED) return {ShowRequestOutcome::NoCopy, {}};
+    return failed(error == EAGAIN ? late : SystemError(error));
+  }
+  // The token goes to a copy of this user only.
+  const std::optional<uid_t> server = PeerUser(fd.get());
+  if (!server) return failed(SystemError(errno));
+  if (*server != peerUser) {
+    return failed(QStringLiteral("served by user %1, not by user %2; nothing was sent")
+                      .arg(*server)
+                      .arg(peerUser));
+  }
+
   const std::string message = FormatShowMessage(activationToken);
-  const bool sent = send(fd, message.data(), message.size(), MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(message.size());
-  close(fd);
-  return sent;
+  for (std::size_t sent = 0; sent < message.size();) {
+    if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
+    const ssize_t put = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    if (put >= 0) {
+      sent += static_cast<std::size_t>(put);
+    } else if (errno == EAGAIN) {
+      return failed(late);
+    } else if (errno == EPIPE || errno == ECONNRESET) {
+      return failed(unread);
+    } else if (errno != EINTR) {
+      return failed(SystemError(errno));
+    }
+  }
+  // The running copy closes the connection once it has read the line; one that closes it
+  // with the line unread (too many connections, another user) resets it instead.
+  for (;;) {
+    if (!LimitTo(fd.get(), SO_RCVTIMEO, deadline)) return failed(late);
+    char ignored[64];
+    const ssize_t got = recv(fd.get(), ignored, sizeof ignored, 0);
+    if (got == 0) return {ShowRequestOutcome::Shown, {}};
+    if (got > 0 || errno == EINTR) continue;
+    if (errno == EAGAIN) return failed(late);
+    return failed(errno == ECONNRESET ? unread : SystemError(errno));
+  }
 }
 
 bool RunningCopyAnswers(const QString& socketPath) {
-  const int fd = ConnectToRunningCopy(socketPath);
-  if (fd < 0) return false;
-  close(fd);  // says nothing: the running copy does nothing
-  return true;
+  sockaddr_un address;
+  if (!SocketAddress(socketPath, address)) return false;
+  const Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) return false;
+  // Says nothing: the running copy does nothing. A full queue still means a copy listens.
+  return connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
+         errno == EAGAIN;
 }
 
-ShowRequestServer::ShowRequestServer(std::function<void(const std::string&)> show)
-    : show_(std::move(show)) {
-  connect(&server_, &QLocalServer::newConnection, this, &ShowRequestServer::Accept);
+// One accepted client, until it has sent its line, closed, or run out of time.
+class ShowRequestServer::Connection final : public QObject {
+ public:
+  Connection(int fd, QObject* parent)
+      : QObject(parent), fd(fd), readable(fd, QSocketNotifier::Read) {
+    limit.setSingleShot(true);
+  }
+
+  int fd;
+  QSocketNotifier readable;
+  QTimer limit;
+  QByteArray bytes;
+};
+
+ShowRequestServer::ShowRequestServer(std::function<void(const std::string&)> show, uid_t peerUser,
+                                     int requestTimeoutMs)
+    : show_(std::move(show)), peerUser_(peerUser), requestTimeoutMs_(requestTimeoutMs) {}
+
+ShowRequestServer::~ShowRequestServer() {
+  while (!connections_.empty()) Close(connections_.back());
+  delete incoming_;
+  if (listener_ >= 0) {
+    close(listener_);
+    unlink(socketFile_.constData());  // still under the lock: no other copy's socket
+  }
+  if (lock_ >= 0) close(lock_);  // the lock file stays: removing it would let two copies lock
 }
 
 bool ShowRequestServer::Listen(const QString& socketPath) {
-  if (socketPath.isEmpty() || RunningCopyAnswers(socketPath)) return false;
-  QLocalServer::removeServer(socketPath);  // left behind by a copy that was killed
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  return server_.listen(socketPath);
+  const auto refuse = [this](const QString& why) {
+    problem_ = why;
+    return false;
+  };
+  if (listener_ >= 0) return refuse(QStringLiteral("already listening"));
+  if (socketPath.isEmpty()) return refuse(QStringLiteral("no socket path"));
+  if (QString problem = RuntimeFolderProblem(FolderOf(socketPath)); !problem.isEmpty()) {
+    return refuse(problem);
+  }
+  sockaddr_un address;
+  if (!SocketAddress(socketPath, address)) {
+    return refuse(socketPath + QStringLiteral(": the path is too long"));
+  }
+  const QByteArray file = QFile::encodeName(socketPath);
+
+  // Who listens is decided under the lock, which the copy that listens keeps: a second copy
+  // neither listens beside it nor removes its socket, and a killed copy's lock goes with it.
+  Descriptor lock(
+      open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) return refuse(socketPath + QStringLiteral(".lock: ") + SystemError(errno));
+  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    return refuse(socketPath + (errno == EWOULDBLOCK
+                                    ? QStringLiteral(": another copy listens")
+                                    : QStringLiteral(".lock: ") + SystemError(errno)));
+  }
+  if (RunningCopyAnswers(socketPath))
+    return refuse(socketPath + QStringLiteral(": a copy answers"));
+  if (unlink(file.constData()) != 0 && errno != ENOENT) {  // left behind by a killed copy
+    return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
+  }
+  Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (listener.get() < 0) return refuse(SystemError(errno));
+  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
+  }
+  // Nobody can connect before listen: the mode is right before anyone may try.
+  if (chmod(file.constData(), 0600) != 0 || listen(listener.get(), SOMAXCONN) != 0) {
+    const int error = errno;
+    unlink(file.constData());
+    return refuse(socketPath + QStringLiteral(": ") + SystemError(error));
+  }
+
+  problem_.clear();
+  socketFile_ = file;
+  lock_ = lock.release();
+  listener_ = listener.release();
+  incoming_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+  connect(incoming_, &QSocketNotifier::activated, this, &ShowRequestServer::Accept);
+  return true;
 }
 
 void ShowRequestServer::Accept() {
-  while (QLocalSocket* client = server_.nextPendingConnection()) {
-    // The request is one line; it may arrive in pieces, and the asking copy may close the
-    // socket before the line is read.
-    struct Request {
-      QByteArray bytes;
-      bool answered = false;
-    };
-    auto request = std::make_shared<Request>();
-    auto answer = [this, client, request] {
-      if (request->answered) return;
-      request->answered = true;
-      if (auto message = ParseShowMessage(request->bytes.toStdString())) {
-        show_(message->activationToken);
+  for (;;) {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Out of descriptors or memory: try again later rather than spin on the waiting client.
+        incoming_->setEnabled(false);
+        QTimer::singleShot(100, this, [this] { incoming_->setEnabled(true); });
       }
-      client->disconnectFromServer();
-    };
-    connect(client, &QLocalSocket::readyRead, client, [client, request, answer] {
-      request->bytes.append(client->readAll());
-      if (request->bytes.contains('\n') ||
-          static_cast<std::size_t>(request->bytes.size()) > kMaxShowMessage) {
-        answer();
-      }
-    });
-    connect(client, &QLocalSocket::disconnected, client, [client, request, answer] {
-      request->bytes.append(client->readAll());
-      if (!request->bytes.isEmpty()) answer();
-      client->deleteLater();
-    });
+      return;
+    }
+    const std::optional<uid_t> peer = PeerUser(fd);
+    if (!peer || *peer != peerUser_ || connections_.size() >= kMaxConnections) {
+      close(fd);  // another user's request, or one too many: unread
+      continue;
+    }
+    auto* connection = new Connection(fd, this);
+    connections_.push_back(connection);
+    connect(&connection->readable, &QSocketNotifier::activated, this,
+            [this, connection] { Read(connection); });
+    connect(&connection->limit, &QTimer::timeout, this, [this, connection] { Close(connection); });
+    connection->limit.start(requestTimeoutMs_);
   }
+}
+
+void ShowRequestServer::Read(Connection* connection) {
+  // The request is one line; it may arrive in pieces, and the asking copy may close the
+  // socket before the line is read.
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(connection->fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Close(connection);
+      return;
+    }
+    connection->bytes.append(buffer, got);
+    if (got > 0 && !connection->bytes.contains('\n') &&
+        static_cast<std::size_t>(connection->bytes.size()) <= kMaxShowMessage) {
+      continue;
+    }
+    const std::string bytes = connection->bytes.toStdString();
+    Close(connection);  // first: the asking copy learns at once that its request was read
+    if (bytes.empty()) return;
+    if (const std::optional<ShowMessage> message = ParseShowMessage(bytes)) {
+      show_(message->activationToken);
+    }
+    return;
+  }
+}
+
+void ShowRequestServer::Close(Connection* connection) {
+  const auto found = std::find(connections_.begin(), connections_.end(), connection);
+  if (found == connections_.end()) return;
+  connections_.erase(found);
+  connection->readable.setEnabled(false);
+  connection->limit.stop();
+  close(connection->fd);
+  connection->deleteLater();
 }
 
 }  // namespace zelvan

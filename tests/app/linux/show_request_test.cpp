@@ -1,18 +1,42 @@
 #include "app/linux/show_request.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/as_other_process.h"
 #include "support/qt_wait.h"
 #include "support/temp_folder.h"
+
+extern char** environ;
 
 namespace zelvan {
 namespace {
@@ -20,30 +44,133 @@ namespace {
 using testing::RunEventsFor;
 using testing::RunEventsUntil;
 
+constexpr uid_t kNobody = 65534;
+
+sockaddr_un Address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+  return address;
+}
+
+// A client connected without waiting; -1 when the server's queue of connections is full.
+int Connect(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const sockaddr_un address = Address(path);
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A socket bound at `path` that listens with `backlog` and never reads: a copy that hangs. With
+// a negative backlog it does not listen at all: the file a killed copy leaves behind.
+int RawServer(const std::string& path, int backlog) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = Address(path);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  if (backlog >= 0) {
+    EXPECT_EQ(listen(fd, backlog), 0);
+  }
+  return fd;
+}
+
+// Whether the server closed the connection, read or not; it never writes.
+bool ClosedByPeer(int fd) {
+  char byte;
+  const ssize_t got = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator()));
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+unsigned Mode(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0u;
+}
+
+std::string MakeFolder(const std::string& path, mode_t mode) {
+  EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+  EXPECT_EQ(chmod(path.c_str(), mode), 0);  // past the umask
+  return path;
+}
+
+// Sets or (with nullptr) removes a variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
 class ShowRequestTest : public ::testing::Test {
  protected:
-  QString SocketPath() const { return QString::fromStdString(folder_ / "zelvan.socket"); }
+  // A runtime folder is the user's alone.
+  ShowRequestTest() { chmod(folder_.path().c_str(), 0700); }
 
-  // A client that writes its bytes in the pieces given, as a slow or hostile one might.
+  std::string Path() const { return folder_ / "zelvan.socket"; }
+  QString SocketPath() const { return QString::fromStdString(Path()); }
+
+  std::function<void(const std::string&)> Record() {
+    return [this](const std::string& token) { shown_.push_back(token); };
+  }
+
+  // Asks from another thread, as `zelvan --show` does from another process, while this one
+  // serves.
+  ShowRequestOutcome Ask(const std::string& token, uid_t peer = geteuid()) {
+    auto asked = std::async(std::launch::async, [socket = SocketPath(), token, peer] {
+      return SendShowRequest(socket, token, peer);
+    });
+    RunEventsUntil(
+        [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        20000);
+    return asked.get();
+  }
+
   int RawClient() const {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = SocketPath().toStdString();
-    std::memcpy(address.sun_path, path.data(), path.size());
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = Connect(Path());
+    EXPECT_GE(fd, 0);
     return fd;
   }
 
   testing::TempFolder folder_;
   std::vector<std::string> shown_;
-  ShowRequestServer server_{[this](const std::string& token) { shown_.push_back(token); }};
+  ShowRequestServer server_{Record()};
 };
 
 TEST_F(ShowRequestTest, RequestReachesTheRunningCopyWithItsToken) {
-  ASSERT_TRUE(server_.Listen(SocketPath()));
-  EXPECT_TRUE(SendShowRequest(SocketPath(), "gnome-shell/zelvan/1234-TIME5678"));
-  EXPECT_TRUE(SendShowRequest(SocketPath(), ""));
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  for (const std::string token : {"gnome-shell/zelvan/1234-TIME5678", ""}) {
+    const ShowRequestOutcome asked = Ask(token);
+    EXPECT_EQ(asked.result, ShowRequestOutcome::Shown) << asked.problem.toStdString();
+  }
   ASSERT_TRUE(RunEventsUntil([&] { return shown_.size() == 2; }));
   EXPECT_EQ(shown_, (std::vector<std::string>{"gnome-shell/zelvan/1234-TIME5678", ""}));
 }
@@ -56,36 +183,32 @@ TEST_F(ShowRequestTest, OnlyTheUserCanReachTheSocket) {
 }
 
 TEST_F(ShowRequestTest, NoCopyRunning) {
-  EXPECT_FALSE(SendShowRequest(SocketPath(), "token"));
+  EXPECT_EQ(Ask("token").result, ShowRequestOutcome::NoCopy);
   EXPECT_FALSE(RunningCopyAnswers(SocketPath()));
-  EXPECT_FALSE(SendShowRequest(QString(), "token"));  // no XDG_RUNTIME_DIR
+  EXPECT_EQ(SendShowRequest(QString(), "token").result, ShowRequestOutcome::Failed);
 }
 
 // A later copy started without arguments only asks whether one answers: nothing is shown,
-// and it does not take the socket from the running copy.
+// and it neither takes the socket from the running copy nor removes it when it ends.
 TEST_F(ShowRequestTest, ASecondCopyNeitherShowsNorTakesTheSocket) {
   ASSERT_TRUE(server_.Listen(SocketPath()));
-  ShowRequestServer second([](const std::string&) { FAIL() << "the second copy was asked"; });
-  EXPECT_TRUE(RunningCopyAnswers(SocketPath()));
-  EXPECT_FALSE(second.Listen(SocketPath()));
-  RunEventsFor(200);
-  EXPECT_TRUE(shown_.empty());
-  EXPECT_TRUE(SendShowRequest(SocketPath(), ""));
+  {
+    ShowRequestServer second([](const std::string&) { FAIL() << "the second copy was asked"; });
+    EXPECT_TRUE(RunningCopyAnswers(SocketPath()));
+    EXPECT_FALSE(second.Listen(SocketPath()));
+    EXPECT_TRUE(second.problem().contains(SocketPath())) << second.problem().toStdString();
+    RunEventsFor(200);
+    EXPECT_TRUE(shown_.empty());
+  }
+  EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
   EXPECT_TRUE(RunEventsUntil([&] { return shown_.size() == 1; }));
 }
 
 TEST_F(ShowRequestTest, SocketLeftByAKilledCopyIsTakenOver) {
-  {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = SocketPath().toStdString();
-    std::memcpy(address.sun_path, path.data(), path.size());
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    close(fd);  // the file stays, nobody listens
-  }
-  ASSERT_TRUE(server_.Listen(SocketPath()));
-  EXPECT_TRUE(SendShowRequest(SocketPath(), ""));
+  close(RawServer(Path(), -1));  // the file stays, nobody listens
+  EXPECT_EQ(Ask("").result, ShowRequestOutcome::NoCopy);
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
   EXPECT_TRUE(RunEventsUntil([&] { return shown_.size() == 1; }));
 }
 
@@ -113,6 +236,478 @@ TEST_F(ShowRequestTest, PiecesMakeOneRequestAndForeignBytesNone) {
   ASSERT_TRUE(RunEventsUntil([&] { return shown_.size() == 2; }));
   RunEventsFor(200);
   EXPECT_EQ(shown_, (std::vector<std::string>{"token", ""}));
+}
+
+// Where another user may have put a socket of theirs, neither end goes: the copy does not
+// listen (nor removes what is there) and `zelvan --show` does not connect, and both say why.
+TEST_F(ShowRequestTest, UnsafeRuntimeFolderIsNotUsed) {
+  struct Unsafe {
+    const char* name;
+    std::function<std::string()> make;  // the runtime folder
+    const char* reason;
+    bool holdsSocket;  // a socket someone else put there waits for connections
+  };
+  std::vector<Unsafe> cases = {
+      {"writable by its group", [&] { return MakeFolder(folder_ / "group", 0770); },
+       "lets its group or others in (mode 0770", true},
+      {"readable by its group", [&] { return MakeFolder(folder_ / "read", 0740); }, "mode 0740",
+       true},
+      {"open to others", [&] { return MakeFolder(folder_ / "others", 0701); }, "mode 0701", true},
+      {"a symbolic link to a safe folder",
+       [&] {
+         MakeFolder(folder_ / "safe", 0700);
+         EXPECT_EQ(symlink("safe", (folder_ / "link").c_str()), 0);
+         return folder_ / "link";
+       },
+       "is a symbolic link", true},
+      {"not a folder",
+       [&] {
+         testing::WriteText(folder_ / "file", "");
+         return folder_ / "file";
+       },
+       "is not a folder", false},
+      {"missing", [&] { return folder_ / "missing"; }, "No such file or directory", false},
+  };
+  if (geteuid() == 0) {  // only root can give a folder away
+    cases.push_back({"another user's",
+                     [&] {
+                       const std::string folder = MakeFolder(folder_ / "theirs", 0700);
+                       EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+                       return folder;
+                     },
+                     "belongs to user 65534", true});
+  }
+  for (const Unsafe& unsafe : cases) {
+    SCOPED_TRACE(unsafe.name);
+    const std::string runtime = unsafe.make();
+    const std::string socketFile = runtime + "/zelvan.socket";
+    const QString socketPath = QString::fromStdString(socketFile);
+    const int theirs = unsafe.holdsSocket ? RawServer(socketFile, 16) : -1;
+
+    ShowRequestServer server(Record());
+    EXPECT_FALSE(server.Listen(socketPath));
+    const std::string problem = server.problem().toStdString();
+    EXPECT_NE(problem.find(runtime), std::string::npos) << problem;
+    EXPECT_NE(problem.find(unsafe.reason), std::string::npos) << problem;
+    EXPECT_EQ(Exists(socketFile), unsafe.holdsSocket);  // theirs stays; none of ours appears
+
+    const ShowRequestOutcome asked = SendShowRequest(socketPath, "secret");
+    EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
+    EXPECT_EQ(asked.problem.toStdString(), problem);
+    if (theirs >= 0) {
+      pollfd waiting{theirs, POLLIN, 0};
+      EXPECT_EQ(poll(&waiting, 1, 0), 0) << "`zelvan --show` connected to a socket in the folder";
+      close(theirs);
+    }
+  }
+  const std::string mine = MakeFolder(folder_ / "mine", 0700);
+  EXPECT_EQ(RuntimeFolderProblem(QString::fromStdString(mine)), QString());
+  EXPECT_TRUE(RuntimeFolderProblem(QString::fromStdString(mine), geteuid() + 1)
+                  .contains(QStringLiteral("belongs to user %1").arg(geteuid())));
+  EXPECT_TRUE(shown_.empty());
+}
+
+// $XDG_RUNTIME_DIR as it is; unset or relative, the folder Qt uses then, made user-only, and
+// an existing one is checked as it is rather than mended.
+TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {
+  {
+    ScopedVariable runtime("XDG_RUNTIME_DIR", "/run/user/4321/");
+    EXPECT_EQ(ShowRequestSocketPath(), QStringLiteral("/run/user/4321/zelvan.socket"));
+  }
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  ScopedVariable temp("TMPDIR", folder_.path().c_str());
+  const std::string fallback = folder_ / (std::string("runtime-") + user->pw_name);
+  for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
+    SCOPED_TRACE(value != nullptr ? value : "unset");
+    ScopedVariable runtime("XDG_RUNTIME_DIR", value);
+    EXPECT_EQ(ShowRequestSocketPath().toStdString(), fallback + "/zelvan.socket");
+    struct stat status {};
+    ASSERT_EQ(lstat(fallback.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(status.st_uid, geteuid());
+    ShowRequestServer server(Record());
+    EXPECT_TRUE(server.Listen(ShowRequestSocketPath())) << server.problem().toStdString();
+  }
+  ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
+  ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+  ShowRequestServer server(Record());
+  EXPECT_FALSE(server.Listen(ShowRequestSocketPath()));
+  EXPECT_TRUE(server.problem().contains(QStringLiteral("mode 0777")))
+      << server.problem().toStdString();
+  EXPECT_EQ(Mode(fallback), 0777u);
+}
+
+// The program itself: `zelvan --show` says on stderr why it does not ask, and fails, rather
+// than start a copy of its own or wait for ever.
+TEST_F(ShowRequestTest, ProgramSaysWhyItCannotAsk) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the runtime folder
+    const char* reason;
+  };
+  std::vector<int> sockets;
+  const std::vector<Case> cases = {
+      {"runtime folder writable by others", [&] { return MakeFolder(folder_ / "open", 0777); },
+       "lets its group or others in (mode 0777"},
+      {"runtime folder a symbolic link",
+       [&] {
+         MakeFolder(folder_ / "safe", 0700);
+         EXPECT_EQ(symlink("safe", (folder_ / "link").c_str()), 0);
+         return folder_ / "link";
+       },
+       "is a symbolic link"},
+      {"copy that never takes the request",
+       [&] {
+         const std::string folder = MakeFolder(folder_ / "stuck", 0700);
+         sockets.push_back(RawServer(folder + "/zelvan.socket", 16));
+         return folder;
+       },
+       "did not take the request"},
+  };
+  MakeFolder(folder_ / "home", 0700);
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    const std::string runtime = each.make();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(QString::fromLatin1(name));  // a copy started by mistake fails at once
+    }
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(folder_ / "home"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder_ / "home"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZELVAN_PROGRAM), {QStringLiteral("--show")});
+    const bool finished = program.waitForFinished(kShowRequestTimeoutMs + 15000);
+    if (!finished) program.kill();
+    ASSERT_TRUE(finished);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1) << errors;
+    EXPECT_NE(errors.find("zelvan --show: " + runtime), std::string::npos) << errors;
+    EXPECT_NE(errors.find(each.reason), std::string::npos) << errors;
+  }
+  for (const int fd : sockets) close(fd);
+}
+
+// A copy that hangs cannot hang `zelvan --show`: it gives up after its timeout and says so.
+TEST_F(ShowRequestTest, AskingGivesUpOnACopyThatDoesNotTakeTheRequest) {
+  struct Stuck {
+    const char* name;
+    int backlog;
+    bool accepts;
+  };
+  for (const Stuck& stuck : {Stuck{"accepts and never reads", 16, true},
+                             Stuck{"never accepts, its queue full", 0, false}}) {
+    SCOPED_TRACE(stuck.name);
+    const std::string path = folder_ / (std::string("stuck-") + (stuck.accepts ? "a" : "q"));
+    const int server = RawServer(path, stuck.backlog);
+    std::vector<int> held;
+    for (int fd; !stuck.accepts && held.size() < 100 && (fd = Connect(path)) >= 0;) {
+      held.push_back(fd);
+    }
+    auto asked = std::async(std::launch::async, [&path] {
+      return SendShowRequest(QString::fromStdString(path), "token");
+    });
+    if (stuck.accepts) {
+      pollfd waiting{server, POLLIN, 0};
+      EXPECT_EQ(poll(&waiting, 1, 15000), 1);
+      if (waiting.revents & POLLIN) held.push_back(accept(server, nullptr, nullptr));
+    }
+    const bool done = asked.wait_for(std::chrono::milliseconds(kShowRequestTimeoutMs + 15000)) ==
+                      std::future_status::ready;
+    close(server);  // wakes a client that would wait for ever
+    for (const int fd : held) close(fd);
+    ASSERT_TRUE(done) << "`zelvan --show` hung";
+    const ShowRequestOutcome outcome = asked.get();
+    EXPECT_EQ(outcome.result, ShowRequestOutcome::Failed);
+    EXPECT_TRUE(outcome.problem.contains(QStringLiteral("did not take the request")))
+        << outcome.problem.toStdString();
+  }
+}
+
+// A client that says nothing, or not a whole line, is closed once its time is up, and the
+// running copy goes on serving.
+TEST_F(ShowRequestTest, SilentClientsAreClosedAfterTwoSeconds) {
+  ASSERT_TRUE(server_.Listen(SocketPath()));
+  QElapsedTimer clock;
+  clock.start();
+  const int silent = RawClient();
+  const int unfinished = RawClient();
+  ASSERT_EQ(write(unfinished, "show", 4), 4);
+  ASSERT_TRUE(RunEventsUntil([&] { return ClosedByPeer(silent) && ClosedByPeer(unfinished); },
+                             ShowRequestServer::kRequestTimeoutMs + 15000));
+  EXPECT_GE(clock.elapsed(), ShowRequestServer::kRequestTimeoutMs * 3 / 4);  // not before
+  EXPECT_TRUE(shown_.empty());
+  close(silent);
+  close(unfinished);
+  EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
+}
+
+// Clients beyond the cap are closed at once, unread, so that no number of them holds more
+// descriptors; a request then fails and says so, and succeeds once one of them goes.
+TEST_F(ShowRequestTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  constexpr int kClients = 300;
+  constexpr int kCap = static_cast<int>(ShowRequestServer::kMaxConnections);
+  ShowRequestServer server(Record(), geteuid(), 600000);  // none runs out of time here
+  ASSERT_TRUE(server.Listen(SocketPath()));
+  const int before = OpenDescriptors();
+  std::vector<int> clients;
+  for (int i = 0; i < kClients; ++i) {
+    int fd = -1;
+    ASSERT_TRUE(RunEventsUntil([&] { return (fd = Connect(Path())) >= 0; }));
+    clients.push_back(fd);
+  }
+  const auto closed = [&] { return std::count_if(clients.begin(), clients.end(), ClosedByPeer); };
+  ASSERT_TRUE(RunEventsUntil([&] { return closed() == kClients - kCap; }, 15000)) << closed();
+  for (int i = 0; i < kCap; ++i) EXPECT_FALSE(ClosedByPeer(clients[i])) << i;  // the first held
+  EXPECT_LE(OpenDescriptors(), before + kClients + kCap);
+
+  const ShowRequestOutcome refused = Ask("refused");
+  EXPECT_EQ(refused.result, ShowRequestOutcome::Failed);
+  EXPECT_TRUE(refused.problem.contains(QStringLiteral("unread"))) << refused.problem.toStdString();
+  close(std::exchange(clients[0], -1));
+  EXPECT_TRUE(RunEventsUntil([&] { return Ask("taken").result == ShowRequestOutcome::Shown; }));
+  for (const int fd : clients) {
+    if (fd >= 0) close(fd);
+  }
+  RunEventsFor(100);
+  EXPECT_EQ(shown_, std::vector<std::string>{"taken"});
+}
+
+// Both ends check who is on the other: a request of another user is closed unread, and the
+// token goes to no copy of another user.
+TEST_F(ShowRequestTest, AnotherUserIsRefusedOnBothEnds) {
+  {
+    ShowRequestServer strict(Record(), geteuid() + 1);
+    ASSERT_TRUE(strict.Listen(SocketPath()));
+    const ShowRequestOutcome asked = Ask("token");
+    EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
+    EXPECT_TRUE(asked.problem.contains(QStringLiteral("unread"))) << asked.problem.toStdString();
+    const int raw = RawClient();
+    ASSERT_EQ(write(raw, "show raw\n", 9), 9);
+    EXPECT_TRUE(RunEventsUntil([&] { return ClosedByPeer(raw); }));
+    close(raw);
+    EXPECT_TRUE(shown_.empty());
+  }
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  const ShowRequestOutcome asked = Ask("secret", geteuid() + 1);
+  EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
+  EXPECT_TRUE(asked.problem.contains(QStringLiteral("served by user %1").arg(geteuid())))
+      << asked.problem.toStdString();
+  EXPECT_EQ(Ask("mine").result, ShowRequestOutcome::Shown);  // a sign the server has read all
+  ASSERT_TRUE(RunEventsUntil([&] { return !shown_.empty(); }));
+  RunEventsFor(100);
+  EXPECT_EQ(shown_, std::vector<std::string>{"mine"});
+}
+
+// The same with a real other user, which only root can be: a socket of theirs (moved into the
+// user's folder) gets no token, and a client of theirs (let in by the mode bits) is refused.
+TEST_F(ShowRequestTest, ARealOtherUserIsRefusedOnBothEnds) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const testing::TempFolder elsewhere;  // reachable by them, unlike the user's own folder
+  const std::string theirs = MakeFolder(elsewhere / "theirs", 0777);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t other = fork();
+  if (other == 0) {  // no test macros here: a forked copy of the test
+    close(ready[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = Address(theirs + "/socket");
+    if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(server, 16) != 0 || write(ready[1], "r", 1) != 1) {
+      _exit(1);
+    }
+    pause();  // listens until killed
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool listening = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  const bool moved = listening && rename((theirs + "/socket").c_str(), Path().c_str()) == 0;
+  const ShowRequestOutcome asked =
+      moved ? SendShowRequest(SocketPath(), "secret") : ShowRequestOutcome{};
+  kill(other, SIGKILL);
+  waitpid(other, nullptr, 0);
+  ASSERT_TRUE(listening);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
+  EXPECT_TRUE(asked.problem.contains(QStringLiteral("served by user %1").arg(kNobody)))
+      << asked.problem.toStdString();
+
+  unlink(Path().c_str());
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0711), 0);  // past the check: let them reach it
+  ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
+  auto report = std::async(std::launch::async, [path = Path()] {
+    return testing::InChildProcess(
+        [&path] {
+          const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+          const sockaddr_un address = Address(path);
+          if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            return std::string("cannot connect: ") + std::strerror(errno);
+          }
+          const timeval limit{10, 0};
+          setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+          send(fd, "show secret\n", 12, MSG_NOSIGNAL);
+          char byte;
+          return recv(fd, &byte, 1, 0) < 0 && errno == EAGAIN ? std::string("held")
+                                                              : std::string("closed");
+        },
+        true);
+  });
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return report.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      20000));
+  EXPECT_EQ(report.get(), "closed");
+  EXPECT_TRUE(shown_.empty());
+}
+
+// Who listens is decided under a lock the listening copy holds: while another holds it, the
+// socket is neither taken nor removed, even one that does not answer yet.
+TEST_F(ShowRequestTest, TheCopyHoldingTheLockKeepsTheSocket) {
+  close(RawServer(Path(), -1));  // its socket, not listening yet
+  const int lock = open((Path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(server_.Listen(SocketPath()));
+  EXPECT_TRUE(server_.problem().contains(QStringLiteral("another copy listens")))
+      << server_.problem().toStdString();
+  EXPECT_TRUE(Exists(Path()));
+  close(lock);  // that copy ends
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
+}
+
+// A program the copy starts outlives it without keeping its lock: the next copy listens.
+TEST_F(ShowRequestTest, ProgramsStartedByTheCopyDoNotKeepItsLock) {
+  auto first = std::make_unique<ShowRequestServer>(Record());
+  ASSERT_TRUE(first->Listen(SocketPath()));
+  pid_t started = 0;
+  char sleepName[] = "sleep";
+  char seconds[] = "60";
+  char* arguments[] = {sleepName, seconds, nullptr};
+  ASSERT_EQ(posix_spawnp(&started, "sleep", nullptr, nullptr, arguments, environ), 0);
+  // The spawn returns a moment before the new program has closed its inherited descriptors.
+  const std::string lockFile = Path() + ".lock";
+  const auto holdsLock = [&] {
+    std::error_code error;
+    const std::filesystem::directory_iterator fds("/proc/" + std::to_string(started) + "/fd",
+                                                  error);
+    if (error) return true;  // not to be seen yet
+    for (const auto& fd : fds) {
+      if (std::filesystem::read_symlink(fd.path(), error) == lockFile) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(RunEventsUntil([&] { return !holdsLock(); })) << "the started program holds the lock";
+  first.reset();
+  ShowRequestServer next(Record());
+  EXPECT_TRUE(next.Listen(SocketPath())) << next.problem().toStdString();
+  kill(started, SIGKILL);
+  waitpid(started, nullptr, 0);
+}
+
+// A copy of the listener program on a pipe of the test's.
+struct Copy {
+  pid_t pid = -1;
+  int output = -1;
+  std::string pending;
+
+  // The next line it prints, or "(none)" when none comes in time.
+  std::string Line(const QDeadlineTimer& deadline = QDeadlineTimer(15000)) {
+    for (;;) {
+      if (const std::size_t end = pending.find('\n'); end != std::string::npos) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        return line;
+      }
+      pollfd readable{output, POLLIN, 0};
+      const int left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+      if (poll(&readable, 1, left) <= 0) return "(none)";
+      char buffer[256];
+      const ssize_t got = read(output, buffer, sizeof buffer);
+      if (got <= 0) return "(none)";
+      pending.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+};
+
+Copy StartCopy(const std::string& socketPath, int go, int end) {
+  Copy copy;
+  int output[2];
+  if (pipe2(output, O_CLOEXEC) != 0) return copy;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, go, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, end, 3);
+  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  std::string program = ZELVAN_SHOW_LISTENER;
+  std::string path = socketPath;
+  char* arguments[] = {program.data(), path.data(), nullptr};
+  if (posix_spawn(&copy.pid, program.c_str(), &actions, nullptr, arguments, environ) != 0) {
+    copy.pid = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  copy.output = output[0];
+  return copy;
+}
+
+// Copies started at the same moment, again and again: exactly one listens each time, and it
+// answers; the next round takes over after a copy that ended or was killed.
+TEST_F(ShowRequestTest, TwoCopiesStartedAtOnceOnlyOneListens) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int go[2];
+    int end[2];
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(end, O_CLOEXEC), 0);
+    Copy copies[2] = {StartCopy(Path(), go[0], end[0]), StartCopy(Path(), go[0], end[0])};
+    close(go[0]);
+    close(end[0]);
+    for (Copy& copy : copies) {
+      ASSERT_GT(copy.pid, 0);
+      ASSERT_EQ(copy.Line(), "ready");
+    }
+    ASSERT_EQ(write(go[1], "gg", 2), 2);  // one byte each, both wake at once
+    int listening = 0;
+    Copy* listener = nullptr;
+    for (Copy& copy : copies) {
+      const std::string said = copy.Line();
+      if (said == "listening") {
+        ++listening;
+        listener = &copy;
+      } else {
+        EXPECT_EQ(said.rfind("not listening: ", 0), 0u) << said;
+      }
+    }
+    EXPECT_EQ(listening, 1);
+    if (listener != nullptr) {
+      const std::string token = "round-" + std::to_string(round);
+      const ShowRequestOutcome asked = SendShowRequest(SocketPath(), token);
+      EXPECT_EQ(asked.result, ShowRequestOutcome::Shown) << asked.problem.toStdString();
+      EXPECT_EQ(listener->Line(), "shown " + token);
+      if (round % 2 == 0) kill(listener->pid, SIGKILL);  // leaves its socket file behind
+    }
+    close(go[1]);
+    close(end[1]);  // the others end
+    for (Copy& copy : copies) {
+      const QDeadlineTimer deadline(15000);
+      bool ended = false;
+      while (!(ended = waitpid(copy.pid, nullptr, WNOHANG) == copy.pid) && !deadline.hasExpired()) {
+        RunEventsFor(10);
+      }
+      if (ended) continue;
+      ADD_FAILURE() << "a copy did not end";
+      kill(copy.pid, SIGKILL);
+      waitpid(copy.pid, nullptr, 0);
+    }
+    for (Copy& copy : copies) close(copy.output);
+  }
 }
 
 }  // namespace
