@@ -37,39 +37,35 @@ void InputController::WriteBox(const std::string& text) {
   if (view_.BoxText() != text) view_.SetBoxText(text);
 }
 
-void InputController::edCommandKeyDown(std::uint16_t& key, unsigned shift) {
+bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
   switch (key) {
-    case kKeyEnter:
-      key = 0;
+    case Key::Enter:
       RunCommand();
-      break;
-    case kKeyEscape:
-      key = 0;
+      return true;
+    case Key::Escape:
       WriteBox("");
       view_.Hide();
-      break;
-    case kKeyUp:
+      return true;
+    case Key::Up:
       SelectRelative(-1);
-      key = 0;
       CopySelectionToEdit();
-      break;
-    case kKeyDown:
+      return true;
+    case Key::Down:
       SelectRelative(+1);
-      key = 0;
       CopySelectionToEdit();
-      break;
-    case kKeyDelete:
-      // The key stays unconsumed, so the box still applies its own Ctrl+Delete afterwards.
-      if ((shift & (ssShift | ssAlt | ssCtrl)) == ssCtrl) DeleteSelectedCommand();
-      break;
-    default:
-      break;
+      return true;
+    case Key::Delete:
+      // Left unconsumed, so the box still applies its own Ctrl+Delete afterwards.
+      if (modifiers == Modifiers{.control = true}) DeleteSelectedCommand();
+      return false;
+    case Key::Other:
+      return false;
   }
+  return false;
 }
 
-void InputController::lstCommandsKeyDown(std::uint16_t& key, unsigned shift) {
-  edCommandKeyDown(key, shift);
-}
+// The list takes the same keys as the box, so Enter runs and Up and Down walk from either.
+bool InputController::OnListKey(Key key, Modifiers modifiers) { return OnBoxKey(key, modifiers); }
 
 // Without a selection Up takes the bottom row and Down the top one; neither wraps around.
 void InputController::SelectRelative(int step) {
@@ -96,20 +92,32 @@ void InputController::CopySelectionToEdit() {
   view_.PutCaretAtEnd();
 }
 
-void InputController::edCommandChange() {
+void InputController::OnBoxTextChanged() {
   if (!suppressRefresh_) RefreshCommandList();
   suppressRefresh_ = false;
 }
 
-void InputController::lstCommandsClick() {
+void InputController::OnListClick() {
   if (view_.SelectedIndex() < 0) return;
   CopySelectionToEdit();
   view_.FocusBox();
 }
 
-void InputController::lstCommandsDblClick() {
+void InputController::OnListSelectionChanged(ChangedBy by) {
+  if (by == ChangedBy::Program) return;
+  pressChangedSelection_ = true;
+  OnListClick();
+}
+
+// A click on the row that is already selected changes no selection but is a click all the same.
+void InputController::OnListClicked() {
+  if (!pressChangedSelection_) OnListClick();
+  pressChangedSelection_ = false;
+}
+
+void InputController::OnListDoubleClick() {
   if (view_.SelectedIndex() < 0) return;
-  lstCommandsClick();
+  OnListClick();
   RunCommand();
 }
 

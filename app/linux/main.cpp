@@ -20,7 +20,7 @@
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "ui/command_line.h"
-#include "ui/qt/frm_main.h"
+#include "ui/qt/launcher_window.h"
 
 namespace {
 
@@ -32,14 +32,14 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-void ReportHotKeyFailure(zelvan::TfrmMain& form) {
+void ReportHotKeyFailure(zelvan::LauncherWindow& form) {
   form.ShowMessage(QStringLiteral("Не удалось зарегистрировать горячие кнопки: альт+пробел"),
                    false);
 }
 
 // Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
 // asked of the desktop portal, which answers later; an X11 grab there would not be global.
-void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& x11Key,
+void FormCreate(zelvan::LauncherWindow& form, zelvan::X11HotKey& x11Key,
                 zelvan::PortalHotKey& portalKey) {
   if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
     portalKey.Register([&form](bool bound) {
@@ -50,16 +50,15 @@ void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& x11Key,
   }
   // A failed read ends start-up here: reported, and the list stays empty until the box changes.
   form.Guarded([&] { form.controller().LoadAndShowHistory(); });
-  form.drag().Dragging = false;
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
 // back end reads it from the variable when the window asks for the focus.
-void ShowWithToken(zelvan::TfrmMain& form, const std::string& activationToken) {
+void ShowWithToken(zelvan::LauncherWindow& form, const std::string& activationToken) {
   if (!activationToken.empty()) {
     qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
   }
-  form.WMHotKey();
+  form.OnHotKey();
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
@@ -106,9 +105,9 @@ int main(int argc, char** argv) {
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
-  zelvan::TfrmMain form({history, shell, folders, paths, text});
+  zelvan::LauncherWindow form({history, shell, folders, paths, text});
   const auto show = [&form](const std::string& token) { ShowWithToken(form, token); };
-  zelvan::X11HotKey x11Key([&form] { form.WMHotKey(); });
+  zelvan::X11HotKey x11Key([&form] { form.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
   FormCreate(form, x11Key, portalKey);
   zelvan::ShowRequestServer showRequests(show);

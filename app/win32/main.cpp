@@ -17,7 +17,7 @@
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
 #include "ui/command_line.h"
-#include "ui/win32/frm_main.h"
+#include "ui/win32/launcher_window.h"
 
 namespace {
 
@@ -26,13 +26,12 @@ namespace {
 constexpr wchar_t kHotKeyFailed[] = L"Не удалось зарегистрировать горячие кнопки: альт+пробел";
 
 // Registers Alt+Space, reads the history and builds the first rows.
-void FormCreate(zelvan::TfrmMain& form) {
-  if (!RegisterHotKey(form.hwnd(), zelvan::TfrmMain::kHotKeyId, MOD_ALT, VK_SPACE)) {
+void FormCreate(zelvan::LauncherWindow& form) {
+  if (!RegisterHotKey(form.hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT, VK_SPACE)) {
     MessageBoxW(nullptr, kHotKeyFailed, L"Zelvan", MB_OK);
   }
   // A failed read ends start-up here: reported, and the list stays empty until the box changes.
   form.Guarded([&] { form.controller().LoadAndShowHistory(); });
-  form.drag().Dragging = false;
 }
 
 // The program's arguments, as UTF-8.
@@ -64,13 +63,13 @@ void Say(const std::string& text) {
 
 // Asks the copy that runs to show its window; false when none runs.
 bool SendShowRequest() {
-  const HWND running = FindWindowA(zelvan::TfrmMain::kClassName, nullptr);
+  const HWND running = FindWindowA(zelvan::LauncherWindow::kClassName, nullptr);
   if (!running) return false;
   DWORD process = 0;
   GetWindowThreadProcessId(running, &process);
   // Only a process given the right may take the foreground.
   AllowSetForegroundWindow(process);
-  return PostMessageA(running, zelvan::TfrmMain::kShowRequest, 0, 0) != 0;
+  return PostMessageA(running, zelvan::LauncherWindow::kShowRequest, 0, 0) != 0;
 }
 
 }  // namespace
@@ -111,10 +110,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   zelvan::WindowsPathSyntax paths;
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
-  zelvan::TfrmMain form(instance, {history, shell, folders, paths, text});
+  zelvan::LauncherWindow form(instance, {history, shell, folders, paths, text});
   shell.SetOwner(form.hwnd());
   FormCreate(form);
-  if (action == zelvan::StartAction::Show) form.WMHotKey();
+  if (action == zelvan::StartAction::Show) form.OnHotKey();
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -1,4 +1,4 @@
-#include "ui/qt/frm_main.h"
+#include "ui/qt/launcher_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 
 #include <limits>
+#include <optional>
 
 #include "core/suggestion_rows.h"
 #include "ui/error_report.h"
@@ -59,36 +60,47 @@ bool StatusNotifierTray() {
          bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
-unsigned ShiftStateOf(Qt::KeyboardModifiers modifiers) {
-  unsigned shift = ssNone;
-  if (modifiers & Qt::ShiftModifier) shift |= ssShift;
-  if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
-  if (modifiers & Qt::AltModifier) shift |= ssAlt;
-  return shift;
+Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
+  return {(modifiers & Qt::ShiftModifier) != 0, (modifiers & Qt::ControlModifier) != 0,
+          (modifiers & Qt::AltModifier) != 0};
 }
 
-// The launcher's key codes for the keys it acts on; 0 for the rest.
-std::uint16_t KeyCodeOf(int qtKey) {
+Key KeyOf(int qtKey) {
   switch (qtKey) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return kKeyEnter;
+      return Key::Enter;
     case Qt::Key_Escape:
-      return kKeyEscape;
+      return Key::Escape;
     case Qt::Key_Up:
-      return kKeyUp;
+      return Key::Up;
     case Qt::Key_Down:
-      return kKeyDown;
+      return Key::Down;
     case Qt::Key_Delete:
-      return kKeyDelete;
+      return Key::Delete;
     default:
-      return 0;
+      return Key::Other;
   }
 }
 
+std::optional<PointerButton> ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return PointerButton::Left;
+    case Qt::RightButton:
+      return PointerButton::Right;
+    case Qt::MiddleButton:
+      return PointerButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+ScreenPoint ScreenPointOf(const QPoint& point) { return {point.x(), point.y()}; }
+
 }  // namespace
 
-TfrmMain::TfrmMain(const ControllerServices& services)
+LauncherWindow::LauncherWindow(const ControllerServices& services)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controller_(*this, services) {
   setWindowTitle(kCaption);
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -98,11 +110,11 @@ TfrmMain::TfrmMain(const ControllerServices& services)
   CreateTrayIcon();
 }
 
-TfrmMain::~TfrmMain() = default;
+LauncherWindow::~LauncherWindow() = default;
 
-int TfrmMain::Scaled(int length) const { return layout::Scale(length, dpi_); }
+int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
 
-void TfrmMain::CreateControls() {
+void LauncherWindow::CreateControls() {
   QPalette palette;
   palette.setColor(QPalette::Window, kBlue);
   palette.setColor(QPalette::Base, kBlue);
@@ -114,68 +126,64 @@ void TfrmMain::CreateControls() {
   const QFont listFont = ListFont(Scaled(layout::kListFontHeight));
   charWidth_ = QFontMetrics(listFont).horizontalAdvance(QString::fromLatin1(layout::kSizeProbe));
 
-  Label1_ = new QLabel(QString::fromLatin1(layout::kLabelText), this);
+  closeMark_ = new QLabel(QString::fromLatin1(layout::kCloseMarkText), this);
   QFont labelFont(QStringLiteral("MS Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
   labelFont.setBold(true);
-  labelFont.setPixelSize(Scaled(layout::kLabelFontHeight));
-  Label1_->setFont(labelFont);
-  Label1_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  Label1_->setGeometry(ToQRect(layout::Scale(layout::kLabel1, dpi_)));
-  Label1_->setToolTip(QString::fromLatin1(layout::kLabelHint));
-  Label1_->installEventFilter(this);
+  labelFont.setPixelSize(Scaled(layout::kCloseMarkFontHeight));
+  closeMark_->setFont(labelFont);
+  closeMark_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  closeMark_->setGeometry(ToQRect(layout::Scale(layout::kCloseMark, dpi_)));
+  closeMark_->setToolTip(QString::fromLatin1(layout::kCloseMarkHint));
+  closeMark_->installEventFilter(this);
 
   model_ = new RowsModel(this);
   model_->SetRowHeight(Scaled(layout::kRowHeight));
-  lstCommands_ = new QListView(this);
-  lstCommands_->setModel(model_);
-  lstCommands_->setUniformItemSizes(true);
-  lstCommands_->setSelectionMode(QAbstractItemView::SingleSelection);
-  lstCommands_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lstCommands_->setFocusPolicy(Qt::TabFocus);
+  suggestionList_ = new QListView(this);
+  suggestionList_->setModel(model_);
+  suggestionList_->setUniformItemSizes(true);
+  suggestionList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  suggestionList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  suggestionList_->setFocusPolicy(Qt::TabFocus);
   // Rows come shortened where they must be; the rest are clipped at the edge, never elided.
-  lstCommands_->setTextElideMode(Qt::ElideNone);
-  lstCommands_->setFont(listFont);
-  lstCommands_->setFrameShape(QFrame::NoFrame);
-  lstCommands_->setStyleSheet(QStringLiteral("QListView { border: 1px solid black; }"));
-  lstCommands_->setGeometry(ToQRect(layout::Scale(layout::kList, dpi_)));
-  lstCommands_->setPalette(palette);
-  lstCommands_->installEventFilter(this);
-  lstCommands_->viewport()->installEventFilter(this);
+  suggestionList_->setTextElideMode(Qt::ElideNone);
+  suggestionList_->setFont(listFont);
+  suggestionList_->setFrameShape(QFrame::NoFrame);
+  suggestionList_->setStyleSheet(QStringLiteral("QListView { border: 1px solid black; }"));
+  suggestionList_->setGeometry(ToQRect(layout::Scale(layout::kSuggestionList, dpi_)));
+  suggestionList_->setPalette(palette);
+  suggestionList_->installEventFilter(this);
+  suggestionList_->viewport()->installEventFilter(this);
 
-  edCommand_ = new QLineEdit(this);
-  edCommand_->setFont(listFont);
-  edCommand_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
-  edCommand_->setStyleSheet(QStringLiteral(
+  commandBox_ = new QLineEdit(this);
+  commandBox_->setFont(listFont);
+  commandBox_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
+  commandBox_->setStyleSheet(QStringLiteral(
       "QLineEdit { border: 1px solid black; background: rgb(102, 136, 223); color: white; }"));
-  edCommand_->setGeometry(ToQRect(layout::Scale(layout::kEdit, dpi_)));
-  edCommand_->installEventFilter(this);
-  setTabOrder(edCommand_, lstCommands_);
+  commandBox_->setGeometry(ToQRect(layout::Scale(layout::kCommandBox, dpi_)));
+  commandBox_->installEventFilter(this);
+  setTabOrder(commandBox_, suggestionList_);
 
-  connect(edCommand_, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { controller_.edCommandChange(); }); });
-  connect(lstCommands_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (programSelects_ || SelectedIndex() < 0) return;
-    clickHandled_ = true;
-    Guarded([this] { controller_.lstCommandsClick(); });
+  connect(commandBox_, &QLineEdit::textChanged, this,
+          [this] { Guarded([this] { controller_.OnBoxTextChanged(); }); });
+  connect(suggestionList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const ChangedBy by = programSelects_ ? ChangedBy::Program : ChangedBy::User;
+    Guarded([this, by] { controller_.OnListSelectionChanged(by); });
   });
-  // A click on the row that is already selected changes no selection but is a click all the same.
-  connect(lstCommands_, &QListView::clicked, this, [this] {
-    if (!clickHandled_) Guarded([this] { controller_.lstCommandsClick(); });
-    clickHandled_ = false;
-  });
-  edCommand_->setFocus();
+  connect(suggestionList_, &QListView::clicked, this,
+          [this] { Guarded([this] { controller_.OnListClicked(); }); });
+  commandBox_->setFocus();
 }
 
-void TfrmMain::CreateTrayIcon() {
+void LauncherWindow::CreateTrayIcon() {
   menu_ = new QMenu(this);
   connect(menu_->addAction(QStringLiteral("Show")), &QAction::triggered, this,
-          [this] { mnuShowClick(); });
+          [this] { OnShowMenu(); });
   connect(menu_->addAction(QStringLiteral("Hide")), &QAction::triggered, this,
-          [this] { mnuHideClick(); });
+          [this] { OnHideMenu(); });
   menu_->addSeparator();
   connect(menu_->addAction(QStringLiteral("Close")), &QAction::triggered, this,
-          [this] { mnuCloseClick(); });
+          [this] { OnCloseMenu(); });
 
   trayIcon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
   trayIcon_->setToolTip(kCaption);
@@ -185,30 +193,30 @@ void TfrmMain::CreateTrayIcon() {
             // Hosts that speak StatusNotifierItem report single clicks only.
             if (reason == QSystemTrayIcon::DoubleClick ||
                 (reason == QSystemTrayIcon::Trigger && StatusNotifierTray())) {
-              mnuShowClick();
+              OnShowMenu();
             }
           });
   trayIcon_->show();
 }
 
-void TfrmMain::mnuCloseClick() {
+void LauncherWindow::OnCloseMenu() {
   trayIcon_->hide();
   QApplication::quit();
 }
 
 // Closing the window (Alt+F4, the window manager's close) ends the program, as Close does; the
 // "x" in the corner only hides it.
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void LauncherWindow::closeEvent(QCloseEvent* event) {
   event->accept();
-  mnuCloseClick();
+  OnCloseMenu();
 }
 
-void TfrmMain::Guarded(const std::function<void()>& handler) {
+void LauncherWindow::Guarded(const std::function<void()>& handler) {
   RunReportingErrors(handler,
                      [this](const std::string& text) { ShowMessage(FromBytes(text), true); });
 }
 
-void TfrmMain::ShowMessage(const QString& text, bool asError) {
+void LauncherWindow::ShowMessage(const QString& text, bool asError) {
   QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
                   QMessageBox::Ok, this);
   box.adjustSize();
@@ -221,7 +229,7 @@ void TfrmMain::ShowMessage(const QString& text, bool asError) {
 
 // With no window manager, or focus following the mouse, the keyboard would stay where the
 // closed box left it; the launcher takes it back, as the owner of a message box does on Windows.
-void TfrmMain::TakeKeyboardBack() {
+void LauncherWindow::TakeKeyboardBack() {
   if (!isVisible()) return;
   raise();
   activateWindow();
@@ -230,7 +238,7 @@ void TfrmMain::TakeKeyboardBack() {
 
 // --- Showing and hiding ---
 
-void TfrmMain::WMHotKey() {
+void LauncherWindow::OnHotKey() {
   if (!isVisible()) {
     if (!shownOnce_) {
       const QScreen* screen = QGuiApplication::primaryScreen();
@@ -249,52 +257,52 @@ void TfrmMain::WMHotKey() {
 
 // A row copied into the box runs with its own bytes, also those that are not valid UTF-8 and
 // show as U+FFFD, until the text in the box is changed.
-std::string TfrmMain::BoxText() const {
-  const QString shown = edCommand_->text();
+std::string LauncherWindow::BoxText() const {
+  const QString shown = commandBox_->text();
   return shown == copiedShown_ ? copiedBytes_ : shown.toStdString();
 }
 
 // QLineEdit raises textChanged inside this call.
-void TfrmMain::SetBoxText(const std::string& text) {
+void LauncherWindow::SetBoxText(const std::string& text) {
   copiedBytes_ = text;
   copiedShown_ = FromBytes(text);
-  edCommand_->setText(copiedShown_);
+  commandBox_->setText(copiedShown_);
 }
 
-void TfrmMain::PutCaretAtEnd() { edCommand_->end(false); }
+void LauncherWindow::PutCaretAtEnd() { commandBox_->end(false); }
 
-void TfrmMain::FocusBox() {
-  const bool fromList = lstCommands_->hasFocus();
-  edCommand_->setFocus(Qt::OtherFocusReason);
-  if (fromList) edCommand_->selectAll();
+void LauncherWindow::FocusBox() {
+  const bool fromList = suggestionList_->hasFocus();
+  commandBox_->setFocus(Qt::OtherFocusReason);
+  if (fromList) commandBox_->selectAll();
 }
 
-void TfrmMain::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
+void LauncherWindow::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
   const ViewRule rule = rows->viewRule();
   programSelects_ = true;
   model_->SetRows(std::move(rows));
-  if (rule == ViewRule::ShowLastRow) lstCommands_->scrollToBottom();
-  if (rule == ViewRule::ShowFirstRow) lstCommands_->scrollToTop();
-  lstCommands_->selectionModel()->clear();
+  if (rule == ViewRule::ShowLastRow) suggestionList_->scrollToBottom();
+  if (rule == ViewRule::ShowFirstRow) suggestionList_->scrollToTop();
+  suggestionList_->selectionModel()->clear();
   programSelects_ = false;
 }
 
-int TfrmMain::SelectedIndex() const {
-  const QModelIndexList selected = lstCommands_->selectionModel()->selectedIndexes();
+int LauncherWindow::SelectedIndex() const {
+  const QModelIndexList selected = suggestionList_->selectionModel()->selectedIndexes();
   return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void TfrmMain::SelectRow(int index) {
+void LauncherWindow::SelectRow(int index) {
   programSelects_ = true;
   const QModelIndex row = model_->index(index);
-  lstCommands_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
-  lstCommands_->scrollTo(row);
+  suggestionList_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+  suggestionList_->scrollTo(row);
   programSelects_ = false;
 }
 
-int TfrmMain::ListWidth() const { return lstCommands_->width(); }
+int LauncherWindow::ListWidth() const { return suggestionList_->width(); }
 
-bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
+bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Question, FromBytes(caption), FromBytes(text),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::Yes);
@@ -306,56 +314,53 @@ bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
 
 // --- Painting and the drag surface ---
 
-void TfrmMain::paintEvent(QPaintEvent*) {
+void LauncherWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBlue);
-  const QRect shape = ToQRect(layout::Scale(layout::kShape1, dpi_));
+  const QRect shape = ToQRect(layout::Scale(layout::kDragSurface, dpi_));
   painter.setPen(Qt::black);
   painter.drawRect(shape.adjusted(0, 0, -1, -1));
 }
 
-void TfrmMain::mousePressEvent(QMouseEvent* event) {
+void LauncherWindow::mousePressEvent(QMouseEvent* event) {
+  const auto button = ButtonOf(event->button());
+  if (!button) return;
   const QPoint at = event->position().toPoint();
-  if (!ToQRect(layout::Scale(layout::kShape1, dpi_)).contains(at) || drag_.Dragging) return;
-  // Window moves are asynchronous on X11: positions are worked out from the press.
-  pressGlobal_ = event->globalPosition().toPoint();
-  pressWindow_ = pos();
-  dragButton_ = event->button();
-  drag_.MouseDown(at.x(), at.y());
+  pointer_.Press(*button, AreaAt(at.x(), at.y(), dpi_),
+                 ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
 }
 
-void TfrmMain::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint global = event->globalPosition().toPoint();
-  const auto to = drag_.MouseMove(global.x() - pressWindow_.x(), global.y() - pressWindow_.y(),
-                                  {pressWindow_.x(), pressWindow_.y()});
-  if (to) move(to->x, to->y);
+void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {
+  const PointerAction action = pointer_.Move(ScreenPointOf(event->globalPosition().toPoint()));
+  if (action.kind == PointerAction::Kind::MoveWindowTo) move(action.to.x, action.to.y);
 }
 
-// The drag ends at the release of the button that started it, wherever that happens.
-void TfrmMain::mouseReleaseEvent(QMouseEvent* event) {
-  if (drag_.Dragging && event->button() == dragButton_) {
-    drag_.MouseUp();
-    dragButton_ = Qt::NoButton;
+// Qt keeps the mouse for the window while a button is down, so the release arrives here.
+void LauncherWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (const auto button = ButtonOf(event->button())) {
+    pointer_.Release(*button, WindowArea::Elsewhere);
   }
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label1_) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      labelPressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-      return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (labelPressed_ && mouse->button() == Qt::LeftButton &&
-          Label1_->rect().contains(mouse->position().toPoint())) {
-        Label1Click();
+bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == closeMark_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (const auto button = ButtonOf(mouse->button())) {
+      if (event->type() == QEvent::MouseButtonPress) {
+        pointer_.Press(*button, WindowArea::CloseMark,
+                       ScreenPointOf(mouse->globalPosition().toPoint()), ScreenPointOf(pos()));
+      } else {
+        const bool over = closeMark_->rect().contains(mouse->position().toPoint());
+        if (pointer_.Release(*button, over ? WindowArea::CloseMark : WindowArea::Elsewhere).kind ==
+            PointerAction::Kind::HideWindow) {
+          OnCloseMarkClick();
+        }
       }
-      labelPressed_ = false;
-      return true;
     }
+    return true;
   }
-  if (watched == lstCommands_->viewport()) {
+  if (watched == suggestionList_->viewport()) {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
@@ -367,7 +372,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  if ((watched == edCommand_ || watched == lstCommands_) && event->type() == QEvent::KeyPress) {
+  if ((watched == commandBox_ || watched == suggestionList_) && event->type() == QEvent::KeyPress) {
     return HandleKey(watched, static_cast<QKeyEvent*>(event));
   }
   return QWidget::eventFilter(watched, event);
@@ -375,36 +380,34 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // The list's mouse, as in a standard list: only the left button selects, copies or focuses,
 // and a double click anywhere in the list runs. Tells whether the list must not see the event.
-bool TfrmMain::HandleListMouse(const QMouseEvent* mouse) {
+bool LauncherWindow::HandleListMouse(const QMouseEvent* mouse) {
   const bool move = mouse->type() == QEvent::MouseMove;
   const bool otherButton =
       move ? mouse->buttons() != Qt::NoButton && (mouse->buttons() & Qt::LeftButton) == 0
            : mouse->button() != Qt::LeftButton;
   if (otherButton) return true;
   if (mouse->type() == QEvent::MouseButtonDblClick) {
-    Guarded([this] { controller_.lstCommandsDblClick(); });
+    Guarded([this] { controller_.OnListDoubleClick(); });
     return true;
   }
   if (mouse->type() != QEvent::MouseButtonPress) return false;
-  lstCommands_->setFocus(Qt::MouseFocusReason);  // the list's policy leaves clicks out
-  clickHandled_ = false;
+  suggestionList_->setFocus(Qt::MouseFocusReason);  // the list's policy leaves clicks out
+  controller_.OnListPressed();
   // A press below the last row keeps the selection, for the double click that may follow.
-  return !lstCommands_->indexAt(mouse->position().toPoint()).isValid();
+  return !suggestionList_->indexAt(mouse->position().toPoint()).isValid();
 }
 
 // Every key-down reaches the controller before the control; a consumed key stops here.
-bool TfrmMain::HandleKey(QObject* control, QKeyEvent* event) {
-  std::uint16_t key = KeyCodeOf(event->key());
-  if (key == 0) return false;
-  const unsigned shift = ShiftStateOf(event->modifiers());
+bool LauncherWindow::HandleKey(QObject* control, QKeyEvent* event) {
+  const Key key = KeyOf(event->key());
+  if (key == Key::Other) return false;
+  const Modifiers modifiers = ModifiersOf(event->modifiers());
+  bool consumed = false;
   Guarded([&] {
-    if (control == edCommand_) {
-      controller_.edCommandKeyDown(key, shift);
-    } else {
-      controller_.lstCommandsKeyDown(key, shift);
-    }
+    consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
+                                      : controller_.OnListKey(key, modifiers);
   });
-  return key == 0;
+  return consumed;
 }
 
 }  // namespace zelvan

@@ -1,4 +1,4 @@
-#include "ui/win32/frm_main.h"
+#include "ui/win32/launcher_window.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -17,16 +17,29 @@ constexpr int kListId = 2;
 const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const COLORREF kWhite = RGB(255, 255, 255);
 
-TfrmMain* FormOf(HWND hwnd) {
-  return reinterpret_cast<TfrmMain*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+LauncherWindow* WindowOf(HWND hwnd) {
+  return reinterpret_cast<LauncherWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
-unsigned CurrentShiftState() {
-  unsigned shift = ssNone;
-  if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
-  if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
-  if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
-  return shift;
+Modifiers CurrentModifiers() {
+  return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+}
+
+Key KeyOf(WPARAM virtualKey) {
+  switch (virtualKey) {
+    case VK_RETURN:
+      return Key::Enter;
+    case VK_ESCAPE:
+      return Key::Escape;
+    case VK_UP:
+      return Key::Up;
+    case VK_DOWN:
+      return Key::Down;
+    case VK_DELETE:
+      return Key::Delete;
+    default:
+      return Key::Other;
+  }
 }
 
 void RegisterWindowClass(HINSTANCE instance, HICON icon) {
@@ -37,13 +50,13 @@ void RegisterWindowClass(HINSTANCE instance, HICON icon) {
   windowClass.hIcon = icon;
   windowClass.hIconSm = icon;
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = TfrmMain::kClassName;
+  windowClass.lpszClassName = LauncherWindow::kClassName;
   RegisterClassExA(&windowClass);
 }
 
 }  // namespace
 
-TfrmMain::TfrmMain(HINSTANCE instance, const ControllerServices& services)
+LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& services)
     : instance_(instance),
       controller_(*this, services),
       rows_(std::make_shared<const SuggestionRows>()) {
@@ -56,16 +69,16 @@ TfrmMain::TfrmMain(HINSTANCE instance, const ControllerServices& services)
   ReleaseDC(nullptr, screen);
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
-  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, TfrmMain::kClassName, kCaption,
+  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, kCaption,
                           WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
                           Scaled(layout::kWindowHeight), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::WindowProc));
+  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::WindowProc));
   CreateControls();
   trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, kCaption);
 }
 
-TfrmMain::~TfrmMain() {
+LauncherWindow::~LauncherWindow() {
   trayIcon_.reset();
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
   DeleteObject(listFont_);
@@ -73,19 +86,19 @@ TfrmMain::~TfrmMain() {
   DeleteObject(blueBrush_);
 }
 
-int TfrmMain::Scaled(int length) const { return layout::Scale(length, dpi_); }
+int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
 
-void TfrmMain::CreateControls() {
+void LauncherWindow::CreateControls() {
   blueBrush_ = CreateSolidBrush(kBlue);
   // Courier New where installed; otherwise the font mapper picks a fixed-pitch face.
   listFont_ = CreateFontA(-Scaled(layout::kListFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                           FIXED_PITCH | FF_MODERN, "Courier New");
-  labelFont_ = CreateFontA(-Scaled(layout::kLabelFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+  labelFont_ = CreateFontA(-Scaled(layout::kCloseMarkFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE,
+                           FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
 
-  // lblSize: never shown, only measured.
+  // The width of one character of the list font: every row is measured by it.
   HDC dc = GetDC(hwnd_);
   HGDIOBJ old = SelectObject(dc, listFont_);
   SIZE size{};
@@ -94,29 +107,29 @@ void TfrmMain::CreateControls() {
   ReleaseDC(hwnd_, dc);
   charWidth_ = size.cx;
 
-  const auto list = layout::Scale(layout::kList, dpi_);
-  lstCommands_ =
+  const auto list = layout::Scale(layout::kSuggestionList, dpi_);
+  suggestionList_ =
       CreateWindowExA(0, "LISTBOX", "",
                       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
                           LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
                       list.left, list.top, list.width, list.height, hwnd_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance_, nullptr);
-  SendMessageA(lstCommands_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
+  SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
 
-  const auto edit = layout::Scale(layout::kEdit, dpi_);
-  edCommand_ = CreateWindowExA(
+  const auto edit = layout::Scale(layout::kCommandBox, dpi_);
+  commandBox_ = CreateWindowExA(
       0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
       edit.top, edit.width, edit.height, hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
-  SendMessageA(edCommand_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
-  for (HWND control : {edCommand_, lstCommands_}) {
+  SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
+  for (HWND control : {commandBox_, suggestionList_}) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
     SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-      edCommand_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::ControlProc)));
+      commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
   listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-      lstCommands_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmMain::ControlProc)));
+      suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
 
   // The tooltip of the "x".
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -127,13 +140,13 @@ void TfrmMain::CreateControls() {
   tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = 1;
-  const auto label = layout::Scale(layout::kLabel1, dpi_);
+  const auto label = layout::Scale(layout::kCloseMark, dpi_);
   tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
-  tool.lpszText = const_cast<char*>(layout::kLabelHint);
+  tool.lpszText = const_cast<char*>(layout::kCloseMarkHint);
   SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void TfrmMain::Guarded(const std::function<void()>& handler) {
+void LauncherWindow::Guarded(const std::function<void()>& handler) {
   RunReportingErrors(handler, [this](const std::string& text) {
     MessageBoxA(hwnd_, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
   });
@@ -141,7 +154,7 @@ void TfrmMain::Guarded(const std::function<void()>& handler) {
 
 // --- Showing and hiding ---
 
-void TfrmMain::CentreOnDesktop() {
+void LauncherWindow::CentreOnDesktop() {
   RECT window{};
   GetWindowRect(hwnd_, &window);
   const int width = window.right - window.left;
@@ -152,7 +165,7 @@ void TfrmMain::CentreOnDesktop() {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TfrmMain::WMHotKey() {
+void LauncherWindow::OnHotKey() {
   if (!IsWindowVisible(hwnd_)) {
     if (!shownOnce_) CentreOnDesktop();
     shownOnce_ = true;
@@ -161,92 +174,95 @@ void TfrmMain::WMHotKey() {
   SetForegroundWindow(hwnd_);
 }
 
-void TfrmMain::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+void LauncherWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
 // --- The view ---
 
-std::string TfrmMain::BoxText() const {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(edCommand_)) + 1, '\0');
+std::string LauncherWindow::BoxText() const {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(commandBox_)) + 1, '\0');
   text.resize(static_cast<std::size_t>(
-      GetWindowTextA(edCommand_, text.data(), static_cast<int>(text.size()))));
+      GetWindowTextA(commandBox_, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
 // The edit control raises EN_CHANGE inside this call.
-void TfrmMain::SetBoxText(const std::string& text) { SetWindowTextA(edCommand_, text.c_str()); }
-
-void TfrmMain::PutCaretAtEnd() {
-  const int length = GetWindowTextLengthA(edCommand_);
-  SendMessageA(edCommand_, EM_SETSEL, length, length);
+void LauncherWindow::SetBoxText(const std::string& text) {
+  SetWindowTextA(commandBox_, text.c_str());
 }
 
-void TfrmMain::FocusBox() { SetFocus(edCommand_); }
+void LauncherWindow::PutCaretAtEnd() {
+  const int length = GetWindowTextLengthA(commandBox_);
+  SendMessageA(commandBox_, EM_SETSEL, length, length);
+}
 
-void TfrmMain::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
+void LauncherWindow::FocusBox() { SetFocus(commandBox_); }
+
+void LauncherWindow::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
   rows_ = std::move(rows);
   const auto count = static_cast<WPARAM>(rows_->size());
-  SendMessageA(lstCommands_, LB_SETCOUNT, count, 0);
+  SendMessageA(suggestionList_, LB_SETCOUNT, count, 0);
   switch (rows_->viewRule()) {
     case ViewRule::ShowLastRow:
-      SendMessageA(lstCommands_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
+      SendMessageA(suggestionList_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
       break;
     case ViewRule::ShowFirstRow:
-      SendMessageA(lstCommands_, LB_SETTOPINDEX, 0, 0);
+      SendMessageA(suggestionList_, LB_SETTOPINDEX, 0, 0);
       break;
     case ViewRule::None:
       break;
   }
-  SendMessageA(lstCommands_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  InvalidateRect(lstCommands_, nullptr, TRUE);
+  SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  InvalidateRect(suggestionList_, nullptr, TRUE);
 }
 
-int TfrmMain::SelectedIndex() const {
-  const LRESULT selected = SendMessageA(lstCommands_, LB_GETCURSEL, 0, 0);
+int LauncherWindow::SelectedIndex() const {
+  const LRESULT selected = SendMessageA(suggestionList_, LB_GETCURSEL, 0, 0);
   return selected == LB_ERR ? -1 : static_cast<int>(selected);
 }
 
-void TfrmMain::SelectRow(int index) {
-  SendMessageA(lstCommands_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+void LauncherWindow::SelectRow(int index) {
+  SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-int TfrmMain::ListWidth() const {
+int LauncherWindow::ListWidth() const {
   RECT rect{};
-  GetWindowRect(lstCommands_, &rect);
+  GetWindowRect(suggestionList_, &rect);
   return rect.right - rect.left;
 }
 
-bool TfrmMain::AskYesNo(const std::string& text, const std::string& caption) {
+bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
   return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
                      MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES;
 }
 
 // --- Painting ---
 
-void TfrmMain::Paint() {
+void LauncherWindow::Paint() {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd_, &paint);
   RECT client{};
   GetClientRect(hwnd_, &client);
   FillRect(dc, &client, blueBrush_);
 
-  const auto shape = layout::Scale(layout::kShape1, dpi_);
+  const auto shape = layout::Scale(layout::kDragSurface, dpi_);
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
   HGDIOBJ oldBrush = SelectObject(dc, blueBrush_);
   Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
 
-  const auto label = layout::Scale(layout::kLabel1, dpi_);
+  const auto label = layout::Scale(layout::kCloseMark, dpi_);
   RECT labelRect{label.left, label.top, label.left + label.width, label.top + label.height};
   HGDIOBJ oldFont = SelectObject(dc, labelFont_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kWhite);
-  DrawTextA(dc, layout::kLabelText, 1, &labelRect, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+  DrawTextA(dc, layout::kCloseMarkText, 1, &labelRect,
+            DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
   SelectObject(dc, oldFont);
   EndPaint(hwnd_, &paint);
 }
 
-void TfrmMain::DrawRow(const DRAWITEMSTRUCT& item) {
+void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
   RECT rect = item.rcItem;
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_);
@@ -266,13 +282,13 @@ void TfrmMain::DrawRow(const DRAWITEMSTRUCT& item) {
 
 // --- Messages ---
 
-LRESULT CALLBACK TfrmMain::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  TfrmMain* form = FormOf(hwnd);
+LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LauncherWindow* form = WindowOf(hwnd);
   if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
   return form->HandleMessage(message, wParam, lParam);
 }
 
-LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ERASEBKGND:
       return 1;
@@ -296,38 +312,39 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const HWND control = reinterpret_cast<HWND>(lParam);
       const UINT code = HIWORD(wParam);
-      if (control == edCommand_ && code == EN_CHANGE) {
-        Guarded([this] { controller_.edCommandChange(); });
-      } else if (control == lstCommands_ && code == LBN_SELCHANGE) {
-        Guarded([this] { controller_.lstCommandsClick(); });
-      } else if (control == lstCommands_ && code == LBN_DBLCLK) {
-        Guarded([this] { controller_.lstCommandsDblClick(); });
+      if (control == commandBox_ && code == EN_CHANGE) {
+        Guarded([this] { controller_.OnBoxTextChanged(); });
+      } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
+        // The list box reports only the user's changes, never those of LB_SETCURSEL.
+        Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
+      } else if (control == suggestionList_ && code == LBN_DBLCLK) {
+        Guarded([this] { controller_.OnListDoubleClick(); });
       }
       return 0;
     }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         const HWND focus = GetFocus();
-        if (focus == edCommand_ || focus == lstCommands_) lastFocus_ = focus;
+        if (focus == commandBox_ || focus == suggestionList_) lastFocus_ = focus;
       } else {
         // The first activation focuses the box; later ones the control that had the focus.
-        SetFocus(lastFocus_ ? lastFocus_ : edCommand_);
+        SetFocus(lastFocus_ ? lastFocus_ : commandBox_);
       }
       return 0;
     case WM_HOTKEY:
     case kShowRequest:
-      WMHotKey();
+      OnHotKey();
       return 0;
     case TrayIcon::kCommandMessage:
       switch (static_cast<TrayIcon::Command>(wParam)) {
         case TrayIcon::Command::Show:
-          mnuShowClick();
+          OnShowMenu();
           break;
         case TrayIcon::Command::Hide:
-          mnuHideClick();
+          OnHideMenu();
           break;
         case TrayIcon::Command::Close:
-          mnuCloseClick();
+          OnCloseMenu();
           break;
         case TrayIcon::Command::None:
           break;
@@ -346,79 +363,94 @@ LRESULT TfrmMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// The drag surface and the "x". Any button pressed on the surface starts a drag and takes
-// the mouse, so that the release ending the drag arrives wherever it happens.
-bool TfrmMain::HandleMouse(UINT message, LPARAM lParam) {
-  const int x = GET_X_LPARAM(lParam);
-  const int y = GET_Y_LPARAM(lParam);
-  const auto label = layout::Scale(layout::kLabel1, dpi_);
-  const auto shape = layout::Scale(layout::kShape1, dpi_);
+// The drag surface and the "x": the window takes the mouse while a drag lasts, so the release
+// that ends it arrives wherever it happens.
+bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
+  POINT pointer{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const WindowArea area = AreaAt(pointer.x, pointer.y, dpi_);
+  ClientToScreen(hwnd_, &pointer);
+  const auto button = [&] {
+    switch (message) {
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        return PointerButton::Right;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP:
+        return PointerButton::Middle;
+      default:
+        return PointerButton::Left;
+    }
+  };
+  PointerAction action;
   switch (message) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-      if (label.Contains(x, y)) {
-        labelPressed_ = message == WM_LBUTTONDOWN;
-      } else if (shape.Contains(x, y)) {
-        drag_.MouseDown(x, y);
-        SetCapture(hwnd_);
-      }
-      return true;
-    case WM_MOUSEMOVE: {
+    case WM_MBUTTONDOWN: {
       RECT window{};
       GetWindowRect(hwnd_, &window);
-      if (const auto to = drag_.MouseMove(x, y, {window.left, window.top})) {
-        MoveWindow(hwnd_, to->x, to->y, window.right - window.left, window.bottom - window.top,
-                   TRUE);
-      }
-      return true;
+      action = pointer_.Press(button(), area, {pointer.x, pointer.y}, {window.left, window.top});
+      break;
     }
+    case WM_MOUSEMOVE:
+      action = pointer_.Move({pointer.x, pointer.y});
+      break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      if (drag_.Dragging) {
-        drag_.MouseUp();
-        ReleaseCapture();
-      } else if (labelPressed_ && message == WM_LBUTTONUP && label.Contains(x, y)) {
-        labelPressed_ = false;
-        Label1Click();
-      }
-      labelPressed_ = false;
-      return true;
+      action = pointer_.Release(button(), area);
+      break;
     case WM_CAPTURECHANGED:
-      drag_.MouseUp();  // the capture went elsewhere: no drag without it
+      pointer_.CaptureLost();
       return true;
     default:
       return false;
   }
+  switch (action.kind) {
+    case PointerAction::Kind::StartDrag:
+      SetCapture(hwnd_);
+      break;
+    case PointerAction::Kind::MoveWindowTo:
+      SetWindowPos(hwnd_, nullptr, action.to.x, action.to.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    case PointerAction::Kind::EndDrag:
+      ReleaseCapture();
+      break;
+    case PointerAction::Kind::HideWindow:
+      OnCloseMarkClick();
+      break;
+    case PointerAction::Kind::None:
+      break;
+  }
+  return true;
 }
 
-LRESULT CALLBACK TfrmMain::ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  return FormOf(control)->HandleControlMessage(control, message, wParam, lParam);
+LRESULT CALLBACK LauncherWindow::ControlProc(HWND control, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  return WindowOf(control)->HandleControlMessage(control, message, wParam, lParam);
 }
 
 // Every key-down reaches the controller before the control; Tab and Shift+Tab move the focus.
-LRESULT TfrmMain::HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
-  const WNDPROC original = control == edCommand_ ? editProc_ : listProc_;
+LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  const WNDPROC original = control == commandBox_ ? editProc_ : listProc_;
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       swallowChar_ = false;
       if (wParam == VK_TAB && message == WM_KEYDOWN) {
-        SetFocus(control == edCommand_ ? lstCommands_ : edCommand_);
+        SetFocus(control == commandBox_ ? suggestionList_ : commandBox_);
         swallowChar_ = true;
         return 0;
       }
-      auto key = static_cast<std::uint16_t>(wParam);
-      const unsigned shift = CurrentShiftState();
+      const Key key = KeyOf(wParam);
+      const Modifiers modifiers = CurrentModifiers();
+      bool consumed = false;
       Guarded([&] {
-        if (control == edCommand_) {
-          controller_.edCommandKeyDown(key, shift);
-        } else {
-          controller_.lstCommandsKeyDown(key, shift);
-        }
+        consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
+                                          : controller_.OnListKey(key, modifiers);
       });
-      if (key == 0) {
+      if (consumed) {
         swallowChar_ = true;
         return 0;
       }
@@ -432,9 +464,9 @@ LRESULT TfrmMain::HandleControlMessage(HWND control, UINT message, WPARAM wParam
       }
       break;
     case WM_SETFOCUS:
-      if (control == edCommand_ && reinterpret_cast<HWND>(wParam) == lstCommands_) {
+      if (control == commandBox_ && reinterpret_cast<HWND>(wParam) == suggestionList_) {
         const LRESULT result = CallWindowProcA(original, control, message, wParam, lParam);
-        SendMessageA(edCommand_, EM_SETSEL, 0, -1);
+        SendMessageA(commandBox_, EM_SETSEL, 0, -1);
         return result;
       }
       break;
