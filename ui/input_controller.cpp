@@ -1,6 +1,7 @@
 #include "ui/input_controller.h"
 
 #include "core/history.h"
+#include "core/user_texts.h"
 #include "ui/launcher_view.h"
 
 namespace zelvan {
@@ -124,7 +125,7 @@ void InputController::OnListDoubleClick() {
 void InputController::DeleteSelectedCommand() {
   const int selected = view_.SelectedIndex();
   if (selected < 0 || selected >= RowCount()) return;
-  if (!view_.AskYesNo(kDeletePrompt, kCaption)) return;
+  if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return;
 
   const std::string fullText(rows_->FullText(selected));
   if (services_.history.RemoveCommand(fullText)) {

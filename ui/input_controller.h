@@ -35,10 +35,6 @@ enum class ChangedBy { User, Program };
 
 class InputController : private LaunchEffects {
  public:
-  static constexpr const char* kDeletePrompt =
-      "Do you really want to delete current command from history?";
-  static constexpr const char* kCaption = "Zelvan";
-
   InputController(LauncherView& view, const ControllerServices& services);
 
   // Start-up after the hot key: reads the history and builds the first rows.

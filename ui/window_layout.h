@@ -34,8 +34,6 @@ constexpr int kBlueRed = 102;
 constexpr int kBlueGreen = 136;
 constexpr int kBlueBlue = 223;
 
-constexpr const char* kCloseMarkText = "x";
-constexpr const char* kCloseMarkHint = "Quit";
 constexpr const char* kSizeProbe = "q";  // its width is the width of every character
 
 // Where the window goes at its first show: centred on the desktop (the rectangle around all

@@ -14,6 +14,7 @@
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
+#include "core/user_texts.h"
 #include "platform/posix/history_path.h"
 #include "platform/posix/posix_file_store.h"
 #include "platform/posix/posix_folder_search.h"
@@ -33,8 +34,7 @@ QIcon ProgramIcon() {
 }
 
 void ReportHotKeyFailure(zelvan::LauncherWindow& form) {
-  form.ShowMessage(QStringLiteral("Не удалось зарегистрировать горячие кнопки: альт+пробел"),
-                   false);
+  form.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
 }
 
 // Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
@@ -69,13 +69,13 @@ int main(int argc, char** argv) {
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
     case zelvan::StartAction::Help:
-      std::fputs(zelvan::kHelp, stdout);
+      std::fputs(zelvan::texts::kHelp, stdout);
       return 0;
     case zelvan::StartAction::Version:
-      std::printf("Zelvan %s\n", ZELVAN_VERSION);
+      std::printf("%s %s\n", zelvan::texts::kProgramName, ZELVAN_VERSION);
       return 0;
     case zelvan::StartAction::Usage:
-      std::fprintf(stderr, "%s\n", zelvan::kUsage);
+      std::fprintf(stderr, "%s\n", zelvan::texts::kUsage);
       return 2;
     case zelvan::StartAction::Show:
       if (zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   if (platformSetHere) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   zelvan::PrepareCleanStarts(platformSetHere);
-  QApplication::setApplicationName(QStringLiteral("Zelvan"));
+  QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
 

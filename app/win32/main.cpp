@@ -11,6 +11,7 @@
 
 #include "core/history.h"
 #include "core/path_syntax.h"
+#include "core/user_texts.h"
 #include "platform/win32/ansi_text_rules.h"
 #include "platform/win32/history_path.h"
 #include "platform/win32/win32_file_store.h"
@@ -21,14 +22,20 @@
 
 namespace {
 
-// "Registering the hot keys Alt+Space failed", in Russian; shown with the wide-character box
-// so that it reads the same whatever the system's code page.
-constexpr wchar_t kHotKeyFailed[] = L"Не удалось зарегистрировать горячие кнопки: альт+пробел";
+// A UTF-8 text for the wide-character calls, which show it the same whatever the code page.
+std::wstring Wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
 
 // Registers Alt+Space, reads the history and builds the first rows.
 void FormCreate(zelvan::LauncherWindow& form) {
   if (!RegisterHotKey(form.hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT, VK_SPACE)) {
-    MessageBoxW(nullptr, kHotKeyFailed, L"Zelvan", MB_OK);
+    MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
+                Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
   }
   // A failed read ends start-up here: reported, and the list stays empty until the box changes.
   form.Guarded([&] { form.controller().LoadAndShowHistory(); });
@@ -57,7 +64,7 @@ void Say(const std::string& text) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
   } else {
-    MessageBoxA(nullptr, text.c_str(), "Zelvan", MB_OK);
+    MessageBoxA(nullptr, text.c_str(), zelvan::texts::kProgramName, MB_OK);
   }
 }
 
@@ -78,13 +85,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
   switch (action) {
     case zelvan::StartAction::Help:
-      Say(zelvan::kHelp);
+      Say(zelvan::texts::kHelp);
       return 0;
     case zelvan::StartAction::Version:
-      Say(std::string("Zelvan ") + ZELVAN_VERSION + "\n");
+      Say(std::string(zelvan::texts::kProgramName) + " " + ZELVAN_VERSION + "\n");
       return 0;
     case zelvan::StartAction::Usage:
-      Say(std::string(zelvan::kUsage) + "\n");
+      Say(std::string(zelvan::texts::kUsage) + "\n");
       return 2;
     case zelvan::StartAction::Show:
       if (SendShowRequest()) return 0;

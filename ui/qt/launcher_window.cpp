@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/suggestion_rows.h"
+#include "core/user_texts.h"
 #include "ui/error_report.h"
 #include "ui/qt/rows_model.h"
 #include "ui/window_layout.h"
@@ -29,7 +30,7 @@ namespace zelvan {
 namespace {
 
 const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
-const QString kCaption = QStringLiteral("Zelvan");
+const QString kCaption = QString::fromUtf8(texts::kProgramName);
 
 QRect ToQRect(const layout::Rect& rect) {
   return QRect(rect.left, rect.top, rect.width, rect.height);
@@ -126,7 +127,7 @@ void LauncherWindow::CreateControls() {
   const QFont listFont = ListFont(Scaled(layout::kListFontHeight));
   charWidth_ = QFontMetrics(listFont).horizontalAdvance(QString::fromLatin1(layout::kSizeProbe));
 
-  closeMark_ = new QLabel(QString::fromLatin1(layout::kCloseMarkText), this);
+  closeMark_ = new QLabel(QString::fromUtf8(texts::kCloseMarkText), this);
   QFont labelFont(QStringLiteral("MS Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
   labelFont.setBold(true);
@@ -134,7 +135,7 @@ void LauncherWindow::CreateControls() {
   closeMark_->setFont(labelFont);
   closeMark_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   closeMark_->setGeometry(ToQRect(layout::Scale(layout::kCloseMark, dpi_)));
-  closeMark_->setToolTip(QString::fromLatin1(layout::kCloseMarkHint));
+  closeMark_->setToolTip(QString::fromUtf8(texts::kCloseMarkHint));
   closeMark_->installEventFilter(this);
 
   model_ = new RowsModel(this);
@@ -177,12 +178,12 @@ void LauncherWindow::CreateControls() {
 
 void LauncherWindow::CreateTrayIcon() {
   menu_ = new QMenu(this);
-  connect(menu_->addAction(QStringLiteral("Show")), &QAction::triggered, this,
+  connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
           [this] { OnShowMenu(); });
-  connect(menu_->addAction(QStringLiteral("Hide")), &QAction::triggered, this,
+  connect(menu_->addAction(QString::fromUtf8(texts::kHideItem)), &QAction::triggered, this,
           [this] { OnHideMenu(); });
   menu_->addSeparator();
-  connect(menu_->addAction(QStringLiteral("Close")), &QAction::triggered, this,
+  connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
           [this] { OnCloseMenu(); });
 
   trayIcon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);

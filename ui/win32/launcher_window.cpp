@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "core/suggestion_rows.h"
+#include "core/user_texts.h"
 #include "ui/error_report.h"
 #include "ui/window_layout.h"
 
@@ -11,7 +12,6 @@ namespace zelvan {
 
 namespace {
 
-constexpr char kCaption[] = "Zelvan";
 constexpr int kEditId = 1;
 constexpr int kListId = 2;
 const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
@@ -69,13 +69,13 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
   ReleaseDC(nullptr, screen);
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
-  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, kCaption,
+  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, texts::kProgramName,
                           WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
                           Scaled(layout::kWindowHeight), nullptr, nullptr, instance, nullptr);
   SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::WindowProc));
   CreateControls();
-  trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, kCaption);
+  trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
 }
 
 LauncherWindow::~LauncherWindow() {
@@ -142,13 +142,13 @@ void LauncherWindow::CreateControls() {
   tool.uId = 1;
   const auto label = layout::Scale(layout::kCloseMark, dpi_);
   tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
-  tool.lpszText = const_cast<char*>(layout::kCloseMarkHint);
+  tool.lpszText = const_cast<char*>(texts::kCloseMarkHint);
   SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
   RunReportingErrors(handler, [this](const std::string& text) {
-    MessageBoxA(hwnd_, text.c_str(), kCaption, MB_OK | MB_ICONERROR);
+    MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
   });
 }
 
@@ -256,7 +256,7 @@ void LauncherWindow::Paint() {
   HGDIOBJ oldFont = SelectObject(dc, labelFont_);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kWhite);
-  DrawTextA(dc, layout::kCloseMarkText, 1, &labelRect,
+  DrawTextA(dc, texts::kCloseMarkText, 1, &labelRect,
             DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
   SelectObject(dc, oldFont);
   EndPaint(hwnd_, &paint);

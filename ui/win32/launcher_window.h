@@ -19,7 +19,9 @@ namespace zelvan {
 class LauncherWindow final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
-  static constexpr const char* kClassName = "LauncherWindow";
+  // Running copies of every version find each other by this name (`zelvan --show`), so it
+  // stays what the first version called it.
+  static constexpr const char* kClassName = "TfrmMain";
   // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
   static constexpr UINT kShowRequest = WM_APP + 2;
 
