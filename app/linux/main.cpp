@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/posix/utf8_text_rules.h"
 #include "ui/command_line.h"
 #include "ui/qt/launcher_window.h"
+#include "ui/start_up.h"
 
 namespace {
 
@@ -33,32 +35,17 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-void ReportHotKeyFailure(zelvan::LauncherWindow& form) {
-  form.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
-}
-
-// Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
-// asked of the desktop portal, which answers later; an X11 grab there would not be global.
-void FormCreate(zelvan::LauncherWindow& form, zelvan::X11HotKey& x11Key,
-                zelvan::PortalHotKey& portalKey) {
-  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-    portalKey.Register([&form](bool bound) {
-      if (!bound) ReportHotKeyFailure(form);
-    });
-  } else if (!x11Key.Register()) {
-    ReportHotKeyFailure(form);
-  }
-  // A failed read ends start-up here: reported, and the list stays empty until the box changes.
-  form.Guarded([&] { form.controller().LoadAndShowHistory(); });
+void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
+  window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
 // back end reads it from the variable when the window asks for the focus.
-void ShowWithToken(zelvan::LauncherWindow& form, const std::string& activationToken) {
+void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activationToken) {
   if (!activationToken.empty()) {
     qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
   }
-  form.OnHotKey();
+  window.OnHotKey();
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
@@ -105,11 +92,22 @@ int main(int argc, char** argv) {
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
-  zelvan::LauncherWindow form({history, shell, folders, paths, text});
-  const auto show = [&form](const std::string& token) { ShowWithToken(form, token); };
-  zelvan::X11HotKey x11Key([&form] { form.OnHotKey(); });
+  zelvan::LauncherWindow window({history, shell, folders, paths, text});
+  const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
+  zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
-  FormCreate(form, x11Key, portalKey);
+  zelvan::StartLauncher(window.controller(),
+                        {// On Wayland the key is asked of the desktop portal, which answers later;
+                         // an X11 grab there would not be global.
+                         [&](std::function<void(bool)> answer) {
+                           if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+                             portalKey.Register(std::move(answer));
+                           } else {
+                             answer(x11Key.Register());
+                           }
+                         },
+                         [&window] { ReportHotKeyFailure(window); },
+                         [&window](const std::function<void()>& step) { window.Guarded(step); }});
   zelvan::ShowRequestServer showRequests(show);
   showRequests.Listen(zelvan::ShowRequestSocketPath());
   if (action == zelvan::StartAction::Show) show(startToken);

@@ -6,6 +6,9 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
 #include "ui/command_line.h"
+#include "ui/start_up.h"
 #include "ui/win32/launcher_window.h"
 
 namespace {
@@ -29,16 +33,6 @@ std::wstring Wide(const char* text) {
   MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
   wide.resize(wide.size() - 1);
   return wide;
-}
-
-// Registers Alt+Space, reads the history and builds the first rows.
-void FormCreate(zelvan::LauncherWindow& form) {
-  if (!RegisterHotKey(form.hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT, VK_SPACE)) {
-    MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
-                Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
-  }
-  // A failed read ends start-up here: reported, and the list stays empty until the box changes.
-  form.Guarded([&] { form.controller().LoadAndShowHistory(); });
 }
 
 // The program's arguments, as UTF-8.
@@ -117,10 +111,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   zelvan::WindowsPathSyntax paths;
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
-  zelvan::LauncherWindow form(instance, {history, shell, folders, paths, text});
-  shell.SetOwner(form.hwnd());
-  FormCreate(form);
-  if (action == zelvan::StartAction::Show) form.OnHotKey();
+  std::unique_ptr<zelvan::LauncherWindow> window;
+  try {
+    window = std::make_unique<zelvan::LauncherWindow>(
+        instance, zelvan::ControllerServices{history, shell, folders, paths, text});
+  } catch (const std::exception& error) {
+    MessageBoxA(nullptr, error.what(), zelvan::texts::kProgramName, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  shell.SetOwner(window->hwnd());
+  zelvan::StartLauncher(window->controller(),
+                        {[&window](std::function<void(bool)> answer) {
+                           answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId,
+                                                 MOD_ALT, VK_SPACE) != 0);
+                         },
+                         [] {
+                           MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
+                                       Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+                         },
+                         [&window](const std::function<void()>& step) { window->Guarded(step); }});
+  if (action == zelvan::StartAction::Show) window->OnHotKey();
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -3,8 +3,12 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "core/suggestion_rows.h"
 #include "core/user_texts.h"
+#include "platform/win32/system_error_text.h"
 #include "ui/error_report.h"
 #include "ui/window_layout.h"
 
@@ -42,16 +46,8 @@ Key KeyOf(WPARAM virtualKey) {
   }
 }
 
-void RegisterWindowClass(HINSTANCE instance, HICON icon) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = DefWindowProcA;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = icon;
-  windowClass.hIconSm = icon;
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = LauncherWindow::kClassName;
-  RegisterClassExA(&windowClass);
+[[noreturn]] void ThrowWindowError(const char* step) {
+  throw std::runtime_error(std::string(step) + ": " + SystemErrorText(GetLastError()));
 }
 
 }  // namespace
@@ -62,18 +58,31 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
       rows_(std::make_shared<const SuggestionRows>()) {
   icon_ = LoadIconA(instance, MAKEINTRESOURCEA(1));
   if (!icon_) icon_ = LoadIcon(nullptr, IDI_APPLICATION);
-  RegisterWindowClass(instance, icon_);
+
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &LauncherWindow::WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon_;
+  windowClass.hIconSm = icon_;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = LauncherWindow::kClassName;
+  if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    ThrowWindowError("Cannot register the window class");
+  }
 
   HDC screen = GetDC(nullptr);
   dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
+  CreateFontsAndBrush();
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
-  hwnd_ = CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, texts::kProgramName,
-                          WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
-                          Scaled(layout::kWindowHeight), nullptr, nullptr, instance, nullptr);
-  SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::WindowProc));
+  // The window procedure learns which window object it serves from WM_NCCREATE.
+  if (!CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, texts::kProgramName,
+                       WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
+                       Scaled(layout::kWindowHeight), nullptr, nullptr, instance, this)) {
+    ThrowWindowError("Cannot create the window");
+  }
   CreateControls();
   trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
 }
@@ -81,26 +90,27 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
 LauncherWindow::~LauncherWindow() {
   trayIcon_.reset();
   if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  DeleteObject(listFont_);
-  DeleteObject(labelFont_);
-  DeleteObject(blueBrush_);
 }
 
 int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
 
-void LauncherWindow::CreateControls() {
-  blueBrush_ = CreateSolidBrush(kBlue);
+void LauncherWindow::CreateFontsAndBrush() {
+  blueBrush_ = GdiObject<HBRUSH>(CreateSolidBrush(kBlue));
   // Courier New where installed; otherwise the font mapper picks a fixed-pitch face.
-  listFont_ = CreateFontA(-Scaled(layout::kListFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          FIXED_PITCH | FF_MODERN, "Courier New");
-  labelFont_ = CreateFontA(-Scaled(layout::kCloseMarkFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE,
-                           FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif");
+  listFont_ =
+      GdiObject<HFONT>(CreateFontA(-Scaled(layout::kListFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE,
+                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New"));
+  closeMarkFont_ = GdiObject<HFONT>(
+      CreateFontA(-Scaled(layout::kCloseMarkFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
+}
 
+void LauncherWindow::CreateControls() {
   // The width of one character of the list font: every row is measured by it.
   HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, listFont_);
+  HGDIOBJ old = SelectObject(dc, listFont_.get());
   SIZE size{};
   GetTextExtentPoint32A(dc, layout::kSizeProbe, 1, &size);
   SelectObject(dc, old);
@@ -123,7 +133,7 @@ void LauncherWindow::CreateControls() {
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
   SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
   for (HWND control : {commandBox_, suggestionList_}) {
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_), FALSE);
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), FALSE);
     SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
   editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
@@ -242,18 +252,18 @@ void LauncherWindow::Paint() {
   HDC dc = BeginPaint(hwnd_, &paint);
   RECT client{};
   GetClientRect(hwnd_, &client);
-  FillRect(dc, &client, blueBrush_);
+  FillRect(dc, &client, blueBrush_.get());
 
   const auto shape = layout::Scale(layout::kDragSurface, dpi_);
   HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-  HGDIOBJ oldBrush = SelectObject(dc, blueBrush_);
+  HGDIOBJ oldBrush = SelectObject(dc, blueBrush_.get());
   Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);
 
   const auto label = layout::Scale(layout::kCloseMark, dpi_);
   RECT labelRect{label.left, label.top, label.left + label.width, label.top + label.height};
-  HGDIOBJ oldFont = SelectObject(dc, labelFont_);
+  HGDIOBJ oldFont = SelectObject(dc, closeMarkFont_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, kWhite);
   DrawTextA(dc, texts::kCloseMarkText, 1, &labelRect,
@@ -265,12 +275,12 @@ void LauncherWindow::Paint() {
 void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
   RECT rect = item.rcItem;
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
-  FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_);
+  FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_.get());
   if (item.itemID != static_cast<UINT>(-1) && item.itemID < rows_->size()) {
     const std::string text = rows_->DisplayText(item.itemID);
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kWhite);
-    HGDIOBJ oldFont = SelectObject(item.hDC, listFont_);
+    HGDIOBJ oldFont = SelectObject(item.hDC, listFont_.get());
     RECT textRect = rect;
     textRect.left += 2;
     DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
@@ -283,6 +293,14 @@ void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
 // --- Messages ---
 
 LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* window =
+        static_cast<LauncherWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  } else if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  }
   LauncherWindow* form = WindowOf(hwnd);
   if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
   return form->HandleMessage(message, wParam, lParam);
@@ -300,7 +318,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, kWhite);
       SetBkColor(dc, kBlue);
-      return reinterpret_cast<LRESULT>(blueBrush_);
+      return reinterpret_cast<LRESULT>(blueBrush_.get());
     }
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =

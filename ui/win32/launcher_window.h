@@ -9,6 +9,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/win32/gdi_object.h"
 #include "ui/win32/tray_icon.h"
 
 namespace zelvan {
@@ -25,7 +26,8 @@ class LauncherWindow final : public LauncherView {
   // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
   static constexpr UINT kShowRequest = WM_APP + 2;
 
-  // Creates the window hidden, with its controls and the tray icon in place.
+  // Creates the window hidden, with its controls and the tray icon in place; throws
+  // std::runtime_error, with the system's reason, when the window cannot be made.
   LauncherWindow(HINSTANCE instance, const ControllerServices& services);
   ~LauncherWindow() override;
   LauncherWindow(const LauncherWindow&) = delete;
@@ -64,6 +66,7 @@ class LauncherWindow final : public LauncherView {
   LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
   bool HandleMouse(UINT message, LPARAM lParam);
 
+  void CreateFontsAndBrush();
   void CreateControls();
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
@@ -77,9 +80,9 @@ class LauncherWindow final : public LauncherView {
   HWND tooltip_ = nullptr;
   WNDPROC editProc_ = nullptr;
   WNDPROC listProc_ = nullptr;
-  HFONT listFont_ = nullptr;
-  HFONT labelFont_ = nullptr;
-  HBRUSH blueBrush_ = nullptr;
+  GdiObject<HFONT> listFont_;
+  GdiObject<HFONT> closeMarkFont_;
+  GdiObject<HBRUSH> blueBrush_;
   HICON icon_ = nullptr;
   std::unique_ptr<TrayIcon> trayIcon_;
 
