@@ -62,21 +62,13 @@ std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const 
   return request;
 }
 
-bool ShellAccepted(unsigned long shellResult) { return shellResult > 32; }
-
-bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
-                LaunchEffects& effects) {
+LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
   const auto request = PrepareCommand(commandText, paths, shell);
-  if (!request) return false;
-  if (!ShellAccepted(shell.Open(request->file, request->parameters))) return false;
-  effects.HideWindow();
-  effects.EmptyCommandBox();
+  if (!request) return {};
+  if (shell.Open(request->file, request->parameters) != OpenOutcome::Started) return {};
   // The history keeps one command a line: a text with a line break runs, but is not recorded.
-  if (request->recorded.find_first_of("\r\n") == std::string::npos) {
-    effects.RecordCommand(request->recorded);
-  }
-  effects.RefreshCommandList();
-  return true;
+  if (request->recorded.find_first_of("\r\n") != std::string::npos) return {true, std::nullopt};
+  return {true, request->recorded};
 }
 
 }  // namespace zelvan

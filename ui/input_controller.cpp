@@ -22,16 +22,16 @@ void InputController::RefreshCommandList() {
   view_.ShowRows(rows_);
 }
 
+// A started command hides the window and empties the box before it is recorded, so that a
+// history error is reported over a launcher that has done its job; the rows follow the record.
 void InputController::RunCommand() {
-  zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell, *this);
-}
-
-void InputController::HideWindow() { view_.Hide(); }
-
-void InputController::EmptyCommandBox() { WriteBox(""); }
-
-void InputController::RecordCommand(const std::string& recorded) {
-  services_.history.RecordCommand(recorded);
+  const LaunchResult launched =
+      zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell);
+  if (!launched.started) return;
+  view_.Hide();
+  WriteBox("");
+  if (launched.toRecord) services_.history.RecordCommand(*launched.toRecord);
+  RefreshCommandList();
 }
 
 void InputController::WriteBox(const std::string& text) {

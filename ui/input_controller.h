@@ -33,7 +33,7 @@ struct ControllerServices {
 // Who changed the list's selection.
 enum class ChangedBy { User, Program };
 
-class InputController : private LaunchEffects {
+class InputController {
  public:
   InputController(LauncherView& view, const ControllerServices& services);
 
@@ -54,7 +54,7 @@ class InputController : private LaunchEffects {
   void OnListClicked();
   void OnListDoubleClick();
 
-  void RefreshCommandList() override;
+  void RefreshCommandList();
   void RunCommand();
 
   // The rows shown now; the full text of row i is rows().FullText(i).
@@ -68,11 +68,6 @@ class InputController : private LaunchEffects {
   void SelectRelative(int step);
   void WriteBox(const std::string& text);
   int RowCount() const { return static_cast<int>(rows_->size()); }
-
-  // What a successful launch does after the shell request.
-  void HideWindow() override;
-  void EmptyCommandBox() override;
-  void RecordCommand(const std::string& recorded) override;
 
   LauncherView& view_;
   ControllerServices services_;

@@ -153,7 +153,7 @@ TEST_F(ControllerTest, EnterRunsAndRecordsThenShowsTheFullHistory) {
 TEST_F(ControllerTest, RefusedLaunchKeepsEverything) {
   Start("calc\r\n");
   view.Type("nothing");
-  shell.result = 31;  // no program is associated
+  shell.result = OpenOutcome::NoProgramForType;
   Press(Key::Enter);
   EXPECT_TRUE(view.visible);
   EXPECT_EQ(view.box, "nothing");
