@@ -82,8 +82,8 @@ class RowBuilder {
   std::shared_ptr<SuggestionRows> rows_;
 };
 
-std::shared_ptr<const SuggestionRows> RefreshCommandList(std::string_view commandText,
-                                                         const RowSources& sources) {
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
   if (pathText) builder.ListPathEntries(commandText);

@@ -16,7 +16,7 @@ void InputController::LoadAndShowHistory() {
 }
 
 void InputController::RefreshCommandList() {
-  rows_ = zelvan::RefreshCommandList(
+  rows_ = zelvan::BuildSuggestionRows(
       view_.BoxText(), RowSources{services_.history.Entries(), services_.folders, services_.paths,
                                   services_.text, view_.ListWidth(), view_.CharWidth()});
   view_.ShowRows(rows_);

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto entries = zelvan::ParseHistoryText(file);
   const auto history = std::make_shared<const zelvan::HistoryList>(entries, rules);
   const auto rows =
-      zelvan::RefreshCommandList(text, {history, folders, paths, rules, listWidth, 9});
+      zelvan::BuildSuggestionRows(text, {history, folders, paths, rules, listWidth, 9});
 
   std::vector<std::string_view> expected;
   if (paths.IsPathText(text)) expected.push_back(zelvan::PathListSeparator);

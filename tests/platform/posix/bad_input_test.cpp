@@ -34,7 +34,7 @@ class BadInputTest : public ::testing::Test {
   std::shared_ptr<const SuggestionRows> Rows(std::string_view text,
                                              std::shared_ptr<const HistoryList> list = nullptr) {
     if (!list) list = std::make_shared<const HistoryList>();
-    return RefreshCommandList(text, RowSources{list, search, paths, rules, 481, 9});
+    return BuildSuggestionRows(text, RowSources{list, search, paths, rules, 481, 9});
   }
   // Every row's display text, which is what the window paints.
   static void PaintAll(const SuggestionRows& rows, std::size_t limit = SIZE_MAX) {
