@@ -59,7 +59,6 @@ class InputController {
 
   // The rows shown now; the full text of row i is rows().FullText(i).
   const SuggestionRows& rows() const { return *rows_; }
-  bool SuppressRefresh() const { return suppressRefresh_; }
 
  private:
   void OnListClick();

@@ -16,7 +16,7 @@ namespace {
 class ExistenceOnly final : public zelvan::Shell {
  public:
   explicit ExistenceOnly(bool exists) : exists_(exists) {}
-  unsigned long Open(const std::string&, const std::string&) override { return 0; }
+  OpenOutcome Open(const std::string&, const std::string&) override { return OpenOutcome::Refused; }
   bool Exists(const std::string&) const override { return exists_; }
 
  private:

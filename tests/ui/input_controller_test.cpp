@@ -43,13 +43,20 @@ class ControllerTest : public ::testing::Test {
   FakeView view;
   InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
   bool consumed = false;
+
+  // The box's next change rebuilds the rows: no write of the program's own is left pending.
+  bool NextChangeRebuilds() {
+    const int before = view.rebuilds;
+    view.Type("q");
+    return view.rebuilds == before + 1;
+  }
 };
 
 TEST_F(ControllerTest, StartupShowsEveryEntryWithNothingSelected) {
   Start("a\r\nb\r\nc\r\n");
   EXPECT_EQ(view.FullRows(), (Rows{"a", "b", "c"}));
   EXPECT_EQ(view.selected, -1);
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 }
 
 TEST_F(ControllerTest, TypingRebuildsForEveryChange) {
@@ -72,7 +79,6 @@ TEST_F(ControllerTest, UpWalksFromTheBottomAndStopsAtTheTop) {
     EXPECT_TRUE(view.caretAtEnd);
   }
   EXPECT_EQ(view.rebuilds, 0);
-  EXPECT_FALSE(controller.SuppressRefresh());
   view.Type("x");  // the next typed character rebuilds
   EXPECT_EQ(view.rebuilds, 1);
 }
@@ -93,7 +99,7 @@ TEST_F(ControllerTest, UpOrDownWithoutRowsEmptiesTheBoxWithoutRebuild) {
   EXPECT_TRUE(consumed);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.boxWrites, 0);
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 
   Start("abc\r\n");
   view.Type("zz");
@@ -103,7 +109,7 @@ TEST_F(ControllerTest, UpOrDownWithoutRowsEmptiesTheBoxWithoutRebuild) {
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.rebuilds, rebuilds);
   EXPECT_TRUE(view.rows->empty());
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 }
 
 TEST_F(ControllerTest, CopyPutsTheFullTextOfAShortenedRow) {
@@ -120,7 +126,6 @@ TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
   Press(Key::Down);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.box, "ab");
-  EXPECT_FALSE(controller.SuppressRefresh());
   const int rebuilds = view.rebuilds;
   view.Type("c");
   EXPECT_EQ(view.rebuilds, rebuilds + 1);

@@ -29,7 +29,6 @@ class LauncherWindow final : public QWidget, public LauncherView {
   ~LauncherWindow() override;
 
   InputController& controller() { return controller_; }
-  QSystemTrayIcon& trayIcon() { return *trayIcon_; }
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);

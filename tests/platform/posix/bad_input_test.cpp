@@ -20,11 +20,13 @@
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/as_other_process.h"
+#include "support/history_text.h"
 #include "support/temp_folder.h"
 
 namespace zelvan {
 namespace {
 
+using testing::EntriesOf;
 using testing::InChildProcess;
 using testing::TempFolder;
 using testing::WriteText;
@@ -87,10 +89,10 @@ TEST_F(BadInputTest, HistoryOfRandomBytes) {
   const auto rows = Rows("", history.Entries());
   PaintAll(*rows);
   // What was read survives a write and a read unchanged.
-  const auto before = history.Entries()->ToVector();
+  const auto before = EntriesOf(*history.Entries());
   history.SaveHistory();
   history.LoadHistory();
-  EXPECT_EQ(history.Entries()->ToVector(), before);
+  EXPECT_EQ(EntriesOf(*history.Entries()), before);
   history.RecordCommand(std::string("\xFF\xFE\xC3", 3));
 }
 
