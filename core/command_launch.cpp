@@ -14,6 +14,10 @@ bool IsBlank(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
+// Two texts are never handed to the shell: the separator row, which the arrow keys can copy
+// into the box, and a text whose first doubled backslash comes after its start. A network
+// path begins with its two backslashes and passes whole; further in, a doubled backslash is a
+// slip in a path, and the shell would open something other than what was meant.
 bool IsRefused(std::string_view text) {
   if (text.find("-----") != std::string_view::npos) return true;  // the separator row
   const auto doubleBackslash = text.find("\\\\");

@@ -31,6 +31,8 @@ std::string TrimDescription(std::string_view description) {
   return std::string(description.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+// A message that ends in a letter or digit gets the full stop of a sentence; one that ends in
+// punctuation of its own (or a quote, a bracket) is left as it is.
 std::string ErrorReportText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {

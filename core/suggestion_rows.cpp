@@ -7,6 +7,8 @@
 
 namespace zelvan {
 
+// Wider than any list, so that it reads as a rule across the whole row; its hyphens also keep
+// it from being shortened or run (see row_shortening and command_launch).
 const std::string PathListSeparator(156, '-');
 
 std::string_view SuggestionRows::FullText(std::size_t row) const {
