@@ -66,14 +66,14 @@ inline void Run(FileStore& files, const TextRules& text, FolderSearch& folders,
     const double load = MedianMs(repetitions, [&] { history.LoadHistory(); });
     RowSources withHistory = sources;
     withHistory.history = history.Entries();
-    const double prefix = MedianMs(repetitions, [&] { RefreshCommandList("ABC", withHistory); });
-    const double empty = MedianMs(repetitions, [&] { RefreshCommandList("", withHistory); });
+    const double prefix = MedianMs(repetitions, [&] { BuildSuggestionRows("ABC", withHistory); });
+    const double empty = MedianMs(repetitions, [&] { BuildSuggestionRows("", withHistory); });
     std::size_t next = 0;
     const double record =
         MedianMs(size >= 1'000'000 ? 3 : 11, [&] { history.RecordCommand(commands[next++]); });
 
-    std::printf("RefreshCommandList_Prefix/%-14zu %9.3f ms\n", size, prefix);
-    std::printf("RefreshCommandList_Empty/%-15zu %9.3f ms\n", size, empty);
+    std::printf("BuildSuggestionRows_Prefix/%-13zu %9.3f ms\n", size, prefix);
+    std::printf("BuildSuggestionRows_Empty/%-14zu %9.3f ms\n", size, empty);
     std::printf("RecordCommand/%-26zu %9.3f ms\n", size, record);
     std::printf("LoadHistory/%-28zu %9.3f ms\n", size, load);
   }

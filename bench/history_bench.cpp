@@ -32,13 +32,13 @@ std::shared_ptr<const HistoryList> MakeHistory(std::size_t count) {
       std::vector<std::string_view>(commands.begin(), commands.end()), kText);
 }
 
-void BM_RefreshCommandList_Prefix(benchmark::State& state) {
+void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
   PosixFolderSearch folders(kText);
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   std::size_t rows = 0;
   for (auto _ : state) {
-    const auto built = RefreshCommandList("ABC", sources);
+    const auto built = BuildSuggestionRows("ABC", sources);
     rows = built->size();
     benchmark::DoNotOptimize(built);
   }
@@ -53,7 +53,7 @@ void BM_EmptyBox_CoreOnly(benchmark::State& state) {
   PosixFolderSearch folders(kText);
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   for (auto _ : state) {
-    const auto built = RefreshCommandList("", sources);
+    const auto built = BuildSuggestionRows("", sources);
     // The list paints about a dozen rows: their display texts are part of the cost.
     for (std::size_t i = built->size() - 12; i < built->size(); ++i) {
       benchmark::DoNotOptimize(built->DisplayText(i));
@@ -79,7 +79,7 @@ void BM_LoadHistory(benchmark::State& state) {
 }
 
 // A path text over a folder of that many entries: both passes of the listing and the rows.
-void BM_RefreshCommandList_Folder(benchmark::State& state) {
+void BM_BuildSuggestionRows_Folder(benchmark::State& state) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-folder-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
   for (long i = 0; i < state.range(0); ++i) {
@@ -88,16 +88,16 @@ void BM_RefreshCommandList_Folder(benchmark::State& state) {
   }
   PosixFolderSearch folders(kText);
   const RowSources sources{std::make_shared<const HistoryList>(), folders, kPaths, kText, 481, 9};
-  for (auto _ : state) benchmark::DoNotOptimize(RefreshCommandList(folder + "/entr", sources));
+  for (auto _ : state) benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
   std::filesystem::remove_all(folder);
 }
 
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_RefreshCommandList_Prefix)->ZELVAN_SIZES;
+BENCHMARK(BM_BuildSuggestionRows_Prefix)->ZELVAN_SIZES;
 BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
-BENCHMARK(BM_RefreshCommandList_Folder)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildSuggestionRows_Folder)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvan

@@ -19,7 +19,7 @@
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
-#include "ui/qt/frm_main.h"
+#include "ui/qt/launcher_window.h"
 
 namespace zelvan {
 namespace {
@@ -51,7 +51,7 @@ void BM_WindowRows(benchmark::State& state, const char* text) {
   History history(file.store(), textRules, file.path());
   PosixFolderSearch folders(textRules);
   PosixShell shell;  // never asked: nothing is run
-  TfrmMain form(ControllerServices{history, shell, folders, paths, textRules});
+  LauncherWindow form(ControllerServices{history, shell, folders, paths, textRules});
   form.controller().LoadAndShowHistory();
   if (*text) form.SetBoxText(text);
   auto* list = form.findChild<QListView*>();

@@ -14,6 +14,10 @@ bool IsBlank(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
+// Two texts are never handed to the shell: the separator row, which the arrow keys can copy
+// into the box, and a text whose first doubled backslash comes after its start. A network
+// path begins with its two backslashes and passes whole; further in, a doubled backslash is a
+// slip in a path, and the shell would open something other than what was meant.
 bool IsRefused(std::string_view text) {
   if (text.find("-----") != std::string_view::npos) return true;  // the separator row
   const auto doubleBackslash = text.find("\\\\");
@@ -62,21 +66,13 @@ std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const 
   return request;
 }
 
-bool ShellAccepted(unsigned long shellResult) { return shellResult > 32; }
-
-bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
-                LaunchEffects& effects) {
+LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
   const auto request = PrepareCommand(commandText, paths, shell);
-  if (!request) return false;
-  if (!ShellAccepted(shell.Open(request->file, request->parameters))) return false;
-  effects.HideWindow();
-  effects.EmptyCommandBox();
+  if (!request) return {};
+  if (shell.Open(request->file, request->parameters) != OpenOutcome::Started) return {};
   // The history keeps one command a line: a text with a line break runs, but is not recorded.
-  if (request->recorded.find_first_of("\r\n") == std::string::npos) {
-    effects.RecordCommand(request->recorded);
-  }
-  effects.RefreshCommandList();
-  return true;
+  if (request->recorded.find_first_of("\r\n") != std::string::npos) return {true, std::nullopt};
+  return {true, request->recorded};
 }
 
 }  // namespace zelvan

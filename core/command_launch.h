@@ -22,23 +22,16 @@ struct LaunchRequest {
 std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
                                             const Shell& shell);
 
-// Only a number above 32 means that the shell accepted a request.
-bool ShellAccepted(unsigned long shellResult);
-
-// What a successful launch does besides the shell request, in the order the calls come.
-class LaunchEffects {
- public:
-  virtual ~LaunchEffects() = default;
-  virtual void HideWindow() = 0;
-  virtual void EmptyCommandBox() = 0;
-  virtual void RecordCommand(const std::string& recorded) = 0;
-  virtual void RefreshCommandList() = 0;
+// What came of a command text.
+struct LaunchResult {
+  bool started = false;
+  // What the history keeps of a started command; nothing for a text with a line break, which
+  // the history's lines cannot hold.
+  std::optional<std::string> toRecord;
+  bool operator==(const LaunchResult&) const = default;
 };
 
-// Hands the command text to the shell; when the shell accepts it, hides the window, empties
-// the box, records the command (unless it holds a line break, which the history's lines
-// cannot) and rebuilds the rows. Tells whether the shell accepted it.
-bool RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell,
-                LaunchEffects& effects);
+// Hands the command text to the shell, unless it is blank or refused.
+LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell);
 
 }  // namespace zelvan

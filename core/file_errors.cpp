@@ -1,5 +1,7 @@
 #include "core/file_errors.h"
 
+#include "core/user_texts.h"
+
 namespace zelvan {
 
 namespace {
@@ -17,18 +19,20 @@ std::string FileMessage(std::string_view format, std::string_view path,
 }  // namespace
 
 FileOpenError::FileOpenError(std::string_view fullPath, std::string_view systemDescription)
-    : FileError(FileMessage("Cannot open file ", fullPath, systemDescription)) {}
+    : FileError(FileMessage(texts::kCannotOpenFile, fullPath, systemDescription)) {}
 
 FileCreateError::FileCreateError(std::string_view fullPath, std::string_view systemDescription)
-    : FileError(FileMessage("Cannot create file ", fullPath, systemDescription)) {}
+    : FileError(FileMessage(texts::kCannotCreateFile, fullPath, systemDescription)) {}
 
-WriteError::WriteError() : FileError("Stream write error") {}
+WriteError::WriteError() : FileError(texts::kStreamWriteError) {}
 
 std::string TrimDescription(std::string_view description) {
   const auto end = description.find_last_not_of(" \t\r\n.");
   return std::string(description.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+// A message that ends in a letter or digit gets the full stop of a sentence; one that ends in
+// punctuation of its own (or a quote, a bracket) is left as it is.
 std::string ErrorReportText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {

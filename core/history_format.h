@@ -7,11 +7,8 @@
 namespace zelvan {
 
 // The history file's read form: the text ends at the first NUL byte; CR LF, a lone CR and a
-// lone LF each end one entry; bytes after the last line break form one more entry.
-// The views point into `fileText`.
-std::vector<std::string_view> ParseHistoryText(std::string_view fileText);
-
-// The same split, handing each entry to `visit`; `text` must end before any NUL byte.
+// lone LF each end one entry; bytes after the last line break form one more entry. Hands each
+// entry to `visit`; `text` must end before any NUL byte.
 template <typename Visit>
 void ForEachHistoryEntry(std::string_view text, Visit&& visit) {
   std::size_t start = 0;

@@ -125,13 +125,6 @@ std::vector<std::string_view> HistoryList::Views() const {
   return views;
 }
 
-std::vector<std::string> HistoryList::ToVector() const {
-  std::vector<std::string> result;
-  result.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) result.emplace_back((*this)[i]);
-  return result;
-}
-
 HistoryList HistoryList::Without(std::size_t index) const {
   HistoryList copy;
   copy.text_ = text_;

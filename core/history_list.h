@@ -38,7 +38,6 @@ class HistoryList {
 
   // Every entry as a view into this list, for writing it out.
   std::vector<std::string_view> Views() const;
-  std::vector<std::string> ToVector() const;
 
   // A copy of this list without entry `index`.
   HistoryList Without(std::size_t index) const;

@@ -9,11 +9,14 @@ namespace zelvan {
 
 namespace {
 
+// Room for the list's border, its scroll bar and the row's inset, with some to spare: rows
+// are measured against what is left of the list's width.
 constexpr int kWidthAllowance = 50;
 constexpr std::string_view kNoShortening = "------";
 constexpr std::string_view kJoint = "......";
 
-// Nearest integer, a half going to the even neighbour.
+// Nearest integer, a half going to the even neighbour, spelled out so that a row is cut at
+// the same character on every platform and compiler, whatever their default rounding.
 long RoundHalfEven(double value) {
   const double floor = std::floor(value);
   const double diff = value - floor;

@@ -7,6 +7,8 @@
 
 namespace zelvan {
 
+// Wider than any list, so that it reads as a rule across the whole row; its hyphens also keep
+// it from being shortened or run (see row_shortening and command_launch).
 const std::string PathListSeparator(156, '-');
 
 std::string_view SuggestionRows::FullText(std::size_t row) const {
@@ -82,8 +84,8 @@ class RowBuilder {
   std::shared_ptr<SuggestionRows> rows_;
 };
 
-std::shared_ptr<const SuggestionRows> RefreshCommandList(std::string_view commandText,
-                                                         const RowSources& sources) {
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
   if (pathText) builder.ListPathEntries(commandText);

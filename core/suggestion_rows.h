@@ -65,7 +65,7 @@ struct RowSources {
 
 // Builds every row for the command text: for a path text the folder's sub-folders, files and
 // the separator; then the history entries that begin with the text, ignoring case.
-std::shared_ptr<const SuggestionRows> RefreshCommandList(std::string_view commandText,
-                                                         const RowSources& sources);
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources);
 
 }  // namespace zelvan

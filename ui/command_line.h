@@ -17,16 +17,4 @@ enum class StartAction {
 
 StartAction ParseCommandLine(const std::vector<std::string>& arguments);
 
-constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";
-constexpr const char* kHelp =
-    "usage: zelvan [--show | --help | --version]\n"
-    "\n"
-    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command, a path or an\n"
-    "address and press Enter.\n"
-    "\n"
-    "  --show     show the window of the copy that runs (or start one and show it); bind this\n"
-    "             to a key where the desktop keeps Alt+Space for itself\n"
-    "  --help     this text\n"
-    "  --version  the version\n";
-
 }  // namespace zelvan

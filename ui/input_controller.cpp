@@ -1,6 +1,7 @@
 #include "ui/input_controller.h"
 
 #include "core/history.h"
+#include "core/user_texts.h"
 #include "ui/launcher_view.h"
 
 namespace zelvan {
@@ -15,61 +16,57 @@ void InputController::LoadAndShowHistory() {
 }
 
 void InputController::RefreshCommandList() {
-  rows_ = zelvan::RefreshCommandList(
+  rows_ = zelvan::BuildSuggestionRows(
       view_.BoxText(), RowSources{services_.history.Entries(), services_.folders, services_.paths,
                                   services_.text, view_.ListWidth(), view_.CharWidth()});
   view_.ShowRows(rows_);
 }
 
+// A started command hides the window and empties the box before it is recorded, so that a
+// history error is reported over a launcher that has done its job; the rows follow the record.
 void InputController::RunCommand() {
-  zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell, *this);
-}
-
-void InputController::HideWindow() { view_.Hide(); }
-
-void InputController::EmptyCommandBox() { WriteBox(""); }
-
-void InputController::RecordCommand(const std::string& recorded) {
-  services_.history.RecordCommand(recorded);
+  const LaunchResult launched =
+      zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell);
+  if (!launched.started) return;
+  view_.Hide();
+  WriteBox("");
+  if (launched.toRecord) services_.history.RecordCommand(*launched.toRecord);
+  RefreshCommandList();
 }
 
 void InputController::WriteBox(const std::string& text) {
   if (view_.BoxText() != text) view_.SetBoxText(text);
 }
 
-void InputController::edCommandKeyDown(std::uint16_t& key, unsigned shift) {
+bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
   switch (key) {
-    case kKeyEnter:
-      key = 0;
+    case Key::Enter:
       RunCommand();
-      break;
-    case kKeyEscape:
-      key = 0;
+      return true;
+    case Key::Escape:
       WriteBox("");
       view_.Hide();
-      break;
-    case kKeyUp:
+      return true;
+    case Key::Up:
       SelectRelative(-1);
-      key = 0;
       CopySelectionToEdit();
-      break;
-    case kKeyDown:
+      return true;
+    case Key::Down:
       SelectRelative(+1);
-      key = 0;
       CopySelectionToEdit();
-      break;
-    case kKeyDelete:
-      // The key stays unconsumed, so the box still applies its own Ctrl+Delete afterwards.
-      if ((shift & (ssShift | ssAlt | ssCtrl)) == ssCtrl) DeleteSelectedCommand();
-      break;
-    default:
-      break;
+      return true;
+    case Key::Delete:
+      // Left unconsumed, so the box still applies its own Ctrl+Delete afterwards.
+      if (modifiers == Modifiers{.control = true}) DeleteSelectedCommand();
+      return false;
+    case Key::Other:
+      return false;
   }
+  return false;
 }
 
-void InputController::lstCommandsKeyDown(std::uint16_t& key, unsigned shift) {
-  edCommandKeyDown(key, shift);
-}
+// The list takes the same keys as the box, so Enter runs and Up and Down walk from either.
+bool InputController::OnListKey(Key key, Modifiers modifiers) { return OnBoxKey(key, modifiers); }
 
 // Without a selection Up takes the bottom row and Down the top one; neither wraps around.
 void InputController::SelectRelative(int step) {
@@ -96,27 +93,39 @@ void InputController::CopySelectionToEdit() {
   view_.PutCaretAtEnd();
 }
 
-void InputController::edCommandChange() {
+void InputController::OnBoxTextChanged() {
   if (!suppressRefresh_) RefreshCommandList();
   suppressRefresh_ = false;
 }
 
-void InputController::lstCommandsClick() {
+void InputController::OnListClick() {
   if (view_.SelectedIndex() < 0) return;
   CopySelectionToEdit();
   view_.FocusBox();
 }
 
-void InputController::lstCommandsDblClick() {
+void InputController::OnListSelectionChanged(ChangedBy by) {
+  if (by == ChangedBy::Program) return;
+  pressChangedSelection_ = true;
+  OnListClick();
+}
+
+// A click on the row that is already selected changes no selection but is a click all the same.
+void InputController::OnListClicked() {
+  if (!pressChangedSelection_) OnListClick();
+  pressChangedSelection_ = false;
+}
+
+void InputController::OnListDoubleClick() {
   if (view_.SelectedIndex() < 0) return;
-  lstCommandsClick();
+  OnListClick();
   RunCommand();
 }
 
 void InputController::DeleteSelectedCommand() {
   const int selected = view_.SelectedIndex();
   if (selected < 0 || selected >= RowCount()) return;
-  if (!view_.AskYesNo(kDeletePrompt, kCaption)) return;
+  if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return;
 
   const std::string fullText(rows_->FullText(selected));
   if (services_.history.RemoveCommand(fullText)) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/command_launch.h"
 #include "core/suggestion_rows.h"
+#include "ui/keys.h"
 
 namespace zelvan {
 
@@ -15,23 +15,6 @@ class LauncherView;
 class PathSyntax;
 class Shell;
 class TextRules;
-
-// Key codes the launcher acts on.
-enum KeyCode : std::uint16_t {
-  kKeyEnter = 13,
-  kKeyEscape = 27,
-  kKeyUp = 38,
-  kKeyDown = 40,
-  kKeyDelete = 46,
-};
-
-// Modifier keys held with a key.
-enum ShiftState : unsigned {
-  ssNone = 0,
-  ssShift = 1,
-  ssAlt = 2,
-  ssCtrl = 4,
-};
 
 // The services the controller drives.
 struct ControllerServices {
@@ -45,48 +28,51 @@ struct ControllerServices {
 // The launcher window's input logic: keys, clicks, the rebuild on every change of the command
 // box, and delete-with-confirmation. It decides; the view carries out.
 //
-// A key handler consumes a key by setting it to 0; the focused control then skips its own
+// A key handler tells whether it consumed the key; the focused control then skips its own
 // handling of that key.
-class InputController : private LaunchEffects {
- public:
-  static constexpr const char* kDeletePrompt =
-      "Do you really want to delete current command from history?";
-  static constexpr const char* kCaption = "Zelvan";
+// Who changed the list's selection.
+enum class ChangedBy { User, Program };
 
+class InputController {
+ public:
   InputController(LauncherView& view, const ControllerServices& services);
 
   // Start-up after the hot key: reads the history and builds the first rows.
   void LoadAndShowHistory();
 
-  void edCommandKeyDown(std::uint16_t& key, unsigned shift);
-  void lstCommandsKeyDown(std::uint16_t& key, unsigned shift);
-  void edCommandChange();
-  void lstCommandsClick();
-  void lstCommandsDblClick();
+  // A key went down in the command box or in the suggestion list.
+  bool OnBoxKey(Key key, Modifiers modifiers);
+  bool OnListKey(Key key, Modifiers modifiers);
+  void OnBoxTextChanged();
 
-  void RefreshCommandList() override;
+  // The list's selection changed: by the user (a click, the list's own keys, type-ahead) or by
+  // the program through the view, which the controller ignores.
+  void OnListSelectionChanged(ChangedBy by);
+  // A button went down on the list, and a click on a row ended. The click counts unless the
+  // same press already changed the selection.
+  void OnListPressed() { pressChangedSelection_ = false; }
+  void OnListClicked();
+  void OnListDoubleClick();
+
+  void RefreshCommandList();
   void RunCommand();
 
   // The rows shown now; the full text of row i is rows().FullText(i).
   const SuggestionRows& rows() const { return *rows_; }
-  bool SuppressRefresh() const { return suppressRefresh_; }
 
  private:
+  void OnListClick();
   void CopySelectionToEdit();
   void DeleteSelectedCommand();
   void SelectRelative(int step);
   void WriteBox(const std::string& text);
   int RowCount() const { return static_cast<int>(rows_->size()); }
 
-  // What a successful launch does after the shell request.
-  void HideWindow() override;
-  void EmptyCommandBox() override;
-  void RecordCommand(const std::string& recorded) override;
-
   LauncherView& view_;
   ControllerServices services_;
   std::shared_ptr<const SuggestionRows> rows_;
   bool suppressRefresh_ = false;
+  bool pressChangedSelection_ = false;
 };
 
 }  // namespace zelvan

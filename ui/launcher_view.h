@@ -15,14 +15,14 @@ class SuggestionRows;
 // Tab and Shift+Tab move the focus between box and list; the box selects its whole text when
 // the focus enters it from the list; a later activation gives the focus back to the control
 // that had it; a selection change made by the user (a click, the list's own navigation keys,
-// type-ahead) reaches lstCommandsClick, one made through this interface does not.
+// type-ahead) reaches OnListClick, one made through this interface does not.
 class LauncherView {
  public:
   virtual ~LauncherView() = default;
 
   virtual std::string BoxText() const = 0;
   // Replaces the box text. Called only with a text that differs from the current one; the
-  // window raises edCommandChange before this call returns.
+  // window raises OnBoxTextChanged before this call returns.
   virtual void SetBoxText(const std::string& text) = 0;
   // Puts the caret after the last character, nothing selected.
   virtual void PutCaretAtEnd() = 0;
@@ -33,7 +33,7 @@ class LauncherView {
   virtual void ShowRows(std::shared_ptr<const SuggestionRows> rows) = 0;
   // The selected row, or -1 for none.
   virtual int SelectedIndex() const = 0;
-  // Selects an existing row and scrolls it into view, without raising lstCommandsClick.
+  // Selects an existing row and scrolls it into view, without raising OnListClick.
   virtual void SelectRow(int index) = 0;
 
   // The outer width of the list and the width of one character of its font, in pixels.

@@ -21,21 +21,19 @@ struct Rect {
 constexpr int kWindowWidth = 491;
 constexpr int kWindowHeight = 241;
 // The drag surface: one pixel less high than the window.
-constexpr Rect kShape1{0, 0, 491, 240};
-constexpr Rect kLabel1{481, 0, 8, 16};  // the "x"
-constexpr Rect kList{5, 16, 481, 190};
-constexpr Rect kEdit{5, 210, 480, 23};
+constexpr Rect kDragSurface{0, 0, 491, 240};
+constexpr Rect kCloseMark{481, 0, 8, 16};  // the "x"
+constexpr Rect kSuggestionList{5, 16, 481, 190};
+constexpr Rect kCommandBox{5, 210, 480, 23};
 constexpr int kRowHeight = 17;
-constexpr int kListFontHeight = 15;   // bold monospace, list and box
-constexpr int kLabelFontHeight = 15;  // bold sans serif, the "x"
+constexpr int kListFontHeight = 15;       // bold monospace, list and box
+constexpr int kCloseMarkFontHeight = 15;  // bold sans serif, the "x"
 
 // The window's blue: red 102, green 136, blue 223.
 constexpr int kBlueRed = 102;
 constexpr int kBlueGreen = 136;
 constexpr int kBlueBlue = 223;
 
-constexpr const char* kLabelText = "x";
-constexpr const char* kLabelHint = "Quit";
 constexpr const char* kSizeProbe = "q";  // its width is the width of every character
 
 // Where the window goes at its first show: centred on the desktop (the rectangle around all

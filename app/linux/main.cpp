@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,15 @@
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
+#include "core/user_texts.h"
 #include "platform/posix/history_path.h"
 #include "platform/posix/posix_file_store.h"
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "ui/command_line.h"
-#include "ui/qt/frm_main.h"
+#include "ui/qt/launcher_window.h"
+#include "ui/start_up.h"
 
 namespace {
 
@@ -32,34 +35,17 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-void ReportHotKeyFailure(zelvan::TfrmMain& form) {
-  form.ShowMessage(QStringLiteral("Не удалось зарегистрировать горячие кнопки: альт+пробел"),
-                   false);
-}
-
-// Registers Alt+Space, reads the history and builds the first rows. On Wayland the key is
-// asked of the desktop portal, which answers later; an X11 grab there would not be global.
-void FormCreate(zelvan::TfrmMain& form, zelvan::X11HotKey& x11Key,
-                zelvan::PortalHotKey& portalKey) {
-  if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-    portalKey.Register([&form](bool bound) {
-      if (!bound) ReportHotKeyFailure(form);
-    });
-  } else if (!x11Key.Register()) {
-    ReportHotKeyFailure(form);
-  }
-  // A failed read ends start-up here: reported, and the list stays empty until the box changes.
-  form.Guarded([&] { form.controller().LoadAndShowHistory(); });
-  form.drag().Dragging = false;
+void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
+  window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
 // back end reads it from the variable when the window asks for the focus.
-void ShowWithToken(zelvan::TfrmMain& form, const std::string& activationToken) {
+void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activationToken) {
   if (!activationToken.empty()) {
     qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
   }
-  form.WMHotKey();
+  window.OnHotKey();
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
@@ -70,13 +56,13 @@ int main(int argc, char** argv) {
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
     case zelvan::StartAction::Help:
-      std::fputs(zelvan::kHelp, stdout);
+      std::fputs(zelvan::texts::kHelp, stdout);
       return 0;
     case zelvan::StartAction::Version:
-      std::printf("Zelvan %s\n", ZELVAN_VERSION);
+      std::printf("%s %s\n", zelvan::texts::kProgramName, ZELVAN_VERSION);
       return 0;
     case zelvan::StartAction::Usage:
-      std::fprintf(stderr, "%s\n", zelvan::kUsage);
+      std::fprintf(stderr, "%s\n", zelvan::texts::kUsage);
       return 2;
     case zelvan::StartAction::Show: {
       const zelvan::ShowRequestOutcome asked =
@@ -100,7 +86,7 @@ int main(int argc, char** argv) {
   if (platformSetHere) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   zelvan::PrepareCleanStarts(platformSetHere);
-  QApplication::setApplicationName(QStringLiteral("Zelvan"));
+  QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
 
@@ -111,11 +97,22 @@ int main(int argc, char** argv) {
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
-  zelvan::TfrmMain form({history, shell, folders, paths, text});
-  const auto show = [&form](const std::string& token) { ShowWithToken(form, token); };
-  zelvan::X11HotKey x11Key([&form] { form.WMHotKey(); });
+  zelvan::LauncherWindow window({history, shell, folders, paths, text});
+  const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
+  zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
-  FormCreate(form, x11Key, portalKey);
+  zelvan::StartLauncher(window.controller(),
+                        {// On Wayland the key is asked of the desktop portal, which answers later;
+                         // an X11 grab there would not be global.
+                         [&](std::function<void(bool)> answer) {
+                           if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+                             portalKey.Register(std::move(answer));
+                           } else {
+                             answer(x11Key.Register());
+                           }
+                         },
+                         [&window] { ReportHotKeyFailure(window); },
+                         [&window](const std::function<void()>& step) { window.Guarded(step); }});
   zelvan::ShowRequestServer showRequests(show);
   if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
     std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",

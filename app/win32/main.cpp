@@ -6,33 +6,33 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/history.h"
 #include "core/path_syntax.h"
+#include "core/user_texts.h"
 #include "platform/win32/ansi_text_rules.h"
 #include "platform/win32/history_path.h"
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
 #include "ui/command_line.h"
-#include "ui/win32/frm_main.h"
+#include "ui/start_up.h"
+#include "ui/win32/launcher_window.h"
 
 namespace {
 
-// "Registering the hot keys Alt+Space failed", in Russian; shown with the wide-character box
-// so that it reads the same whatever the system's code page.
-constexpr wchar_t kHotKeyFailed[] = L"Не удалось зарегистрировать горячие кнопки: альт+пробел";
-
-// Registers Alt+Space, reads the history and builds the first rows.
-void FormCreate(zelvan::TfrmMain& form) {
-  if (!RegisterHotKey(form.hwnd(), zelvan::TfrmMain::kHotKeyId, MOD_ALT, VK_SPACE)) {
-    MessageBoxW(nullptr, kHotKeyFailed, L"Zelvan", MB_OK);
-  }
-  // A failed read ends start-up here: reported, and the list stays empty until the box changes.
-  form.Guarded([&] { form.controller().LoadAndShowHistory(); });
-  form.drag().Dragging = false;
+// A UTF-8 text for the wide-character calls, which show it the same whatever the code page.
+std::wstring Wide(const char* text) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
+  wide.resize(wide.size() - 1);
+  return wide;
 }
 
 // The program's arguments, as UTF-8.
@@ -58,19 +58,19 @@ void Say(const std::string& text) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
   } else {
-    MessageBoxA(nullptr, text.c_str(), "Zelvan", MB_OK);
+    MessageBoxA(nullptr, text.c_str(), zelvan::texts::kProgramName, MB_OK);
   }
 }
 
 // Asks the copy that runs to show its window; false when none runs.
 bool SendShowRequest() {
-  const HWND running = FindWindowA(zelvan::TfrmMain::kClassName, nullptr);
+  const HWND running = FindWindowA(zelvan::LauncherWindow::kClassName, nullptr);
   if (!running) return false;
   DWORD process = 0;
   GetWindowThreadProcessId(running, &process);
   // Only a process given the right may take the foreground.
   AllowSetForegroundWindow(process);
-  return PostMessageA(running, zelvan::TfrmMain::kShowRequest, 0, 0) != 0;
+  return PostMessageA(running, zelvan::LauncherWindow::kShowRequest, 0, 0) != 0;
 }
 
 }  // namespace
@@ -79,13 +79,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
   switch (action) {
     case zelvan::StartAction::Help:
-      Say(zelvan::kHelp);
+      Say(zelvan::texts::kHelp);
       return 0;
     case zelvan::StartAction::Version:
-      Say(std::string("Zelvan ") + ZELVAN_VERSION + "\n");
+      Say(std::string(zelvan::texts::kProgramName) + " " + ZELVAN_VERSION + "\n");
       return 0;
     case zelvan::StartAction::Usage:
-      Say(std::string(zelvan::kUsage) + "\n");
+      Say(std::string(zelvan::texts::kUsage) + "\n");
       return 2;
     case zelvan::StartAction::Show:
       if (SendShowRequest()) return 0;
@@ -111,10 +111,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   zelvan::WindowsPathSyntax paths;
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
-  zelvan::TfrmMain form(instance, {history, shell, folders, paths, text});
-  shell.SetOwner(form.hwnd());
-  FormCreate(form);
-  if (action == zelvan::StartAction::Show) form.WMHotKey();
+  std::unique_ptr<zelvan::LauncherWindow> window;
+  try {
+    window = std::make_unique<zelvan::LauncherWindow>(
+        instance, zelvan::ControllerServices{history, shell, folders, paths, text});
+  } catch (const std::exception& error) {
+    MessageBoxA(nullptr, error.what(), zelvan::texts::kProgramName, MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  shell.SetOwner(window->hwnd());
+  zelvan::StartLauncher(window->controller(),
+                        {[&window](std::function<void(bool)> answer) {
+                           answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId,
+                                                 MOD_ALT, VK_SPACE) != 0);
+                         },
+                         [] {
+                           MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
+                                       Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+                         },
+                         [&window](const std::function<void()>& step) { window->Guarded(step); }});
+  if (action == zelvan::StartAction::Show) window->OnHotKey();
 
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {

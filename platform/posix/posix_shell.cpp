@@ -69,9 +69,9 @@ std::string EscapeHashes(const std::string& parameters) {
   return escaped;
 }
 
-unsigned long StartProgram(const std::string& program, const std::string& parameters) {
+OpenOutcome StartProgram(const std::string& program, const std::string& parameters) {
   const auto arguments = SplitParameters(parameters);
-  if (!arguments) return PosixShell::kNotFound;  // unbalanced quotes refuse the command
+  if (!arguments) return OpenOutcome::NotFound;  // unbalanced quotes refuse the command
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : *arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -84,14 +84,14 @@ unsigned long StartProgram(const std::string& program, const std::string& parame
   const bool started =
       g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &spawnError);
   std::unique_ptr<GError, GErrorDeleter> guard(spawnError);
-  return started ? PosixShell::kStarted : PosixShell::kNotFound;
+  return started ? OpenOutcome::Started : OpenOutcome::NotFound;
 }
 
-unsigned long OpenWithDefaultApplication(const std::string& uri) {
+OpenOutcome OpenWithDefaultApplication(const std::string& uri) {
   GError* rawError = nullptr;
   const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &rawError);
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
-  return launched ? PosixShell::kStarted : PosixShell::kNoAssociation;
+  return launched ? OpenOutcome::Started : OpenOutcome::NoProgramForType;
 }
 
 std::string FileUri(const std::string& path) {
@@ -136,8 +136,8 @@ bool PosixShell::Exists(const std::string& path) const {
   return stat(path.c_str(), &info) == 0;
 }
 
-unsigned long PosixShell::Open(const std::string& file, const std::string& parameters) {
-  if (file.empty()) return kNotFound;
+OpenOutcome PosixShell::Open(const std::string& file, const std::string& parameters) {
+  if (file.empty()) return OpenOutcome::NotFound;
 
   // A bare name is a program on PATH; a path is a program only when its file is one.
   if (file.find('/') == std::string::npos) {
@@ -150,11 +150,11 @@ unsigned long PosixShell::Open(const std::string& file, const std::string& param
   struct stat info {};
   if (stat(file.c_str(), &info) == 0) {
     const std::string uri = FileUri(file);
-    return uri.empty() ? kNotFound : OpenWithDefaultApplication(uri);
+    return uri.empty() ? OpenOutcome::NotFound : OpenWithDefaultApplication(uri);
   }
   if (HasUriScheme(file)) return OpenWithDefaultApplication(file);
   if (file.starts_with("www.")) return OpenWithDefaultApplication("http://" + file);
-  return kNotFound;
+  return OpenOutcome::NotFound;
 }
 
 }  // namespace zelvan

@@ -15,11 +15,7 @@ namespace zelvan {
 // application. Nothing waits for the started program.
 class PosixShell final : public Shell {
  public:
-  static constexpr unsigned long kStarted = 42;
-  static constexpr unsigned long kNotFound = 2;
-  static constexpr unsigned long kNoAssociation = 31;
-
-  unsigned long Open(const std::string& file, const std::string& parameters) override;
+  OpenOutcome Open(const std::string& file, const std::string& parameters) override;
   bool Exists(const std::string& path) const override;
 };
 

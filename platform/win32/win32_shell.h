@@ -6,15 +6,19 @@
 
 namespace zelvan {
 
-// ShellExecuteA's "open", owned by the launcher window; its number is passed on unchanged.
+// ShellExecuteA's "open", owned by the launcher window.
 class Win32Shell final : public Shell {
  public:
   void SetOwner(HWND owner) { owner_ = owner; }
-  unsigned long Open(const std::string& file, const std::string& parameters) override;
+  OpenOutcome Open(const std::string& file, const std::string& parameters) override;
   bool Exists(const std::string& path) const override;
 
  private:
   HWND owner_ = nullptr;
 };
+
+// What ShellExecuteA's answer means: only a number above 32 is a start; the numbers up to 32
+// are the system's errors.
+OpenOutcome OutcomeOfShellAnswer(unsigned long answer);
 
 }  // namespace zelvan

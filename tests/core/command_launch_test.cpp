@@ -112,56 +112,34 @@ TEST(PrepareCommandWindowsRule, DrivePathStaysWholeWhetherItExistsOrNot) {
   EXPECT_EQ(request->file, "C:\\Tools\\app.exe -x");
 }
 
-TEST(ShellAccepted, OnlyValuesAbove32AreSuccess) {
-  for (unsigned long value : {0UL, 2UL, 9UL, 10UL, 11UL, 26UL, 31UL, 32UL}) {
-    EXPECT_FALSE(ShellAccepted(value)) << value;
-  }
-  for (unsigned long value : {33UL, 42UL, 0xFFFFFFFFUL}) EXPECT_TRUE(ShellAccepted(value)) << value;
-}
-
-class RecordingEffects final : public LaunchEffects {
- public:
-  void HideWindow() override { log.push_back("hide"); }
-  void EmptyCommandBox() override { log.push_back("empty"); }
-  void RecordCommand(const std::string& recorded) override { log.push_back("record " + recorded); }
-  void RefreshCommandList() override { log.push_back("refresh"); }
-  std::vector<std::string> log;
-};
-
-TEST(RunCommand, AcceptedLaunchHidesEmptiesRecordsAndRebuildsInThatOrder) {
+TEST(RunCommand, StartedLaunchIsRecordedAsPrepared) {
   FakeShell shell;
-  RecordingEffects effects;
-  EXPECT_TRUE(RunCommand("http://www.example.com x", WindowsPathSyntax(), shell, effects));
+  EXPECT_EQ(RunCommand("http://www.example.com x", WindowsPathSyntax(), shell),
+            (LaunchResult{true, "www.example.com x"}));
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"www.example.com", " x"}}));
-  EXPECT_EQ(effects.log,
-            (std::vector<std::string>{"hide", "empty", "record www.example.com x", "refresh"}));
 }
 
 TEST(RunCommand, TextWithALineBreakRunsButIsNotRecorded) {
   for (const std::string text : {"vlc a\nb.mp3", "/x/a\rb", "x\r\n"}) {
     FakeShell shell;
-    RecordingEffects effects;
-    EXPECT_TRUE(RunCommand(text, PosixPathSyntax(), shell, effects)) << text;
+    EXPECT_EQ(RunCommand(text, PosixPathSyntax(), shell), (LaunchResult{true, std::nullopt}))
+        << text;
     EXPECT_EQ(shell.calls.size(), 1u) << text;
-    EXPECT_EQ(effects.log, (std::vector<std::string>{"hide", "empty", "refresh"})) << text;
   }
 }
 
 TEST(RunCommand, RefusedShellOrTextChangesNothing) {
-  for (unsigned long answer : {2UL, 10UL, 31UL, 32UL}) {
+  for (OpenOutcome outcome :
+       {OpenOutcome::NotFound, OpenOutcome::NoProgramForType, OpenOutcome::Refused}) {
     FakeShell shell;
-    shell.result = answer;
-    RecordingEffects effects;
-    EXPECT_FALSE(RunCommand("notepad", WindowsPathSyntax(), shell, effects));
+    shell.result = outcome;
+    EXPECT_EQ(RunCommand("notepad", WindowsPathSyntax(), shell), LaunchResult{});
     EXPECT_EQ(shell.calls.size(), 1u);
-    EXPECT_TRUE(effects.log.empty()) << answer;
   }
   FakeShell shell;
-  RecordingEffects effects;
-  EXPECT_FALSE(RunCommand("  ", WindowsPathSyntax(), shell, effects));
-  EXPECT_FALSE(RunCommand(std::string(156, '-'), WindowsPathSyntax(), shell, effects));
+  EXPECT_EQ(RunCommand("  ", WindowsPathSyntax(), shell), LaunchResult{});
+  EXPECT_EQ(RunCommand(std::string(156, '-'), WindowsPathSyntax(), shell), LaunchResult{});
   EXPECT_TRUE(shell.calls.empty());
-  EXPECT_TRUE(effects.log.empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "core/history_format.h"
+#include "support/history_text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 namespace zelvan {
 namespace {
 
+using testing::EntriesOf;
+using testing::ParseHistoryText;
 struct ReadCase {
   const char* name;
   std::string file;
@@ -23,7 +26,7 @@ TEST_P(ReadForm, SplitsLikeTheLauncherReadsIt) {
   EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().entries);
   // The list that keeps the file's own text sees the same entries.
   const testing::AsciiTextRules text;
-  EXPECT_EQ(HistoryList::FromFileText(GetParam().file, text).ToVector(), GetParam().entries);
+  EXPECT_EQ(EntriesOf(HistoryList::FromFileText(GetParam().file, text)), GetParam().entries);
 }
 
 using namespace std::string_literals;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "support/fakes.h"
+#include "support/history_text.h"
 
 namespace zelvan {
 namespace {
 
+using testing::EntriesOf;
 using Indices = std::vector<std::uint32_t>;
 using namespace std::literals;
 
@@ -52,7 +54,7 @@ TEST(HistoryListMatchPrefix, LongPrefixesCompareUpperCasedCharacters) {
 
 TEST(HistoryList, WithoutKeepsOrderAndKeys) {
   const HistoryList list = Make({"a", "b", "c"}).Without(1);
-  EXPECT_EQ(list.ToVector(), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(list.Key(1), "C");
   EXPECT_EQ(list.MatchPrefix("C"), (Indices{1}));
 }

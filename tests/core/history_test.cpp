@@ -6,11 +6,13 @@
 
 #include "support/crash_check.h"
 #include "support/fakes.h"
+#include "support/history_text.h"
 
 namespace zelvan {
 namespace {
 
 using testing::AsciiTextRules;
+using testing::EntriesOf;
 using testing::FakeFileStore;
 using testing::ParsedEntries;
 using Entries = std::vector<std::string>;
@@ -23,7 +25,7 @@ class HistoryTest : public ::testing::Test {
     files.content[kPath] = fileText;
     history.LoadHistory();
   }
-  Entries InMemory() const { return history.Entries()->ToVector(); }
+  Entries InMemory() const { return EntriesOf(*history.Entries()); }
   std::string OnDisk() const { return files.content.at(kPath); }
 
   FakeFileStore files;
@@ -116,7 +118,7 @@ TEST_F(HistoryTest, SnapshotsStayUnchangedAfterChanges) {
   const auto before = history.Entries();
   history.RecordCommand("c");
   history.RemoveCommand("a");
-  EXPECT_EQ(before->ToVector(), (Entries{"a", "b"}));
+  EXPECT_EQ(EntriesOf(*before), (Entries{"a", "b"}));
   EXPECT_EQ(InMemory(), (Entries{"b", "c"}));
 }
 

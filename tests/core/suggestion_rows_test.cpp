@@ -20,7 +20,8 @@ class SuggestionRowsTest : public ::testing::Test {
     history = std::make_shared<const HistoryList>(views, text);
   }
   std::shared_ptr<const SuggestionRows> Build(std::string_view commandText, int listWidth = 481) {
-    return RefreshCommandList(commandText, RowSources{history, folders, paths, text, listWidth, 9});
+    return BuildSuggestionRows(commandText,
+                               RowSources{history, folders, paths, text, listWidth, 9});
   }
   static Rows FullTexts(const SuggestionRows& rows) {
     Rows result;
@@ -101,12 +102,13 @@ TEST_F(SuggestionRowsTest, PosixPathsListLikeDrivePaths) {
   folders.results["/usr/lo*"] = {{"local", EntryKind::Folder}, {"lock", EntryKind::Other}};
   folders.folders = {"/usr/local"};
   const auto rows =
-      RefreshCommandList("/usr/lo", RowSources{history, folders, posix, text, 481, 9});
+      BuildSuggestionRows("/usr/lo", RowSources{history, folders, posix, text, 481, 9});
   EXPECT_EQ(FullTexts(*rows), (Rows{"/usr/local", PathListSeparator}));
   folders.results["/u*"] = {{"usr", EntryKind::Folder}};
   folders.folders.insert("/usr");
-  EXPECT_EQ(FullTexts(*RefreshCommandList("/u", RowSources{history, folders, posix, text, 481, 9})),
-            (Rows{"/usr", PathListSeparator}));
+  EXPECT_EQ(
+      FullTexts(*BuildSuggestionRows("/u", RowSources{history, folders, posix, text, 481, 9})),
+      (Rows{"/usr", PathListSeparator}));
 }
 
 TEST_F(SuggestionRowsTest, RowsKeepFullTextAndShortenOnlyTheDisplay) {

@@ -16,7 +16,9 @@ namespace {
 class ExistenceOnly final : public zelvan::Shell {
  public:
   explicit ExistenceOnly(bool exists) : exists_(exists) {}
-  unsigned long Open(const std::string&, const std::string&) override { return 0; }
+  zelvan::OpenOutcome Open(const std::string&, const std::string&) override {
+    return zelvan::OpenOutcome::Refused;
+  }
   bool Exists(const std::string&) const override { return exists_; }
 
  private:

@@ -14,6 +14,7 @@
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
 #include "platform/posix/utf8_text_rules.h"
+#include "support/history_text.h"
 
 namespace {
 
@@ -53,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const zelvan::Utf8TextRules rules;
   static const zelvan::PosixPathSyntax paths;
   NoFolders folders;
-  const auto entries = zelvan::ParseHistoryText(file);
+  const auto entries = zelvan::testing::ParseHistoryText(file);
   const auto history = std::make_shared<const zelvan::HistoryList>(entries, rules);
   const auto rows =
-      zelvan::RefreshCommandList(text, {history, folders, paths, rules, listWidth, 9});
+      zelvan::BuildSuggestionRows(text, {history, folders, paths, rules, listWidth, 9});
 
   std::vector<std::string_view> expected;
   if (paths.IsPathText(text)) expected.push_back(zelvan::PathListSeparator);

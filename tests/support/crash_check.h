@@ -9,6 +9,7 @@
 #include "core/history.h"
 #include "core/history_format.h"
 #include "support/fakes.h"
+#include "support/history_text.h"
 #include "support/history_writer_loop.h"
 
 namespace zelvan::testing {
@@ -22,10 +23,10 @@ inline std::vector<std::vector<std::string>> CrashStates(const std::string& star
   files.content["h"] = start;
   History history(files, text, "h");
   history.LoadHistory();
-  std::vector<std::vector<std::string>> states{history.Entries()->ToVector()};
+  std::vector<std::vector<std::string>> states{EntriesOf(*history.Entries())};
   for (long long k = 0; k < records; ++k) {
     history.RecordCommand(CrashCommand(first + k));
-    states.push_back(history.Entries()->ToVector());
+    states.push_back(EntriesOf(*history.Entries()));
   }
   return states;
 }

@@ -21,7 +21,7 @@ class FakeView final : public LauncherView {
     ++boxWrites;
     box = text;
     caretAtEnd = false;
-    if (controller) controller->edCommandChange();
+    if (controller) controller->OnBoxTextChanged();
   }
   void PutCaretAtEnd() override {
     caretAtEnd = true;
@@ -49,13 +49,13 @@ class FakeView final : public LauncherView {
   // The user types: the box changes and tells the controller.
   void Type(const std::string& text) {
     box += text;
-    controller->edCommandChange();
+    controller->OnBoxTextChanged();
   }
   // The user clicks a row: the list selects it and raises the click.
   void ClickRow(int index) {
     focus = Focus::List;
     selected = index;
-    controller->lstCommandsClick();
+    controller->OnListSelectionChanged(ChangedBy::User);
   }
   std::vector<std::string> FullRows() const {
     std::vector<std::string> result;

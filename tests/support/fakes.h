@@ -47,12 +47,12 @@ struct ShellCall {
 
 class FakeShell final : public Shell {
  public:
-  unsigned long Open(const std::string& file, const std::string& parameters) override {
+  OpenOutcome Open(const std::string& file, const std::string& parameters) override {
     calls.push_back({file, parameters});
     return result;
   }
   bool Exists(const std::string& path) const override { return existing.count(path) > 0; }
-  unsigned long result = 42;
+  OpenOutcome result = OpenOutcome::Started;
   std::vector<ShellCall> calls;
   std::set<std::string> existing;
 };

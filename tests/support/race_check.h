@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/history_format.h"
+#include "support/history_text.h"
 
 namespace zelvan::testing {
 

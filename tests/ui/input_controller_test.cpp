@@ -19,6 +19,8 @@ using testing::ShellCall;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";
+constexpr Modifiers kCtrl{.control = true};
+constexpr Modifiers kAlt{.alt = true};
 
 class ControllerTest : public ::testing::Test {
  protected:
@@ -28,13 +30,8 @@ class ControllerTest : public ::testing::Test {
     controller.LoadAndShowHistory();
     view.rebuilds = 0;
   }
-  void Press(std::uint16_t key, unsigned shift = ssNone, bool inList = false) {
-    lastKey = key;
-    if (inList) {
-      controller.lstCommandsKeyDown(lastKey, shift);
-    } else {
-      controller.edCommandKeyDown(lastKey, shift);
-    }
+  void Press(Key key, Modifiers modifiers = {}, bool inList = false) {
+    consumed = inList ? controller.OnListKey(key, modifiers) : controller.OnBoxKey(key, modifiers);
   }
 
   FakeShell shell;
@@ -45,14 +42,21 @@ class ControllerTest : public ::testing::Test {
   History history{files, text, kPath};
   FakeView view;
   InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
-  std::uint16_t lastKey = 0;
+  bool consumed = false;
+
+  // The box's next change rebuilds the rows: no write of the program's own is left pending.
+  bool NextChangeRebuilds() {
+    const int before = view.rebuilds;
+    view.Type("q");
+    return view.rebuilds == before + 1;
+  }
 };
 
 TEST_F(ControllerTest, StartupShowsEveryEntryWithNothingSelected) {
   Start("a\r\nb\r\nc\r\n");
   EXPECT_EQ(view.FullRows(), (Rows{"a", "b", "c"}));
   EXPECT_EQ(view.selected, -1);
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 }
 
 TEST_F(ControllerTest, TypingRebuildsForEveryChange) {
@@ -68,14 +72,13 @@ TEST_F(ControllerTest, UpWalksFromTheBottomAndStopsAtTheTop) {
   Start("a\r\nb\r\nc\r\n");
   const std::pair<int, std::string> steps[] = {{2, "c"}, {1, "b"}, {0, "a"}, {0, "a"}};
   for (const auto& [index, box] : steps) {
-    Press(kKeyUp);
-    EXPECT_EQ(lastKey, 0);
+    Press(Key::Up);
+    EXPECT_TRUE(consumed);
     EXPECT_EQ(view.selected, index);
     EXPECT_EQ(view.box, box);
     EXPECT_TRUE(view.caretAtEnd);
   }
   EXPECT_EQ(view.rebuilds, 0);
-  EXPECT_FALSE(controller.SuppressRefresh());
   view.Type("x");  // the next typed character rebuilds
   EXPECT_EQ(view.rebuilds, 1);
 }
@@ -83,7 +86,7 @@ TEST_F(ControllerTest, UpWalksFromTheBottomAndStopsAtTheTop) {
 TEST_F(ControllerTest, DownWalksFromTheTopAndStopsAtTheBottom) {
   Start("a\r\nb\r\n");
   for (int expected : {0, 1, 1}) {
-    Press(kKeyDown, ssShift | ssCtrl);  // modifiers do not matter here
+    Press(Key::Down, Modifiers{.shift = true, .control = true});  // modifiers do not matter here
     EXPECT_EQ(view.selected, expected);
   }
   EXPECT_EQ(view.box, "b");
@@ -92,38 +95,37 @@ TEST_F(ControllerTest, DownWalksFromTheTopAndStopsAtTheBottom) {
 
 TEST_F(ControllerTest, UpOrDownWithoutRowsEmptiesTheBoxWithoutRebuild) {
   Start("");
-  Press(kKeyUp);
-  EXPECT_EQ(lastKey, 0);
+  Press(Key::Up);
+  EXPECT_TRUE(consumed);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.boxWrites, 0);
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 
   Start("abc\r\n");
   view.Type("zz");
   ASSERT_TRUE(view.rows->empty());
   const int rebuilds = view.rebuilds;
-  Press(kKeyDown);
+  Press(Key::Down);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.rebuilds, rebuilds);
   EXPECT_TRUE(view.rows->empty());
-  EXPECT_FALSE(controller.SuppressRefresh());
+  EXPECT_TRUE(NextChangeRebuilds());
 }
 
 TEST_F(ControllerTest, CopyPutsTheFullTextOfAShortenedRow) {
   const std::string longEntry(70, 'q');
   Start(longEntry + "\r\n");
   ASSERT_NE(view.rows->DisplayText(0), longEntry);
-  Press(kKeyUp);
+  Press(Key::Up);
   EXPECT_EQ(view.box, longEntry);
 }
 
 TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
   Start("ab\r\nabc\r\n");
   view.Type("ab");
-  Press(kKeyDown);
+  Press(Key::Down);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.box, "ab");
-  EXPECT_FALSE(controller.SuppressRefresh());
   const int rebuilds = view.rebuilds;
   view.Type("c");
   EXPECT_EQ(view.rebuilds, rebuilds + 1);
@@ -132,19 +134,19 @@ TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
 TEST_F(ControllerTest, KeysInTheListActAsInTheBox) {
   Start("a\r\nb\r\n");
   view.focus = FakeView::Focus::List;
-  Press(kKeyUp, ssNone, true);
-  Press(kKeyUp, ssNone, true);
+  Press(Key::Up, {}, true);
+  Press(Key::Up, {}, true);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.focus, FakeView::Focus::List);
-  Press(kKeyEnter, ssNone, true);
+  Press(Key::Enter, {}, true);
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"a", ""}}));
 }
 
 TEST_F(ControllerTest, EnterRunsAndRecordsThenShowsTheFullHistory) {
   Start("calc\r\n");
   view.Type("notepad x.txt");
-  Press(kKeyEnter, ssAlt);
-  EXPECT_EQ(lastKey, 0);
+  Press(Key::Enter, kAlt);
+  EXPECT_TRUE(consumed);
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"notepad", " x.txt"}}));
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(view.box, "");
@@ -156,8 +158,8 @@ TEST_F(ControllerTest, EnterRunsAndRecordsThenShowsTheFullHistory) {
 TEST_F(ControllerTest, RefusedLaunchKeepsEverything) {
   Start("calc\r\n");
   view.Type("nothing");
-  shell.result = 31;  // no program is associated
-  Press(kKeyEnter);
+  shell.result = OpenOutcome::NoProgramForType;
+  Press(Key::Enter);
   EXPECT_TRUE(view.visible);
   EXPECT_EQ(view.box, "nothing");
   EXPECT_EQ(files.content[kPath], "calc\r\n");
@@ -167,7 +169,7 @@ TEST_F(ControllerTest, RecordFailureLeavesTheRowsOfTheEmptyBox) {
   Start("calc\r\n");
   view.Type("cmd");
   files.failCreate = true;
-  EXPECT_THROW(Press(kKeyEnter), FileCreateError);
+  EXPECT_THROW(Press(Key::Enter), FileCreateError);
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.FullRows(), (Rows{"calc"}));
@@ -177,24 +179,24 @@ TEST_F(ControllerTest, EscapeEmptiesRebuildsAndHides) {
   Start("a\r\nb\r\n");
   view.Type("a");
   const int rebuilds = view.rebuilds;
-  Press(kKeyEscape);
-  EXPECT_EQ(lastKey, 0);
+  Press(Key::Escape);
+  EXPECT_TRUE(consumed);
   EXPECT_EQ(view.box, "");
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(view.rebuilds, rebuilds + 1);
   EXPECT_EQ(view.FullRows(), (Rows{"a", "b"}));
 
   view.visible = true;
-  Press(kKeyEscape);
+  Press(Key::Escape);
   EXPECT_EQ(view.rebuilds, rebuilds + 1);  // an empty box is not written again
   EXPECT_FALSE(view.visible);
 }
 
 TEST_F(ControllerTest, OtherKeysAreLeftToTheControl) {
   Start("a\r\n");
-  for (std::uint16_t key : {std::uint16_t{'A'}, std::uint16_t{9}, std::uint16_t{kKeyDelete}}) {
+  for (Key key : {Key::Other, Key::Delete}) {
     Press(key);
-    EXPECT_EQ(lastKey, key);
+    EXPECT_FALSE(consumed);
   }
   EXPECT_TRUE(view.prompts.empty());
 }
@@ -209,11 +211,42 @@ TEST_F(ControllerTest, ClickCopiesSelectsAllAndFocusesTheBox) {
   EXPECT_EQ(view.selected, 0);
 }
 
+TEST_F(ControllerTest, APressCountsAsOneClickWhetherOrNotItChangesTheSelection) {
+  Start("a\r\nb\r\n");
+  // A press on another row: the selection change is the click; the click after it is not
+  // another one.
+  view.focus = FakeView::Focus::List;
+  controller.OnListPressed();
+  view.selected = 1;
+  controller.OnListSelectionChanged(ChangedBy::User);
+  controller.OnListClicked();
+  EXPECT_EQ(view.boxWrites, 1);
+  EXPECT_EQ(view.box, "b");
+
+  // A press on the row already selected changes nothing but is a click all the same.
+  view.box = "edited";
+  view.focus = FakeView::Focus::List;
+  controller.OnListPressed();
+  controller.OnListClicked();
+  EXPECT_EQ(view.box, "b");
+  EXPECT_EQ(view.focus, FakeView::Focus::Box);
+}
+
+TEST_F(ControllerTest, SelectionTheProgramMakesIsNoClick) {
+  Start("a\r\nb\r\n");
+  view.focus = FakeView::Focus::List;
+  view.selected = 0;
+  controller.OnListSelectionChanged(ChangedBy::Program);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.focus, FakeView::Focus::List);
+}
+
 TEST_F(ControllerTest, ClickOrDoubleClickWithoutSelectionDoesNothing) {
   Start("a\r\n");
   view.focus = FakeView::Focus::List;
-  controller.lstCommandsClick();
-  controller.lstCommandsDblClick();
+  controller.OnListPressed();
+  controller.OnListClicked();
+  controller.OnListDoubleClick();
   EXPECT_EQ(view.focus, FakeView::Focus::List);
   EXPECT_TRUE(shell.calls.empty());
   EXPECT_EQ(view.box, "");
@@ -224,35 +257,37 @@ TEST_F(ControllerTest, DoubleClickRunsTheRowsFullText) {
   Start(longEntry + "\r\nx\r\n");
   view.focus = FakeView::Focus::List;
   view.selected = 0;
-  controller.lstCommandsDblClick();
+  controller.OnListDoubleClick();
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"prog", " " + std::string(70, 'z')}}));
   EXPECT_EQ(files.content[kPath], "x\r\n" + longEntry + "\r\n");
 }
 
 TEST_F(ControllerTest, CtrlDeleteWithoutSelectionAsksNothing) {
   Start("a\r\n");
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Delete, kCtrl);
   EXPECT_TRUE(view.prompts.empty());
-  EXPECT_EQ(lastKey, kKeyDelete);
+  EXPECT_FALSE(consumed);
 }
 
 TEST_F(ControllerTest, OnlyCtrlAloneWithDeletePrompts) {
   Start("a\r\n");
-  for (unsigned shift : {0u, 1u * ssShift, ssCtrl | ssShift, ssCtrl | ssAlt, 1u * ssAlt}) {
+  for (Modifiers modifiers :
+       {Modifiers{}, Modifiers{.shift = true}, Modifiers{.shift = true, .control = true},
+        Modifiers{.control = true, .alt = true}, Modifiers{.alt = true}}) {
     view.selected = 0;
-    Press(kKeyDelete, shift);
+    Press(Key::Delete, modifiers);
   }
   EXPECT_TRUE(view.prompts.empty());
 }
 
 TEST_F(ControllerTest, DeleteConfirmedRemovesRewritesAndSelectsTheSameIndex) {
   Start("a\r\nb\r\nc\r\n");
-  Press(kKeyUp);
-  Press(kKeyUp);  // "b", index 1
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Up);
+  Press(Key::Up);  // "b", index 1
+  Press(Key::Delete, kCtrl);
   EXPECT_EQ(view.prompts,
             (Rows{"Zelvan: Do you really want to delete current command from history?"}));
-  EXPECT_EQ(lastKey, kKeyDelete);  // the box still applies its own Ctrl+Delete
+  EXPECT_FALSE(consumed);  // the box still applies its own Ctrl+Delete
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.FullRows(), (Rows{"a", "c"}));
   EXPECT_EQ(view.selected, 1);
@@ -261,16 +296,16 @@ TEST_F(ControllerTest, DeleteConfirmedRemovesRewritesAndSelectsTheSameIndex) {
 
 TEST_F(ControllerTest, DeleteOfTheLastRowSelectsTheNewLastRow) {
   Start("a\r\nb\r\n");
-  Press(kKeyUp);
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Up);
+  Press(Key::Delete, kCtrl);
   EXPECT_EQ(view.FullRows(), (Rows{"a"}));
   EXPECT_EQ(view.selected, 0);
 }
 
 TEST_F(ControllerTest, DeleteOfTheOnlyEntryLeavesAnEmptyListAndFile) {
   Start("a\r\n");
-  Press(kKeyUp);
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Up);
+  Press(Key::Delete, kCtrl);
   EXPECT_TRUE(view.rows->empty());
   EXPECT_EQ(view.selected, -1);
   EXPECT_EQ(files.content[kPath], "");
@@ -278,10 +313,10 @@ TEST_F(ControllerTest, DeleteOfTheOnlyEntryLeavesAnEmptyListAndFile) {
 
 TEST_F(ControllerTest, DeleteAnsweredNoChangesAndWritesNothing) {
   Start("a\r\nb\r\n");
-  Press(kKeyUp);
+  Press(Key::Up);
   view.answerYes = false;
   const int writes = files.writes;
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Delete, kCtrl);
   EXPECT_EQ(view.prompts.size(), 1u);
   EXPECT_EQ(view.FullRows(), (Rows{"a", "b"}));
   EXPECT_EQ(view.box, "b");
@@ -293,30 +328,30 @@ TEST_F(ControllerTest, DeleteOnTheSeparatorRowRemovesNothingButRewrites) {
   Start("C:\\x\r\n");
   view.Type("C:\\");
   ASSERT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
-  Press(kKeyDown);  // the separator row
+  Press(Key::Down);  // the separator row
   ASSERT_EQ(view.box, PathListSeparator);
   const int writes = files.writes;
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Delete, kCtrl);
   EXPECT_EQ(view.box, PathListSeparator);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
   EXPECT_EQ(files.writes, writes + 1);
-  Press(kKeyEnter);  // the separator row never runs
+  Press(Key::Enter);  // the separator row never runs
   EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(ControllerTest, DeleteRemovesTheExactTextOnly) {
   Start("Calc\r\ncalc\r\n");
-  Press(kKeyUp);  // "calc"
-  Press(kKeyDelete, ssCtrl);
+  Press(Key::Up);  // "calc"
+  Press(Key::Delete, kCtrl);
   EXPECT_EQ(files.content[kPath], "Calc\r\n");
 }
 
 TEST_F(ControllerTest, FailedSaveKeepsTheRemovalOnScreen) {
   Start("a\r\nb\r\n");
-  Press(kKeyUp);
+  Press(Key::Up);
   files.failCreate = true;
-  EXPECT_THROW(Press(kKeyDelete, ssCtrl), FileCreateError);
+  EXPECT_THROW(Press(Key::Delete, kCtrl), FileCreateError);
   EXPECT_EQ(view.FullRows(), (Rows{"a"}));
   EXPECT_EQ(files.content[kPath], "a\r\nb\r\n");
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/user_texts.h"
+
 namespace zelvan {
 
 namespace {
@@ -41,10 +43,10 @@ TrayIcon::TrayIcon(HWND owner, HICON icon, const char* tip)
       tip_(tip),
       menu_(CreatePopupMenu()),
       taskbarCreated_(RegisterWindowMessageA("TaskbarCreated")) {
-  AppendMenuA(menu_, MF_STRING, kShow, "Show");
-  AppendMenuA(menu_, MF_STRING, kHide, "Hide");
+  AppendMenuA(menu_, MF_STRING, kShow, texts::kShowItem);
+  AppendMenuA(menu_, MF_STRING, kHide, texts::kHideItem);
   AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu_, MF_STRING, kClose, "Close");
+  AppendMenuA(menu_, MF_STRING, kClose, texts::kCloseItem);
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrayIcon::WindowProc));
   Add();

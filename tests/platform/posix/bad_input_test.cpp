@@ -20,11 +20,13 @@
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/as_other_process.h"
+#include "support/history_text.h"
 #include "support/temp_folder.h"
 
 namespace zelvan {
 namespace {
 
+using testing::EntriesOf;
 using testing::InChildProcess;
 using testing::TempFolder;
 using testing::WriteText;
@@ -34,7 +36,7 @@ class BadInputTest : public ::testing::Test {
   std::shared_ptr<const SuggestionRows> Rows(std::string_view text,
                                              std::shared_ptr<const HistoryList> list = nullptr) {
     if (!list) list = std::make_shared<const HistoryList>();
-    return RefreshCommandList(text, RowSources{list, search, paths, rules, 481, 9});
+    return BuildSuggestionRows(text, RowSources{list, search, paths, rules, 481, 9});
   }
   // Every row's display text, which is what the window paints.
   static void PaintAll(const SuggestionRows& rows, std::size_t limit = SIZE_MAX) {
@@ -87,10 +89,10 @@ TEST_F(BadInputTest, HistoryOfRandomBytes) {
   const auto rows = Rows("", history.Entries());
   PaintAll(*rows);
   // What was read survives a write and a read unchanged.
-  const auto before = history.Entries()->ToVector();
+  const auto before = EntriesOf(*history.Entries());
   history.SaveHistory();
   history.LoadHistory();
-  EXPECT_EQ(history.Entries()->ToVector(), before);
+  EXPECT_EQ(EntriesOf(*history.Entries()), before);
   history.RecordCommand(std::string("\xFF\xFE\xC3", 3));
 }
 

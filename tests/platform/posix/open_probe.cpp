@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const unsigned long result = zelvan::PosixShell().Open(argv[1], argc > 2 ? argv[2] : "");
-  std::printf("%lu\n", result);
+  const zelvan::OpenOutcome outcome = zelvan::PosixShell().Open(argv[1], argc > 2 ? argv[2] : "");
+  const char* names[] = {"started", "not found", "no program for type", "refused"};
+  std::printf("%s\n", names[static_cast<int>(outcome)]);
   return 0;
 }

@@ -73,7 +73,7 @@ TEST_F(PosixFolderSearchTest, ListsRealFolderAsRows) {
       std::vector<std::string_view>{folder / "ALPS.txt", "other"}, text);
   // A doubled separator typed by the user collapses in the built paths.
   const std::string typed = folder.path() + "//al";
-  const auto rows = RefreshCommandList(typed, RowSources{history, search, paths, text, 481, 9});
+  const auto rows = BuildSuggestionRows(typed, RowSources{history, search, paths, text, 481, 9});
   Names full;
   for (std::size_t i = 0; i < rows->size(); ++i) full.emplace_back(rows->FullText(i));
   EXPECT_EQ(full, (Names{folder / "alink", folder / "Alpha", folder / "alpine", folder / "alpaca",

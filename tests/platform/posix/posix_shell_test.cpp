@@ -55,7 +55,7 @@ class PosixShellTest : public ::testing::Test {
 };
 
 TEST_F(PosixShellTest, StartsProgramWithQuotedArgumentsAndNoExpansion) {
-  EXPECT_GT(shell.Open(kProbe, " one 'two words' \"$HOME\" * ~ `id`"), 32u);
+  EXPECT_EQ(shell.Open(kProbe, " one 'two words' \"$HOME\" * ~ `id`"), OpenOutcome::Started);
   EXPECT_EQ(AwaitReport(report), Args({"one", "two words", "$HOME", "*", "~", "`id`"}));
 }
 
@@ -79,7 +79,7 @@ TEST(SplitParameters, HashIsAnOrdinaryCharacterAndQuotingRulesHold) {
 }
 
 TEST_F(PosixShellTest, HashInParametersReachesTheProgram) {
-  EXPECT_GT(shell.Open(kProbe, " song #1.mp3 --volume 5"), 32u);
+  EXPECT_EQ(shell.Open(kProbe, " song #1.mp3 --volume 5"), OpenOutcome::Started);
   EXPECT_EQ(AwaitReport(report), Args({"song", "#1.mp3", "--volume", "5"}));
 }
 
@@ -89,13 +89,14 @@ TEST_F(PosixShellTest, ExecuteOnlyBinaryRunsByItsPath) {
   WriteText(binary, ReadText(kProbe));
   chmod(binary.c_str(), 0111);
   const std::string answer = testing::InChildProcess(
-      [&] { return std::to_string(PosixShell().Open(binary, " x")); }, true);
-  EXPECT_EQ(answer, std::to_string(PosixShell::kStarted));
+      [&] { return std::to_string(PosixShell().Open(binary, " x") == OpenOutcome::Started); },
+      true);
+  EXPECT_EQ(answer, "1");
   EXPECT_EQ(AwaitReport(report), Args({"x"}));
 }
 
 TEST_F(PosixShellTest, BlankParametersGiveNoArguments) {
-  EXPECT_GT(shell.Open(kProbe, " "), 32u);
+  EXPECT_EQ(shell.Open(kProbe, " "), OpenOutcome::Started);
   EXPECT_EQ(AwaitReport(report), Args({}));
 }
 
@@ -105,17 +106,17 @@ TEST_F(PosixShellTest, FindsProgramsOnPath) {
   symlink(kProbe.c_str(), (bin + "/zelvan-probe").c_str());
   const std::string oldPath = std::getenv("PATH");
   setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
-  const unsigned long result = shell.Open("zelvan-probe", " x");
+  const OpenOutcome outcome = shell.Open("zelvan-probe", " x");
   setenv("PATH", oldPath.c_str(), 1);
-  EXPECT_GT(result, 32u);
+  EXPECT_EQ(outcome, OpenOutcome::Started);
   EXPECT_EQ(AwaitReport(report), Args({"x"}));
 }
 
 TEST_F(PosixShellTest, RefusesWhatItCannotOpen) {
-  EXPECT_EQ(shell.Open("", ""), 2u);
-  EXPECT_EQ(shell.Open("", " " + kProbe), 2u);
-  EXPECT_EQ(shell.Open("zelvan-no-such-program", ""), 2u);
-  EXPECT_EQ(shell.Open(kProbe, " 'unbalanced"), 2u);
+  EXPECT_EQ(shell.Open("", ""), OpenOutcome::NotFound);
+  EXPECT_EQ(shell.Open("", " " + kProbe), OpenOutcome::NotFound);
+  EXPECT_EQ(shell.Open("zelvan-no-such-program", ""), OpenOutcome::NotFound);
+  EXPECT_EQ(shell.Open(kProbe, " 'unbalanced"), OpenOutcome::NotFound);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   struct stat info {};
   EXPECT_NE(stat(report.c_str(), &info), 0) << "a refused command started the program";
@@ -148,7 +149,8 @@ class DefaultApplicationTest : public ::testing::Test {
   }
 
   // Runs the open in a fresh process that sees only the test's desktop.
-  unsigned long OpenInDesktop(const std::string& file, const std::string& parameters = "") {
+  // What came of it: "started", "not found", "no program for type" or "refused".
+  std::string OpenInDesktop(const std::string& file, const std::string& parameters = "") {
     const std::string data = "XDG_DATA_HOME=" + (folder / "data");
     const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
     const std::string home = "HOME=" + (folder / "home");
@@ -168,10 +170,11 @@ class DefaultApplicationTest : public ::testing::Test {
     if (!g_spawn_sync(nullptr, const_cast<char**>(argv), const_cast<char**>(env),
                       G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &output, nullptr, &status,
                       nullptr)) {
-      return 0;
+      return "not run";
     }
-    const unsigned long result = std::strtoul(output, nullptr, 10);
+    std::string result(output);
     g_free(output);
+    while (!result.empty() && result.back() == '\n') result.pop_back();
     return result;
   }
 
@@ -182,7 +185,7 @@ class DefaultApplicationTest : public ::testing::Test {
 TEST_F(DefaultApplicationTest, ExistingFileOpensWithItsApplication) {
   const std::string notes = folder / "notes.txt";
   WriteText(notes, "hello\n");
-  EXPECT_GT(OpenInDesktop(notes), 32u);
+  EXPECT_EQ(OpenInDesktop(notes), "started");
   const std::string text = AwaitReport(report);
   // GIO hands a local file to the handler as its path.
   EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
@@ -193,7 +196,7 @@ TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
   const std::string notes = folder / "notes.txt";  // no "#!": the shell would run it as a script
   WriteText(notes, "touch " + ran + "\n");
   chmod(notes.c_str(), 0755);
-  EXPECT_GT(OpenInDesktop(notes), 32u);
+  EXPECT_EQ(OpenInDesktop(notes), "started");
   const std::string text = AwaitReport(report);
   EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
   struct stat info {};
@@ -202,7 +205,7 @@ TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
   const std::string script = folder / "script";
   WriteText(script, "#!/bin/sh\ntouch \"$1\"\n");
   chmod(script.c_str(), 0755);
-  EXPECT_GT(OpenInDesktop(script, " " + ran), 32u);
+  EXPECT_EQ(OpenInDesktop(script, " " + ran), "started");
   for (int i = 0; i < 500 && stat(ran.c_str(), &info) != 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -210,16 +213,16 @@ TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
 }
 
 TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {
-  EXPECT_GT(OpenInDesktop("zelvanprobe://hello/world"), 32u);
+  EXPECT_EQ(OpenInDesktop("zelvanprobe://hello/world"), "started");
   EXPECT_NE(AwaitReport(report).find("arg=zelvanprobe://hello/world"), std::string::npos);
   std::remove(report.c_str());
-  EXPECT_GT(OpenInDesktop("www.example.com/page"), 32u);
+  EXPECT_EQ(OpenInDesktop("www.example.com/page"), "started");
   EXPECT_NE(AwaitReport(report).find("arg=http://www.example.com/page"), std::string::npos);
 }
 
 TEST_F(DefaultApplicationTest, SchemeWithoutHandlerFails) {
-  EXPECT_LE(OpenInDesktop("zelvan-unhandled://x"), 32u);
-  EXPECT_EQ(OpenInDesktop("plain-word-that-is-nothing"), 2u);
+  EXPECT_EQ(OpenInDesktop("zelvan-unhandled://x"), "no program for type");
+  EXPECT_EQ(OpenInDesktop("plain-word-that-is-nothing"), "not found");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class Win32FolderSearchTest : public ::testing::Test {
     SetFileAttributesA((folder / "TOP.sys").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   }
   Names Rows(const std::string& text) {
-    const auto rows = RefreshCommandList(
+    const auto rows = BuildSuggestionRows(
         text, RowSources{std::make_shared<const HistoryList>(), search, paths, ansi, 481, 9});
     Names names;
     for (std::size_t i = 0; i < rows->size(); ++i) names.emplace_back(rows->FullText(i));

@@ -8,40 +8,43 @@
 
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
+#include "ui/pointer_tracker.h"
+#include "ui/win32/gdi_object.h"
 #include "ui/win32/tray_icon.h"
-#include "ui/window_drag.h"
 
 namespace zelvan {
 
 // The launcher window: a borderless blue popup with the suggestion list above the command box,
 // a drag surface around them, an "x" that hides it, and the notification-area icon. It is the
 // controller's view and carries out what the controller decides.
-class TfrmMain final : public LauncherView {
+class LauncherWindow final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
+  // Running copies of every version find each other by this name (`zelvan --show`), so it
+  // stays what the first version called it.
   static constexpr const char* kClassName = "TfrmMain";
   // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
   static constexpr UINT kShowRequest = WM_APP + 2;
 
-  // Creates the window hidden, with its controls and the tray icon in place.
-  TfrmMain(HINSTANCE instance, const ControllerServices& services);
-  ~TfrmMain() override;
-  TfrmMain(const TfrmMain&) = delete;
-  TfrmMain& operator=(const TfrmMain&) = delete;
+  // Creates the window hidden, with its controls and the tray icon in place; throws
+  // std::runtime_error, with the system's reason, when the window cannot be made.
+  LauncherWindow(HINSTANCE instance, const ControllerServices& services);
+  ~LauncherWindow() override;
+  LauncherWindow(const LauncherWindow&) = delete;
+  LauncherWindow& operator=(const LauncherWindow&) = delete;
 
   HWND hwnd() const { return hwnd_; }
   InputController& controller() { return controller_; }
-  WindowDrag& drag() { return drag_; }
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
 
   // Shows the window (centred at its first show) and brings it to the front with the keyboard.
-  void WMHotKey();
-  void mnuShowClick() { WMHotKey(); }
-  void mnuHideClick() { Hide(); }
-  void mnuCloseClick() { DestroyWindow(hwnd_); }
-  void Label1Click() { Hide(); }
+  void OnHotKey();
+  void OnShowMenu() { OnHotKey(); }
+  void OnHideMenu() { Hide(); }
+  void OnCloseMenu() { DestroyWindow(hwnd_); }
+  void OnCloseMarkClick() { Hide(); }
 
   // LauncherView
   std::string BoxText() const override;
@@ -63,6 +66,7 @@ class TfrmMain final : public LauncherView {
   LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
   bool HandleMouse(UINT message, LPARAM lParam);
 
+  void CreateFontsAndBrush();
   void CreateControls();
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
@@ -71,14 +75,14 @@ class TfrmMain final : public LauncherView {
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
-  HWND edCommand_ = nullptr;
-  HWND lstCommands_ = nullptr;
+  HWND commandBox_ = nullptr;
+  HWND suggestionList_ = nullptr;
   HWND tooltip_ = nullptr;
   WNDPROC editProc_ = nullptr;
   WNDPROC listProc_ = nullptr;
-  HFONT listFont_ = nullptr;
-  HFONT labelFont_ = nullptr;
-  HBRUSH blueBrush_ = nullptr;
+  GdiObject<HFONT> listFont_;
+  GdiObject<HFONT> closeMarkFont_;
+  GdiObject<HBRUSH> blueBrush_;
   HICON icon_ = nullptr;
   std::unique_ptr<TrayIcon> trayIcon_;
 
@@ -86,12 +90,11 @@ class TfrmMain final : public LauncherView {
   int charWidth_ = 9;
   bool shownOnce_ = false;
   bool swallowChar_ = false;  // the character of a key the controller consumed
-  bool labelPressed_ = false;
   HWND lastFocus_ = nullptr;
 
   InputController controller_;
   std::shared_ptr<const SuggestionRows> rows_;
-  WindowDrag drag_;
+  PointerTracker pointer_;
 };
 
 }  // namespace zelvan

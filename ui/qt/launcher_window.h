@@ -8,7 +8,7 @@
 
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
-#include "ui/window_drag.h"
+#include "ui/pointer_tracker.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,14 +23,12 @@ class RowsModel;
 // The launcher window: a frameless blue window with the suggestion list above the command
 // box, a drag surface around them, an "x" that hides it, and the tray icon. It is the
 // controller's view and carries out what the controller decides.
-class TfrmMain final : public QWidget, public LauncherView {
+class LauncherWindow final : public QWidget, public LauncherView {
  public:
-  explicit TfrmMain(const ControllerServices& services);
-  ~TfrmMain() override;
+  explicit LauncherWindow(const ControllerServices& services);
+  ~LauncherWindow() override;
 
   InputController& controller() { return controller_; }
-  WindowDrag& drag() { return drag_; }
-  QSystemTrayIcon& trayIcon() { return *trayIcon_; }
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
@@ -38,11 +36,11 @@ class TfrmMain final : public QWidget, public LauncherView {
   void ShowMessage(const QString& text, bool asError);
 
   // Shows the window (centred at its first show) and brings it to the front with the keyboard.
-  void WMHotKey();
-  void mnuShowClick() { WMHotKey(); }
-  void mnuHideClick() { Hide(); }
-  void mnuCloseClick();
-  void Label1Click() { Hide(); }
+  void OnHotKey();
+  void OnShowMenu() { OnHotKey(); }
+  void OnHideMenu() { Hide(); }
+  void OnCloseMenu();
+  void OnCloseMarkClick() { Hide(); }
 
   // LauncherView
   std::string BoxText() const override;
@@ -77,24 +75,19 @@ class TfrmMain final : public QWidget, public LauncherView {
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
-  bool programSelects_ = false;  // selection changes made here raise no click
-  bool clickHandled_ = false;    // the press being handled already raised the click
-  bool labelPressed_ = false;
-  Qt::MouseButton dragButton_ = Qt::NoButton;
-  QPoint pressGlobal_;
-  QPoint pressWindow_;
-  std::string copiedBytes_;  // the last text the program put in the box, as bytes
-  QString copiedShown_;      // and as the box shows it
+  bool programSelects_ = false;  // selection changes made here are the program's
+  std::string copiedBytes_;      // the last text the program put in the box, as bytes
+  QString copiedShown_;          // and as the box shows it
 
-  QLineEdit* edCommand_ = nullptr;
-  QListView* lstCommands_ = nullptr;
-  QLabel* Label1_ = nullptr;
+  QLineEdit* commandBox_ = nullptr;
+  QListView* suggestionList_ = nullptr;
+  QLabel* closeMark_ = nullptr;
   RowsModel* model_ = nullptr;
   QMenu* menu_ = nullptr;
   QSystemTrayIcon* trayIcon_ = nullptr;
 
   InputController controller_;
-  WindowDrag drag_;
+  PointerTracker pointer_;
 };
 
 }  // namespace zelvan

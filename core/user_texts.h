@@ -1,0 +1,49 @@
+#pragma once
+
+// Every text the user reads, in one place, for both programs. UTF-8.
+
+namespace zelvan::texts {
+
+// The window's caption, the tray icon's tooltip and the caption of every message box.
+inline constexpr const char* kProgramName = "Zelvan";
+
+// The question before a history entry is deleted.
+inline constexpr const char* kDeletePrompt =
+    "Do you really want to delete current command from history?";
+
+// The tray icon's menu.
+inline constexpr const char* kShowItem = "Show";
+inline constexpr const char* kHideItem = "Hide";
+inline constexpr const char* kCloseItem = "Close";
+
+// The mark in the window's corner that hides it, and its tooltip.
+inline constexpr const char* kCloseMarkText = "x";
+inline constexpr const char* kCloseMarkHint = "Quit";
+
+// Shown when Alt+Space cannot be had: "Registering the hot keys Alt+Space failed", in Russian,
+// the language the launcher first spoke to its users in.
+inline constexpr const char* kHotKeyFailed =
+    "Не удалось зарегистрировать горячие кнопки: альт+пробел";
+
+// The description the desktop shows beside the launcher's global shortcut.
+inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
+
+// The history file's errors; the path and the system's description follow the first two.
+inline constexpr const char* kCannotOpenFile = "Cannot open file ";
+inline constexpr const char* kCannotCreateFile = "Cannot create file ";
+inline constexpr const char* kStreamWriteError = "Stream write error";
+
+// The command line's answers.
+inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";
+inline constexpr const char* kHelp =
+    "usage: zelvan [--show | --help | --version]\n"
+    "\n"
+    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command, a path or an\n"
+    "address and press Enter.\n"
+    "\n"
+    "  --show     show the window of the copy that runs (or start one and show it); bind this\n"
+    "             to a key where the desktop keeps Alt+Space for itself\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
+}  // namespace zelvan::texts

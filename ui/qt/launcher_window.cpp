@@ -1,0 +1,414 @@
+#include "ui/qt/launcher_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <limits>
+#include <optional>
+
+#include "core/suggestion_rows.h"
+#include "core/user_texts.h"
+#include "ui/error_report.h"
+#include "ui/qt/rows_model.h"
+#include "ui/window_layout.h"
+
+namespace zelvan {
+
+namespace {
+
+const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
+const QString kCaption = QString::fromUtf8(texts::kProgramName);
+
+QRect ToQRect(const layout::Rect& rect) {
+  return QRect(rect.left, rect.top, rect.width, rect.height);
+}
+
+// Courier New where installed, else a bold monospace of the same metrics, else the system's.
+QFont ListFont(int pixelHeight) {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setBold(true);
+  font.setPixelSize(pixelHeight);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setBold(true);
+    font.setPixelSize(pixelHeight);
+  }
+  return font;
+}
+
+QString FromBytes(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Whether Qt shows the tray icon through a StatusNotifierItem host (KDE, AppIndicator).
+bool StatusNotifierTray() {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() &&
+         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
+  return {(modifiers & Qt::ShiftModifier) != 0, (modifiers & Qt::ControlModifier) != 0,
+          (modifiers & Qt::AltModifier) != 0};
+}
+
+Key KeyOf(int qtKey) {
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return Key::Enter;
+    case Qt::Key_Escape:
+      return Key::Escape;
+    case Qt::Key_Up:
+      return Key::Up;
+    case Qt::Key_Down:
+      return Key::Down;
+    case Qt::Key_Delete:
+      return Key::Delete;
+    default:
+      return Key::Other;
+  }
+}
+
+std::optional<PointerButton> ButtonOf(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return PointerButton::Left;
+    case Qt::RightButton:
+      return PointerButton::Right;
+    case Qt::MiddleButton:
+      return PointerButton::Middle;
+    default:
+      return std::nullopt;
+  }
+}
+
+ScreenPoint ScreenPointOf(const QPoint& point) { return {point.x(), point.y()}; }
+
+}  // namespace
+
+LauncherWindow::LauncherWindow(const ControllerServices& services)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controller_(*this, services) {
+  setWindowTitle(kCaption);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
+  setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
+  CreateControls();
+  CreateTrayIcon();
+}
+
+LauncherWindow::~LauncherWindow() = default;
+
+int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
+
+void LauncherWindow::CreateControls() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, kBlue);
+  palette.setColor(QPalette::Base, kBlue);
+  palette.setColor(QPalette::Text, Qt::white);
+  palette.setColor(QPalette::WindowText, Qt::white);
+  setPalette(palette);
+  setAutoFillBackground(false);
+
+  const QFont listFont = ListFont(Scaled(layout::kListFontHeight));
+  charWidth_ = QFontMetrics(listFont).horizontalAdvance(QString::fromLatin1(layout::kSizeProbe));
+
+  closeMark_ = new QLabel(QString::fromUtf8(texts::kCloseMarkText), this);
+  QFont labelFont(QStringLiteral("MS Sans Serif"));
+  labelFont.setStyleHint(QFont::SansSerif);
+  labelFont.setBold(true);
+  labelFont.setPixelSize(Scaled(layout::kCloseMarkFontHeight));
+  closeMark_->setFont(labelFont);
+  closeMark_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  closeMark_->setGeometry(ToQRect(layout::Scale(layout::kCloseMark, dpi_)));
+  closeMark_->setToolTip(QString::fromUtf8(texts::kCloseMarkHint));
+  closeMark_->installEventFilter(this);
+
+  model_ = new RowsModel(this);
+  model_->SetRowHeight(Scaled(layout::kRowHeight));
+  suggestionList_ = new QListView(this);
+  suggestionList_->setModel(model_);
+  suggestionList_->setUniformItemSizes(true);
+  suggestionList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  suggestionList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  suggestionList_->setFocusPolicy(Qt::TabFocus);
+  // Rows come shortened where they must be; the rest are clipped at the edge, never elided.
+  suggestionList_->setTextElideMode(Qt::ElideNone);
+  suggestionList_->setFont(listFont);
+  suggestionList_->setFrameShape(QFrame::NoFrame);
+  suggestionList_->setStyleSheet(QStringLiteral("QListView { border: 1px solid black; }"));
+  suggestionList_->setGeometry(ToQRect(layout::Scale(layout::kSuggestionList, dpi_)));
+  suggestionList_->setPalette(palette);
+  suggestionList_->installEventFilter(this);
+  suggestionList_->viewport()->installEventFilter(this);
+
+  commandBox_ = new QLineEdit(this);
+  commandBox_->setFont(listFont);
+  commandBox_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
+  commandBox_->setStyleSheet(QStringLiteral(
+      "QLineEdit { border: 1px solid black; background: rgb(102, 136, 223); color: white; }"));
+  commandBox_->setGeometry(ToQRect(layout::Scale(layout::kCommandBox, dpi_)));
+  commandBox_->installEventFilter(this);
+  setTabOrder(commandBox_, suggestionList_);
+
+  connect(commandBox_, &QLineEdit::textChanged, this,
+          [this] { Guarded([this] { controller_.OnBoxTextChanged(); }); });
+  connect(suggestionList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const ChangedBy by = programSelects_ ? ChangedBy::Program : ChangedBy::User;
+    Guarded([this, by] { controller_.OnListSelectionChanged(by); });
+  });
+  connect(suggestionList_, &QListView::clicked, this,
+          [this] { Guarded([this] { controller_.OnListClicked(); }); });
+  commandBox_->setFocus();
+}
+
+void LauncherWindow::CreateTrayIcon() {
+  menu_ = new QMenu(this);
+  connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
+          [this] { OnShowMenu(); });
+  connect(menu_->addAction(QString::fromUtf8(texts::kHideItem)), &QAction::triggered, this,
+          [this] { OnHideMenu(); });
+  menu_->addSeparator();
+  connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
+          [this] { OnCloseMenu(); });
+
+  trayIcon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
+  trayIcon_->setToolTip(kCaption);
+  trayIcon_->setContextMenu(menu_);
+  connect(trayIcon_, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            // Hosts that speak StatusNotifierItem report single clicks only.
+            if (reason == QSystemTrayIcon::DoubleClick ||
+                (reason == QSystemTrayIcon::Trigger && StatusNotifierTray())) {
+              OnShowMenu();
+            }
+          });
+  trayIcon_->show();
+}
+
+void LauncherWindow::OnCloseMenu() {
+  trayIcon_->hide();
+  QApplication::quit();
+}
+
+// Closing the window (Alt+F4, the window manager's close) ends the program, as Close does; the
+// "x" in the corner only hides it.
+void LauncherWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  OnCloseMenu();
+}
+
+void LauncherWindow::Guarded(const std::function<void()>& handler) {
+  RunReportingErrors(handler,
+                     [this](const std::string& text) { ShowMessage(FromBytes(text), true); });
+}
+
+void LauncherWindow::ShowMessage(const QString& text, bool asError) {
+  QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
+                  QMessageBox::Ok, this);
+  box.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    box.move(screen->geometry().center() - box.rect().center());
+  }
+  box.exec();
+  TakeKeyboardBack();
+}
+
+// With no window manager, or focus following the mouse, the keyboard would stay where the
+// closed box left it; the launcher takes it back, as the owner of a message box does on Windows.
+void LauncherWindow::TakeKeyboardBack() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+  if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// --- Showing and hiding ---
+
+void LauncherWindow::OnHotKey() {
+  if (!isVisible()) {
+    if (!shownOnce_) {
+      const QScreen* screen = QGuiApplication::primaryScreen();
+      const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+      const auto origin =
+          layout::CentredOrigin(desktop.width(), desktop.height(), width(), height());
+      move(origin.left, origin.top);
+    }
+    shownOnce_ = true;
+    show();
+  }
+  TakeKeyboardBack();
+}
+
+// --- The view ---
+
+// A row copied into the box runs with its own bytes, also those that are not valid UTF-8 and
+// show as U+FFFD, until the text in the box is changed.
+std::string LauncherWindow::BoxText() const {
+  const QString shown = commandBox_->text();
+  return shown == copiedShown_ ? copiedBytes_ : shown.toStdString();
+}
+
+// QLineEdit raises textChanged inside this call.
+void LauncherWindow::SetBoxText(const std::string& text) {
+  copiedBytes_ = text;
+  copiedShown_ = FromBytes(text);
+  commandBox_->setText(copiedShown_);
+}
+
+void LauncherWindow::PutCaretAtEnd() { commandBox_->end(false); }
+
+void LauncherWindow::FocusBox() {
+  const bool fromList = suggestionList_->hasFocus();
+  commandBox_->setFocus(Qt::OtherFocusReason);
+  if (fromList) commandBox_->selectAll();
+}
+
+void LauncherWindow::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
+  const ViewRule rule = rows->viewRule();
+  programSelects_ = true;
+  model_->SetRows(std::move(rows));
+  if (rule == ViewRule::ShowLastRow) suggestionList_->scrollToBottom();
+  if (rule == ViewRule::ShowFirstRow) suggestionList_->scrollToTop();
+  suggestionList_->selectionModel()->clear();
+  programSelects_ = false;
+}
+
+int LauncherWindow::SelectedIndex() const {
+  const QModelIndexList selected = suggestionList_->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void LauncherWindow::SelectRow(int index) {
+  programSelects_ = true;
+  const QModelIndex row = model_->index(index);
+  suggestionList_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+  suggestionList_->scrollTo(row);
+  programSelects_ = false;
+}
+
+int LauncherWindow::ListWidth() const { return suggestionList_->width(); }
+
+bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
+  QMessageBox box(QMessageBox::Question, FromBytes(caption), FromBytes(text),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  const bool yes = box.exec() == QMessageBox::Yes;
+  TakeKeyboardBack();
+  return yes;
+}
+
+// --- Painting and the drag surface ---
+
+void LauncherWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kBlue);
+  const QRect shape = ToQRect(layout::Scale(layout::kDragSurface, dpi_));
+  painter.setPen(Qt::black);
+  painter.drawRect(shape.adjusted(0, 0, -1, -1));
+}
+
+void LauncherWindow::mousePressEvent(QMouseEvent* event) {
+  const auto button = ButtonOf(event->button());
+  if (!button) return;
+  const QPoint at = event->position().toPoint();
+  pointer_.Press(*button, AreaAt(at.x(), at.y(), dpi_),
+                 ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
+}
+
+void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {
+  const PointerAction action = pointer_.Move(ScreenPointOf(event->globalPosition().toPoint()));
+  if (action.kind == PointerAction::Kind::MoveWindowTo) move(action.to.x, action.to.y);
+}
+
+// Qt keeps the mouse for the window while a button is down, so the release arrives here.
+void LauncherWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (const auto button = ButtonOf(event->button())) {
+    pointer_.Release(*button, WindowArea::Elsewhere);
+  }
+}
+
+bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == closeMark_ &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (const auto button = ButtonOf(mouse->button())) {
+      if (event->type() == QEvent::MouseButtonPress) {
+        pointer_.Press(*button, WindowArea::CloseMark,
+                       ScreenPointOf(mouse->globalPosition().toPoint()), ScreenPointOf(pos()));
+      } else {
+        const bool over = closeMark_->rect().contains(mouse->position().toPoint());
+        if (pointer_.Release(*button, over ? WindowArea::CloseMark : WindowArea::Elsewhere).kind ==
+            PointerAction::Kind::HideWindow) {
+          OnCloseMarkClick();
+        }
+      }
+    }
+    return true;
+  }
+  if (watched == suggestionList_->viewport()) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        if (HandleListMouse(static_cast<QMouseEvent*>(event))) return true;
+        break;
+      default:
+        break;
+    }
+  }
+  if ((watched == commandBox_ || watched == suggestionList_) && event->type() == QEvent::KeyPress) {
+    return HandleKey(watched, static_cast<QKeyEvent*>(event));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The list's mouse, as in a standard list: only the left button selects, copies or focuses,
+// and a double click anywhere in the list runs. Tells whether the list must not see the event.
+bool LauncherWindow::HandleListMouse(const QMouseEvent* mouse) {
+  const bool move = mouse->type() == QEvent::MouseMove;
+  const bool otherButton =
+      move ? mouse->buttons() != Qt::NoButton && (mouse->buttons() & Qt::LeftButton) == 0
+           : mouse->button() != Qt::LeftButton;
+  if (otherButton) return true;
+  if (mouse->type() == QEvent::MouseButtonDblClick) {
+    Guarded([this] { controller_.OnListDoubleClick(); });
+    return true;
+  }
+  if (mouse->type() != QEvent::MouseButtonPress) return false;
+  suggestionList_->setFocus(Qt::MouseFocusReason);  // the list's policy leaves clicks out
+  controller_.OnListPressed();
+  // A press below the last row keeps the selection, for the double click that may follow.
+  return !suggestionList_->indexAt(mouse->position().toPoint()).isValid();
+}
+
+// Every key-down reaches the controller before the control; a consumed key stops here.
+bool LauncherWindow::HandleKey(QObject* control, QKeyEvent* event) {
+  const Key key = KeyOf(event->key());
+  if (key == Key::Other) return false;
+  const Modifiers modifiers = ModifiersOf(event->modifiers());
+  bool consumed = false;
+  Guarded([&] {
+    consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
+                                      : controller_.OnListKey(key, modifiers);
+  });
+  return consumed;
+}
+
+}  // namespace zelvan

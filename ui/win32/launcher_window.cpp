@@ -1,0 +1,497 @@
+#include "ui/win32/launcher_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/suggestion_rows.h"
+#include "core/user_texts.h"
+#include "platform/win32/system_error_text.h"
+#include "ui/error_report.h"
+#include "ui/window_layout.h"
+
+namespace zelvan {
+
+namespace {
+
+constexpr int kEditId = 1;
+constexpr int kListId = 2;
+const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
+const COLORREF kWhite = RGB(255, 255, 255);
+
+LauncherWindow* WindowOf(HWND hwnd) {
+  return reinterpret_cast<LauncherWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+Modifiers CurrentModifiers() {
+  return {GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+}
+
+Key KeyOf(WPARAM virtualKey) {
+  switch (virtualKey) {
+    case VK_RETURN:
+      return Key::Enter;
+    case VK_ESCAPE:
+      return Key::Escape;
+    case VK_UP:
+      return Key::Up;
+    case VK_DOWN:
+      return Key::Down;
+    case VK_DELETE:
+      return Key::Delete;
+    default:
+      return Key::Other;
+  }
+}
+
+[[noreturn]] void ThrowWindowError(const char* step) {
+  throw std::runtime_error(std::string(step) + ": " + SystemErrorText(GetLastError()));
+}
+
+}  // namespace
+
+LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& services)
+    : instance_(instance),
+      controller_(*this, services),
+      rows_(std::make_shared<const SuggestionRows>()) {
+  icon_ = LoadIconA(instance, MAKEINTRESOURCEA(1));
+  if (!icon_) icon_ = LoadIcon(nullptr, IDI_APPLICATION);
+
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = &LauncherWindow::WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon_;
+  windowClass.hIconSm = icon_;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = LauncherWindow::kClassName;
+  if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    ThrowWindowError("Cannot register the window class");
+  }
+
+  HDC screen = GetDC(nullptr);
+  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  CreateFontsAndBrush();
+
+  // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
+  // The window procedure learns which window object it serves from WM_NCCREATE.
+  if (!CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, texts::kProgramName,
+                       WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
+                       Scaled(layout::kWindowHeight), nullptr, nullptr, instance, this)) {
+    ThrowWindowError("Cannot create the window");
+  }
+  CreateControls();
+  trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
+}
+
+LauncherWindow::~LauncherWindow() {
+  trayIcon_.reset();
+  if (IsWindow(hwnd_)) DestroyWindow(hwnd_);
+}
+
+int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
+
+void LauncherWindow::CreateFontsAndBrush() {
+  blueBrush_ = GdiObject<HBRUSH>(CreateSolidBrush(kBlue));
+  // Courier New where installed; otherwise the font mapper picks a fixed-pitch face.
+  listFont_ =
+      GdiObject<HFONT>(CreateFontA(-Scaled(layout::kListFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE,
+                                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                   DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier New"));
+  closeMarkFont_ = GdiObject<HFONT>(
+      CreateFontA(-Scaled(layout::kCloseMarkFontHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
+}
+
+void LauncherWindow::CreateControls() {
+  // The width of one character of the list font: every row is measured by it.
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, listFont_.get());
+  SIZE size{};
+  GetTextExtentPoint32A(dc, layout::kSizeProbe, 1, &size);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  charWidth_ = size.cx;
+
+  const auto list = layout::Scale(layout::kSuggestionList, dpi_);
+  suggestionList_ =
+      CreateWindowExA(0, "LISTBOX", "",
+                      WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                          LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
+                      list.left, list.top, list.width, list.height, hwnd_,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListId)), instance_, nullptr);
+  SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
+
+  const auto edit = layout::Scale(layout::kCommandBox, dpi_);
+  commandBox_ = CreateWindowExA(
+      0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
+      edit.top, edit.width, edit.height, hwnd_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
+  SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
+  for (HWND control : {commandBox_, suggestionList_}) {
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), FALSE);
+    SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
+  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+      suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
+
+  // The tooltip of the "x".
+  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
+                             nullptr, instance_, nullptr);
+  TTTOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_SUBCLASS;
+  tool.hwnd = hwnd_;
+  tool.uId = 1;
+  const auto label = layout::Scale(layout::kCloseMark, dpi_);
+  tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
+  tool.lpszText = const_cast<char*>(texts::kCloseMarkHint);
+  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void LauncherWindow::Guarded(const std::function<void()>& handler) {
+  RunReportingErrors(handler, [this](const std::string& text) {
+    MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
+  });
+}
+
+// --- Showing and hiding ---
+
+void LauncherWindow::CentreOnDesktop() {
+  RECT window{};
+  GetWindowRect(hwnd_, &window);
+  const int width = window.right - window.left;
+  const int height = window.bottom - window.top;
+  const auto origin = layout::CentredOrigin(GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                            GetSystemMetrics(SM_CYVIRTUALSCREEN), width, height);
+  SetWindowPos(hwnd_, nullptr, origin.left, origin.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void LauncherWindow::OnHotKey() {
+  if (!IsWindowVisible(hwnd_)) {
+    if (!shownOnce_) CentreOnDesktop();
+    shownOnce_ = true;
+    ShowWindow(hwnd_, SW_SHOW);
+  }
+  SetForegroundWindow(hwnd_);
+}
+
+void LauncherWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
+
+// --- The view ---
+
+std::string LauncherWindow::BoxText() const {
+  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(commandBox_)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextA(commandBox_, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The edit control raises EN_CHANGE inside this call.
+void LauncherWindow::SetBoxText(const std::string& text) {
+  SetWindowTextA(commandBox_, text.c_str());
+}
+
+void LauncherWindow::PutCaretAtEnd() {
+  const int length = GetWindowTextLengthA(commandBox_);
+  SendMessageA(commandBox_, EM_SETSEL, length, length);
+}
+
+void LauncherWindow::FocusBox() { SetFocus(commandBox_); }
+
+void LauncherWindow::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
+  rows_ = std::move(rows);
+  const auto count = static_cast<WPARAM>(rows_->size());
+  SendMessageA(suggestionList_, LB_SETCOUNT, count, 0);
+  switch (rows_->viewRule()) {
+    case ViewRule::ShowLastRow:
+      SendMessageA(suggestionList_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
+      break;
+    case ViewRule::ShowFirstRow:
+      SendMessageA(suggestionList_, LB_SETTOPINDEX, 0, 0);
+      break;
+    case ViewRule::None:
+      break;
+  }
+  SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  InvalidateRect(suggestionList_, nullptr, TRUE);
+}
+
+int LauncherWindow::SelectedIndex() const {
+  const LRESULT selected = SendMessageA(suggestionList_, LB_GETCURSEL, 0, 0);
+  return selected == LB_ERR ? -1 : static_cast<int>(selected);
+}
+
+void LauncherWindow::SelectRow(int index) {
+  SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int LauncherWindow::ListWidth() const {
+  RECT rect{};
+  GetWindowRect(suggestionList_, &rect);
+  return rect.right - rect.left;
+}
+
+bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
+  return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES;
+}
+
+// --- Painting ---
+
+void LauncherWindow::Paint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(hwnd_, &paint);
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  FillRect(dc, &client, blueBrush_.get());
+
+  const auto shape = layout::Scale(layout::kDragSurface, dpi_);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, blueBrush_.get());
+  Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+
+  const auto label = layout::Scale(layout::kCloseMark, dpi_);
+  RECT labelRect{label.left, label.top, label.left + label.width, label.top + label.height};
+  HGDIOBJ oldFont = SelectObject(dc, closeMarkFont_.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kWhite);
+  DrawTextA(dc, texts::kCloseMarkText, 1, &labelRect,
+            DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+  SelectObject(dc, oldFont);
+  EndPaint(hwnd_, &paint);
+}
+
+void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
+  RECT rect = item.rcItem;
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_.get());
+  if (item.itemID != static_cast<UINT>(-1) && item.itemID < rows_->size()) {
+    const std::string text = rows_->DisplayText(item.itemID);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kWhite);
+    HGDIOBJ oldFont = SelectObject(item.hDC, listFont_.get());
+    RECT textRect = rect;
+    textRect.left += 2;
+    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, oldFont);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &rect);
+}
+
+// --- Messages ---
+
+LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* window =
+        static_cast<LauncherWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+    window->hwnd_ = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  } else if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+  }
+  LauncherWindow* form = WindowOf(hwnd);
+  if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
+  return form->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetTextColor(dc, kWhite);
+      SetBkColor(dc, kBlue);
+      return reinterpret_cast<LRESULT>(blueBrush_.get());
+    }
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+          static_cast<UINT>(Scaled(layout::kRowHeight));
+      return TRUE;
+    case WM_DRAWITEM:
+      DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_COMMAND: {
+      const HWND control = reinterpret_cast<HWND>(lParam);
+      const UINT code = HIWORD(wParam);
+      if (control == commandBox_ && code == EN_CHANGE) {
+        Guarded([this] { controller_.OnBoxTextChanged(); });
+      } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
+        // The list box reports only the user's changes, never those of LB_SETCURSEL.
+        Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
+      } else if (control == suggestionList_ && code == LBN_DBLCLK) {
+        Guarded([this] { controller_.OnListDoubleClick(); });
+      }
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus == commandBox_ || focus == suggestionList_) lastFocus_ = focus;
+      } else {
+        // The first activation focuses the box; later ones the control that had the focus.
+        SetFocus(lastFocus_ ? lastFocus_ : commandBox_);
+      }
+      return 0;
+    case WM_HOTKEY:
+    case kShowRequest:
+      OnHotKey();
+      return 0;
+    case TrayIcon::kCommandMessage:
+      switch (static_cast<TrayIcon::Command>(wParam)) {
+        case TrayIcon::Command::Show:
+          OnShowMenu();
+          break;
+        case TrayIcon::Command::Hide:
+          OnHideMenu();
+          break;
+        case TrayIcon::Command::Close:
+          OnCloseMenu();
+          break;
+        case TrayIcon::Command::None:
+          break;
+      }
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      trayIcon_.reset();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      if (HandleMouse(message, lParam)) return 0;
+      return DefWindowProcA(hwnd_, message, wParam, lParam);
+  }
+}
+
+// The drag surface and the "x": the window takes the mouse while a drag lasts, so the release
+// that ends it arrives wherever it happens.
+bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
+  POINT pointer{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  const WindowArea area = AreaAt(pointer.x, pointer.y, dpi_);
+  ClientToScreen(hwnd_, &pointer);
+  const auto button = [&] {
+    switch (message) {
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONUP:
+        return PointerButton::Right;
+      case WM_MBUTTONDOWN:
+      case WM_MBUTTONUP:
+        return PointerButton::Middle;
+      default:
+        return PointerButton::Left;
+    }
+  };
+  PointerAction action;
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+      RECT window{};
+      GetWindowRect(hwnd_, &window);
+      action = pointer_.Press(button(), area, {pointer.x, pointer.y}, {window.left, window.top});
+      break;
+    }
+    case WM_MOUSEMOVE:
+      action = pointer_.Move({pointer.x, pointer.y});
+      break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      action = pointer_.Release(button(), area);
+      break;
+    case WM_CAPTURECHANGED:
+      pointer_.CaptureLost();
+      return true;
+    default:
+      return false;
+  }
+  switch (action.kind) {
+    case PointerAction::Kind::StartDrag:
+      SetCapture(hwnd_);
+      break;
+    case PointerAction::Kind::MoveWindowTo:
+      SetWindowPos(hwnd_, nullptr, action.to.x, action.to.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      break;
+    case PointerAction::Kind::EndDrag:
+      ReleaseCapture();
+      break;
+    case PointerAction::Kind::HideWindow:
+      OnCloseMarkClick();
+      break;
+    case PointerAction::Kind::None:
+      break;
+  }
+  return true;
+}
+
+LRESULT CALLBACK LauncherWindow::ControlProc(HWND control, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  return WindowOf(control)->HandleControlMessage(control, message, wParam, lParam);
+}
+
+// Every key-down reaches the controller before the control; Tab and Shift+Tab move the focus.
+LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  const WNDPROC original = control == commandBox_ ? editProc_ : listProc_;
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      swallowChar_ = false;
+      if (wParam == VK_TAB && message == WM_KEYDOWN) {
+        SetFocus(control == commandBox_ ? suggestionList_ : commandBox_);
+        swallowChar_ = true;
+        return 0;
+      }
+      const Key key = KeyOf(wParam);
+      const Modifiers modifiers = CurrentModifiers();
+      bool consumed = false;
+      Guarded([&] {
+        consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
+                                          : controller_.OnListKey(key, modifiers);
+      });
+      if (consumed) {
+        swallowChar_ = true;
+        return 0;
+      }
+      break;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+      if (swallowChar_) {
+        swallowChar_ = false;
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (control == commandBox_ && reinterpret_cast<HWND>(wParam) == suggestionList_) {
+        const LRESULT result = CallWindowProcA(original, control, message, wParam, lParam);
+        SendMessageA(commandBox_, EM_SETSEL, 0, -1);
+        return result;
+      }
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcA(original, control, message, wParam, lParam);
+}
+
+}  // namespace zelvan
