@@ -101,6 +101,13 @@ int main(int argc, char** argv) {
   const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
   zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
+  // Listening comes first, so that `zelvan --show` reaches this copy also while start-up's
+  // messages are up.
+  zelvan::ShowRequestServer showRequests(show);
+  if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(showRequests.problem()));
+  }
   zelvan::StartLauncher(window.controller(),
                         {// On Wayland the key is asked of the desktop portal, which answers later;
                          // an X11 grab there would not be global.
@@ -113,11 +120,6 @@ int main(int argc, char** argv) {
                          },
                          [&window] { ReportHotKeyFailure(window); },
                          [&window](const std::function<void()>& step) { window.Guarded(step); }});
-  zelvan::ShowRequestServer showRequests(show);
-  if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
-    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
-                 qPrintable(showRequests.problem()));
-  }
   if (action == zelvan::StartAction::Show) show(startToken);
   return QApplication::exec();
 }
