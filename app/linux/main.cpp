@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/command_line.h"
 #include "app/linux/clean_start.h"
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/show_request.h"
@@ -21,7 +22,6 @@
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
-#include "ui/command_line.h"
 #include "ui/qt/launcher_window.h"
 #include "ui/start_up.h"
 

@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-#include "ui/show_message.h"
+#include "app/common/show_message.h"
 
 namespace zelvan {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/command_line.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
 #include "core/user_texts.h"
@@ -20,7 +21,6 @@
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
-#include "ui/command_line.h"
 #include "ui/start_up.h"
 #include "ui/win32/launcher_window.h"
 

@@ -1,4 +1,4 @@
-#include "ui/show_message.h"
+#include "app/common/show_message.h"
 
 #include <gtest/gtest.h>
 
