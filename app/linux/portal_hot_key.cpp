@@ -3,8 +3,10 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
+#include <QDBusServiceWatcher>
+#include <QMetaType>
 
 #include <algorithm>
 #include <utility>
@@ -17,6 +19,15 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+// The shapes read from the portal: a request's handle, its Response (code and results), a
+// press, a change of the bound shortcuts, and the shortcut list those and BindShortcuts carry.
+const QLatin1String kHandleSignature("o");
+const QLatin1String kResponseSignature("ua{sv}");
+const QLatin1String kActivatedSignature("osta{sv}");
+const QLatin1String kShortcutsChangedSignature("oa(sa{sv})");
+const QLatin1String kShortcutListSignature("a(sa{sv})");
 
 // One entry of the portal's a(sa{sv}) shortcut lists.
 struct PortalShortcut {
@@ -46,10 +57,49 @@ QString RequestPath(const QDBusConnection& bus, const QString& token) {
   return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
-// The session handle is a string by the interface's word; some portals send an object path.
-QString HandleText(const QVariant& value) {
-  if (value.canConvert<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
-  return value.toString();
+// D-Bus's rule for an object path: "/" alone, or "/" before each of one or more non-empty
+// runs of ASCII letters, digits and underscores.
+bool IsObjectPath(const QString& text) {
+  if (text == QLatin1String("/")) return true;
+  if (!text.startsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('/'))) return false;
+  QChar previous;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool word = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                      (u >= u'0' && u <= u'9') || u == u'_';
+    if (!word && (u != u'/' || previous == QLatin1Char('/'))) return false;
+    previous = c;
+  }
+  return true;
+}
+
+// The session handle of CreateSession's results: a string by the interface's word, an object
+// path from some portals; empty when it is missing, of another type or no object path.
+QString SessionHandle(const QVariantMap& results) {
+  const QVariant handle = results.value(QStringLiteral("session_handle"));
+  QString path;
+  if (handle.metaType() == QMetaType::fromType<QString>()) path = handle.toString();
+  if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
+    path = handle.value<QDBusObjectPath>().path();
+  }
+  return IsObjectPath(path) ? path : QString();
+}
+
+// A shortcut list as D-Bus gave it, or nothing when it is not an a(sa{sv}): unpacking one of
+// another shape as that would read past what libdbus holds.
+std::optional<QList<PortalShortcut>> Shortcuts(const QVariant& value) {
+  if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+  const auto argument = value.value<QDBusArgument>();
+  if (argument.currentSignature() != kShortcutListSignature) return std::nullopt;
+  QList<PortalShortcut> shortcuts;
+  argument >> shortcuts;
+  return shortcuts;
+}
+
+bool HasOurs(const QList<PortalShortcut>& shortcuts) {
+  return std::any_of(shortcuts.cbegin(), shortcuts.cend(), [](const PortalShortcut& s) {
+    return s.id == QLatin1String(PortalHotKey::kShortcutId);
+  });
 }
 
 }  // namespace
@@ -66,9 +116,24 @@ PortalHotKey::PortalHotKey(QDBusConnection bus, std::function<void(const std::st
   qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
 
-void PortalHotKey::Register(std::function<void(bool)> done) {
-  done_ = std::move(done);
-  if (!bus_.isConnected()) return Finish(false);
+void PortalHotKey::Register(std::function<void(bool)> changed) {
+  changed_ = std::move(changed);
+  if (!bus_.isConnected()) return Tell(false);
+  // A session ends with the portal that made it: one that restarts knows nothing of ours.
+  auto* watcher =
+      new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+  connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          &PortalHotKey::PortalOwnerChanged);
+  // Slots that take the whole message get every shape, to check before reading it.
+  bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
+               SLOT(Activated(QDBusMessage)));
+  bus_.connect(kService, kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+               SLOT(ShortcutsChanged(QDBusMessage)));
+  Bind();
+}
+
+void PortalHotKey::Bind() {
+  Abandon();
   // Newer portals learn a program's name (that of its .desktop file) this way, before any
   // other call; older ones lack the interface, which changes nothing.
   QDBusMessage registry = QDBusMessage::createMethodCall(
@@ -84,7 +149,7 @@ void PortalHotKey::CheckInterface() {
       kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
   version << kInterface << QStringLiteral("version");
   Call(version, [this](const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage) return Finish(false);
+    if (reply.type() == QDBusMessage::ErrorMessage) return Fail();
     CreateSession();
   });
 }
@@ -92,24 +157,24 @@ void PortalHotKey::CheckInterface() {
 void PortalHotKey::Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then) {
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
-          [then = std::move(then)](QDBusPendingCallWatcher* reply) {
+          [this, attempt = attempt_, then = std::move(then)](QDBusPendingCallWatcher* reply) {
             reply->deleteLater();
-            then(reply->reply());
+            if (attempt == attempt_) then(reply->reply());
           });
 }
 
 void PortalHotKey::CreateSession() {
-  Request(QStringLiteral("CreateSession"), {},
-          {{QStringLiteral("session_handle_token"), QStringLiteral("zelvan")}},
-          SLOT(SessionCreated(uint, QVariantMap)));
+  // Each session has a name of its own, so that a late Closed of one cannot end the next.
+  const QString token =
+      ++sessions_ == 1 ? QStringLiteral("zelvan") : QStringLiteral("zelvan%1").arg(sessions_);
+  Request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
+          Step::kCreatingSession);
 }
 
-void PortalHotKey::SessionCreated(uint response, const QVariantMap& results) {
-  StopListening();
-  session_ = HandleText(results.value(QStringLiteral("session_handle")));
-  if (response != 0 || session_.isEmpty()) return Finish(false);
-  bus_.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
-               SLOT(Activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+void PortalHotKey::SessionCreated(const QVariantMap& results) {
+  const QString session = SessionHandle(results);
+  if (session.isEmpty()) return Fail();
+  FollowSession(session);
   BindShortcuts();
 }
 
@@ -121,70 +186,137 @@ void PortalHotKey::BindShortcuts() {
   Request(
       QStringLiteral("BindShortcuts"),
       {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()},
-      {}, SLOT(ShortcutsBound(uint, QVariantMap)));
+      {}, Step::kBinding);
 }
 
-void PortalHotKey::ShortcutsBound(uint response, const QVariantMap& results) {
+void PortalHotKey::ShortcutsBound(const QVariantMap& results) {
+  const auto shortcuts = Shortcuts(results.value(QStringLiteral("shortcuts")));
+  if (!shortcuts || !HasOurs(*shortcuts)) return Fail();
+  step_ = Step::kBound;
+  Tell(true);
+}
+
+void PortalHotKey::Responded(const QDBusMessage& response) {
+  if (response.path() != requestPath_) return;  // a request given up on
   StopListening();
-  if (response != 0) return Finish(false);
-  QList<PortalShortcut> bound;
-  const QVariant shortcuts = results.value(QStringLiteral("shortcuts"));
-  if (shortcuts.canConvert<QDBusArgument>()) {
-    shortcuts.value<QDBusArgument>() >> bound;
-  }
-  const bool ours = std::any_of(bound.cbegin(), bound.cend(), [](const PortalShortcut& s) {
-    return s.id == QLatin1String(kShortcutId);
-  });
-  Finish(ours);
+  const QList<QVariant> arguments = response.arguments();
+  if (response.signature() != kResponseSignature || arguments.at(0).toUInt() != 0) return Fail();
+  const auto results = qdbus_cast<QVariantMap>(arguments.at(1));
+  if (step_ == Step::kCreatingSession) return SessionCreated(results);
+  if (step_ == Step::kBinding) return ShortcutsBound(results);
 }
 
-void PortalHotKey::Activated(const QDBusObjectPath& session, const QString& shortcutId,
-                             qulonglong /*timestamp*/, const QVariantMap& options) {
-  if (session.path() != session_ || shortcutId != QLatin1String(kShortcutId)) return;
-  pressed_(options.value(QStringLiteral("activation_token")).toString().toStdString());
+void PortalHotKey::Activated(const QDBusMessage& signal) {
+  if (signal.signature() != kActivatedSignature || session_.isEmpty()) return;
+  const QList<QVariant> arguments = signal.arguments();
+  if (arguments.at(0).value<QDBusObjectPath>().path() != session_ ||
+      arguments.at(1).toString() != QLatin1String(kShortcutId)) {
+    return;
+  }
+  // A token that is not a string is none; the press still counts.
+  const QVariant token =
+      qdbus_cast<QVariantMap>(arguments.at(3)).value(QStringLiteral("activation_token"));
+  pressed_(token.metaType() == QMetaType::fromType<QString>() ? token.toString().toStdString()
+                                                              : std::string());
+}
+
+void PortalHotKey::ShortcutsChanged(const QDBusMessage& signal) {
+  if (signal.signature() != kShortcutsChangedSignature || step_ != Step::kBound) return;
+  const QList<QVariant> arguments = signal.arguments();
+  if (arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
+  // The desktop's settings may have taken the shortcut away, or given it back.
+  if (const auto shortcuts = Shortcuts(arguments.at(1))) Tell(HasOurs(*shortcuts));
+}
+
+void PortalHotKey::SessionClosed(const QDBusMessage& signal) {
+  // Its details are not read: that it came is the news, whatever its shape.
+  if (session_.isEmpty() || signal.path() != session_) return;
+  // A bound session that ends is made again; one that ends while it is being bound is the
+  // portal's answer, and asking again would ask the user again.
+  if (step_ == Step::kBound) return Bind();
+  Fail();
+}
+
+void PortalHotKey::PortalOwnerChanged(const QString& /*service*/, const QString& oldOwner,
+                                      const QString& newOwner) {
+  if (!oldOwner.isEmpty()) Abandon();  // the session went with the portal
+  if (!newOwner.isEmpty()) Bind();
 }
 
 void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVariantMap options,
-                           const char* slot) {
+                           Step step) {
   // The Response signal may come before the call's reply: listen on the path the portal will
   // use before asking.
   const QString token = QStringLiteral("zelvan%1").arg(++requests_);
   options.insert(QStringLiteral("handle_token"), token);
-  ListenForResponse(RequestPath(bus_, token), slot);
+  step_ = step;
+  ListenForResponse(RequestPath(bus_, token));
 
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   arguments.append(options);
   call.setArguments(arguments);
-  Call(call, [this, slot](const QDBusMessage& reply) {
-    if (requestSlot_ != slot) return;  // answered already
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-      StopListening();
-      return Finish(false);
+  Call(call, [this, step](const QDBusMessage& reply) {
+    if (step_ != step) return;  // answered already
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.signature() != kHandleSignature) {
+      return Fail();
     }
     // An older portal may put the request elsewhere; follow it there.
-    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    if (!handle.isEmpty() && handle != requestPath_) {
-      StopListening();
-      ListenForResponse(handle, slot);
-    }
+    const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
+    if (handle != requestPath_) ListenForResponse(handle);
   });
 }
 
-void PortalHotKey::ListenForResponse(const QString& path, const char* slot) {
+void PortalHotKey::ListenForResponse(const QString& path) {
+  StopListening();
   requestPath_ = path;
-  requestSlot_ = slot;
-  bus_.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this, slot);
+  bus_.connect(kService, path, kRequestInterface, QStringLiteral("Response"), this,
+               SLOT(Responded(QDBusMessage)));
 }
 
 void PortalHotKey::StopListening() {
-  if (!requestSlot_) return;
+  if (requestPath_.isEmpty()) return;
   bus_.disconnect(kService, requestPath_, kRequestInterface, QStringLiteral("Response"), this,
-                  requestSlot_);
-  requestSlot_ = nullptr;
+                  SLOT(Responded(QDBusMessage)));
+  requestPath_.clear();
 }
 
-void PortalHotKey::Finish(bool bound) {
-  if (auto done = std::exchange(done_, nullptr)) done(bound);
+void PortalHotKey::FollowSession(const QString& session) {
+  session_ = session;
+  bus_.connect(kService, session_, kSessionInterface, QStringLiteral("Closed"), this,
+               SLOT(SessionClosed(QDBusMessage)));
+}
+
+void PortalHotKey::ForgetSession() {
+  if (session_.isEmpty()) return;
+  bus_.disconnect(kService, session_, kSessionInterface, QStringLiteral("Closed"), this,
+                  SLOT(SessionClosed(QDBusMessage)));
+  session_.clear();
+}
+
+// Drops the attempt under way: its replies and its Response change nothing from now on.
+void PortalHotKey::Abandon() {
+  ++attempt_;
+  StopListening();
+  ForgetSession();
+  step_ = Step::kIdle;
+}
+
+void PortalHotKey::Fail() {
+  // A session the portal made for nothing is closed rather than left open.
+  if (!session_.isEmpty()) {
+    bus_.send(QDBusMessage::createMethodCall(kService, session_, kSessionInterface,
+                                             QStringLiteral("Close")));
+  }
+  Abandon();
+  Tell(false);
+}
+
+// Called last wherever it is called: the program may answer with a modal report, whose event
+// loop delivers the portal's next messages before this returns.
+void PortalHotKey::Tell(bool bound) {
+  if (told_ == bound) return;
+  told_ = bound;
+  if (changed_) changed_(bound);
 }
 
 }  // namespace zelvan

@@ -2,19 +2,23 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace zelvan {
 
 // Alt+Space asked of the desktop portal's global shortcuts interface, the one way a program
 // gets a global key on Wayland. The desktop may ask the user first, or bind another key; the
-// answer comes later, through the portal's Response signal.
+// answer comes later, through the portal's Response signal. Every message from the portal is
+// read only after its D-Bus signature is checked: one of another shape counts as no answer
+// (a reply) or is ignored (a signal).
 class PortalHotKey final : public QObject {
   Q_OBJECT
 
@@ -22,9 +26,12 @@ class PortalHotKey final : public QObject {
   // `pressed` gets the activation token that came with the press (empty when none did).
   PortalHotKey(QDBusConnection bus, std::function<void(const std::string&)> pressed);
 
-  // Starts the conversation; `done` is called once, with whether the shortcut is bound. No
-  // portal on the bus, a portal without global shortcuts, an error or a refusal all say false.
-  void Register(std::function<void(bool bound)> done);
+  // Starts the conversation. `changed` hears whether the shortcut is bound: first the answer
+  // (no portal on the bus, a portal without global shortcuts, an error, a refusal or a reply
+  // of the wrong shape all say false), then each change. When the portal's session closes or
+  // the portal restarts, the shortcut is bound again, once: `changed` hears nothing when that
+  // works, false when it fails. A portal that comes after a failure is asked again.
+  void Register(std::function<void(bool bound)> changed);
 
   // The program's name for the portal (its .desktop file's), the shortcut's name and the
   // trigger it is offered.
@@ -33,30 +40,44 @@ class PortalHotKey final : public QObject {
   static constexpr const char* kPreferredTrigger = "ALT+space";
 
  private Q_SLOTS:
-  void SessionCreated(uint response, const QVariantMap& results);
-  void ShortcutsBound(uint response, const QVariantMap& results);
-  void Activated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
-                 const QVariantMap& options);
+  void Responded(const QDBusMessage& response);
+  void Activated(const QDBusMessage& signal);
+  void ShortcutsChanged(const QDBusMessage& signal);
+  void SessionClosed(const QDBusMessage& signal);
+  void PortalOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
  private:
+  // Where the conversation stands; a request's Response is awaited in the middle two.
+  enum class Step { kIdle, kCreatingSession, kBinding, kBound };
+
+  void Bind();
   void CheckInterface();
-  void Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then);
   void CreateSession();
+  void SessionCreated(const QVariantMap& results);
   void BindShortcuts();
-  // Calls the portal with a request handle; `slot` gets the request's Response signal.
-  void Request(const QString& method, QList<QVariant> arguments, QVariantMap options,
-               const char* slot);
-  void ListenForResponse(const QString& path, const char* slot);
+  void ShortcutsBound(const QVariantMap& results);
+  // Calls the portal; `then` gets the reply unless a later attempt has begun since.
+  void Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then);
+  // Calls the portal with a request handle; Responded gets the request's Response.
+  void Request(const QString& method, QList<QVariant> arguments, QVariantMap options, Step step);
+  void ListenForResponse(const QString& path);
   void StopListening();
-  void Finish(bool bound);
+  void FollowSession(const QString& session);
+  void ForgetSession();
+  void Abandon();
+  void Fail();
+  void Tell(bool bound);
 
   QDBusConnection bus_;
   std::function<void(const std::string&)> pressed_;
-  std::function<void(bool)> done_;
-  QString requestPath_;  // the request whose Response is awaited
-  const char* requestSlot_ = nullptr;
-  QString session_;
+  std::function<void(bool)> changed_;
+  std::optional<bool> told_;  // what `changed_` heard last
+  Step step_ = Step::kIdle;
+  int attempt_ = 0;  // replies to an earlier attempt are dropped
   int requests_ = 0;
+  int sessions_ = 0;
+  QString requestPath_;  // the request whose Response is awaited
+  QString session_;      // the portal's session, once made
 };
 
 }  // namespace zelvan

@@ -172,6 +172,31 @@ class LinuxDesktopTest(DesktopCase):
                                    b"zelvan_probe old\r\nzelvan_probe through the portal\r\n"),
                         app.history())
 
+        # The desktop ends the session: the key is bound again, without a report, and shows.
+        portal = ("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop")
+
+        def binds():
+            return sum(call.startswith("BindShortcuts") for call in app.portal_calls())
+        app.bus_call(*portal, "org.zelvan.FakePortal.CloseSession")
+        self.assertTrue(wait_until(lambda: binds() == 2), app.portal_calls())
+        window = app.show()
+        self.assertIsNotNone(window)
+        self.assertEqual(windows_named("Zelvan"), [window], describe_desktop(app))
+        # Ended again, and refused this time: one report, and no second round after it.
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        app.bus_call(*portal, "org.zelvan.FakePortal.Refuse", "string:answer-then-close")
+        app.bus_call(*portal, "org.zelvan.FakePortal.CloseSession")
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15),
+                        describe_desktop(app))
+        key("Return")  # the report that the key could not be had
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(app))
+        self.assertEqual(binds(), 3, app.portal_calls()[-8:])
+
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
         for portal_arguments in (None, ("--refuse",)):
             with self.subTest(portal=portal_arguments):

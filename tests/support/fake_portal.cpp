@@ -1,12 +1,22 @@
 // A stand-in for the desktop portal's global shortcuts interface on a test's private session
 // bus. It answers as the real portal does (the host registry included) (request objects, Response
-// signals) and logs what it was asked, one line per call, to the file given with --log.
+// signals, the session's Close) and logs what it was asked, one line per call, to the file
+// given with --log.
 //
-//   --refuse             answer BindShortcuts with response 1, as when the user says no
+//   --refuse             answer BindShortcuts with response 1, then close the session, as when
+//                        the user says no
 //   --without-shortcuts  a portal that lacks the interface altogether
+//   --malformed SHAPE    spoil one answer (a name from Malformations() below)
 //
-// A test presses the shortcut with the method org.zelvan.FakePortal.Press(s id, s token) on
-// the portal's object: the portal sends Activated for the last session.
+// A test steers it with methods of org.zelvan.FakePortal on the portal's object:
+//   Press(s id, s token)   Activated for the open session
+//   Send(s shape)          a signal of a wrong shape (a name from OddSignals() below)
+//   ChangeShortcuts(as)    ShortcutsChanged for the open session, with these ids bound
+//   CloseSession()         the open session's Closed, as when the desktop ends it
+//   Refuse(s how)          from now on refuse BindShortcuts: "answer-then-close", or
+//                          "close-then-answer" (the session's Closed before the Response), or
+//                          "" to stop refusing
+//   Quit()                 gives up the portal's name and ends, as a portal that restarts
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -19,13 +29,22 @@
 #include <QDBusVirtualObject>
 #include <QDateTime>
 #include <QFile>
+#include <QMap>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace {
 
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+// The two orders in which a refusing portal answers and closes the session.
+const QString kAnswerThenClose = QStringLiteral("answer-then-close");
+const QString kCloseThenAnswer = QStringLiteral("close-then-answer");
 
 struct Shortcut {
   QString id;
@@ -46,22 +65,239 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcu
   return argument;
 }
 
+// A shortcut list of the wrong shape, a(ss).
+struct Pair {
+  QString first;
+  QString second;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Pair& pair) {
+  argument.beginStructure();
+  argument << pair.first << pair.second;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Pair& pair) {
+  argument.beginStructure();
+  argument >> pair.first >> pair.second;
+  argument.endStructure();
+  return argument;
+}
+
+using TextMap = QMap<QString, QString>;
+
+// A shortcut list whose properties are a{ss}, not a{sv}: a(sa{ss}).
+struct TextShortcut {
+  QString id;
+  TextMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const TextShortcut& shortcut) {
+  argument.beginStructure();
+  argument << shortcut.id << shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, TextShortcut& shortcut) {
+  argument.beginStructure();
+  argument >> shortcut.id >> shortcut.properties;
+  argument.endStructure();
+  return argument;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(Pair)
+Q_DECLARE_METATYPE(TextShortcut)
 
 namespace {
 
+QVariant Path(const QString& path) { return QVariant::fromValue(QDBusObjectPath(path)); }
+
+QVariant BoundList(const QStringList& ids) {
+  QList<Shortcut> bound;
+  for (const QString& id : ids) {
+    bound.append({id, {{QStringLiteral("trigger_description"), QStringLiteral("Alt+Space")}}});
+  }
+  return QVariant::fromValue(bound);
+}
+
+// What an answer is made of before it is sent: the request's path, the method's reply (the
+// request handle) and the arguments of the request's Response signal.
+struct Answer {
+  QString path;
+  QVariantList reply;
+  QVariantList response;
+};
+
+// The request lives elsewhere than the caller's rule says, and the reply names it with a
+// string, not an object path: the caller can neither follow it nor find it.
+void MisplaceRequest(Answer& answer) {
+  answer.path += QStringLiteral("_elsewhere");
+  answer.reply = {answer.path};
+}
+
+// A wrong shape for one method's answer: the method, and what it does to the right answer.
+struct Malformation {
+  QString method;
+  std::function<void(Answer&)> spoil;
+};
+
+void SetResult(Answer& answer, const QString& key, const QVariant& value) {
+  answer.response[1] = QVariantMap{{key, value}};
+}
+
+const std::map<QString, Malformation>& Malformations() {
+  static const std::map<QString, Malformation> shapes{
+      {QStringLiteral("create-code-text"),
+       {QStringLiteral("CreateSession"), [](Answer& a) { a.response[0] = QStringLiteral("0"); }}},
+      {QStringLiteral("create-results-missing"),
+       {QStringLiteral("CreateSession"), [](Answer& a) { a.response.removeLast(); }}},
+      {QStringLiteral("create-results-text"),
+       {QStringLiteral("CreateSession"),
+        [](Answer& a) {
+          a.response[1] = QVariant::fromValue(
+              TextMap{{QStringLiteral("session_handle"),
+                       a.response[1].toMap().value(QStringLiteral("session_handle")).toString()}});
+        }}},
+      {QStringLiteral("create-handle-text"), {QStringLiteral("CreateSession"), MisplaceRequest}},
+      {QStringLiteral("session-handle-missing"),
+       {QStringLiteral("CreateSession"), [](Answer& a) { a.response[1] = QVariantMap(); }}},
+      {QStringLiteral("session-handle-number"),
+       {QStringLiteral("CreateSession"),
+        [](Answer& a) { SetResult(a, QStringLiteral("session_handle"), 7u); }}},
+      {QStringLiteral("session-handle-list"),
+       {QStringLiteral("CreateSession"),
+        [](Answer& a) {
+          SetResult(a, QStringLiteral("session_handle"), QStringList{QStringLiteral("/a")});
+        }}},
+      {QStringLiteral("session-handle-not-a-path"),
+       {QStringLiteral("CreateSession"),
+        [](Answer& a) {
+          SetResult(a, QStringLiteral("session_handle"), QStringLiteral("not a path"));
+        }}},
+      {QStringLiteral("bind-code-int32"),
+       {QStringLiteral("BindShortcuts"), [](Answer& a) { a.response[0] = 0; }}},
+      {QStringLiteral("bind-results-list"),
+       {QStringLiteral("BindShortcuts"),
+        [](Answer& a) { a.response[1] = QStringList{QStringLiteral("shortcuts")}; }}},
+      {QStringLiteral("bind-handle-text"), {QStringLiteral("BindShortcuts"), MisplaceRequest}},
+      {QStringLiteral("shortcuts-missing"),
+       {QStringLiteral("BindShortcuts"), [](Answer& a) { a.response[1] = QVariantMap(); }}},
+      {QStringLiteral("shortcuts-pairs"),
+       {QStringLiteral("BindShortcuts"),
+        [](Answer& a) {
+          SetResult(
+              a, QStringLiteral("shortcuts"),
+              QVariant::fromValue(QList<Pair>{{QStringLiteral("show"), QStringLiteral("x")}}));
+        }}},
+      {QStringLiteral("shortcuts-text-properties"),
+       {QStringLiteral("BindShortcuts"),
+        [](Answer& a) {
+          SetResult(a, QStringLiteral("shortcuts"),
+                    QVariant::fromValue(QList<TextShortcut>{
+                        {QStringLiteral("show"),
+                         {{QStringLiteral("trigger_description"), QStringLiteral("Alt+Space")}}}}));
+        }}},
+      {QStringLiteral("shortcuts-text"),
+       {QStringLiteral("BindShortcuts"),
+        [](Answer& a) { SetResult(a, QStringLiteral("shortcuts"), QStringLiteral("show")); }}},
+      {QStringLiteral("shortcuts-ids"),
+       {QStringLiteral("BindShortcuts"),
+        [](Answer& a) {
+          SetResult(a, QStringLiteral("shortcuts"), QStringList{QStringLiteral("show")});
+        }}},
+  };
+  return shapes;
+}
+
+// A signal of a wrong shape: its member and arguments, made for the open session.
+struct OddSignal {
+  QString member;
+  std::function<QVariantList(const QString& session)> arguments;
+};
+
+const std::map<QString, OddSignal>& OddSignals() {
+  static const auto now = [] {
+    return QVariant::fromValue(static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch()));
+  };
+  static const auto token = [](const QVariant& value) {
+    return QVariantMap{{QStringLiteral("activation_token"), value}};
+  };
+  static const QString show = QStringLiteral("show");
+  static const std::map<QString, OddSignal> shapes{
+      {QStringLiteral("activated-session-text"),
+       {QStringLiteral("Activated"),
+        [](const QString& s) {
+          return QVariantList{s, show, now(), token(QStringLiteral("odd"))};
+        }}},
+      {QStringLiteral("activated-time-uint32"),
+       {QStringLiteral("Activated"),
+        [](const QString& s) {
+          return QVariantList{Path(s), show, 1u, token(QStringLiteral("odd"))};
+        }}},
+      {QStringLiteral("activated-options-missing"),
+       {QStringLiteral("Activated"),
+        [](const QString& s) {
+          return QVariantList{Path(s), show, now()};
+        }}},
+      {QStringLiteral("activated-options-text"),
+       {QStringLiteral("Activated"),
+        [](const QString& s) {
+          return QVariantList{Path(s), show, now(),
+                              QVariant::fromValue(TextMap{
+                                  {QStringLiteral("activation_token"), QStringLiteral("odd")}})};
+        }}},
+      {QStringLiteral("activated-token-number"),
+       {QStringLiteral("Activated"),
+        [](const QString& s) {
+          return QVariantList{Path(s), show, now(), token(7u)};
+        }}},
+      {QStringLiteral("changed-shortcuts-pairs"),
+       {QStringLiteral("ShortcutsChanged"),
+        [](const QString& s) {
+          return QVariantList{
+              Path(s),
+              QVariant::fromValue(QList<Pair>{{QStringLiteral("other"), QStringLiteral("x")}})};
+        }}},
+      {QStringLiteral("changed-session-text"),
+       {QStringLiteral("ShortcutsChanged"),
+        [](const QString& s) {
+          return QVariantList{s, BoundList({QStringLiteral("other")})};
+        }}},
+      {QStringLiteral("changed-shortcuts-missing"),
+       {QStringLiteral("ShortcutsChanged"),
+        [](const QString& s) { return QVariantList{Path(s)}; }}},
+  };
+  return shapes;
+}
+
 class FakePortal final : public QDBusVirtualObject {
  public:
-  FakePortal(QString logPath, bool refuse, bool withShortcuts)
-      : logPath_(std::move(logPath)), refuse_(refuse), withShortcuts_(withShortcuts) {}
+  FakePortal(QString logPath, QString refusal, bool withShortcuts, QString malformed)
+      : logPath_(std::move(logPath)),
+        refusal_(std::move(refusal)),
+        withShortcuts_(withShortcuts),
+        malformed_(std::move(malformed)) {}
 
   QString introspect(const QString&) const override { return {}; }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
     const QString member = message.member();
     const QList<QVariant> arguments = message.arguments();
+    if (message.interface() == kSessionInterface && member == QLatin1String("Close")) {
+      Log(QStringLiteral("Close session=%1")
+              .arg(message.path() == session_ ? QStringLiteral("ours") : message.path()));
+      if (message.path() == session_) open_ = false;
+      bus.send(message.createReply());
+      return true;
+    }
+    if (message.path() != kPath) {
+      return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
+    }
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
         member == QLatin1String("Get")) {
       if (!withShortcuts_ || arguments.value(0).toString() != kInterface) {
@@ -76,9 +312,8 @@ class FakePortal final : public QDBusVirtualObject {
       bus.send(message.createReply());
       return true;
     }
-    if (message.interface() == QLatin1String("org.zelvan.FakePortal") &&
-        member == QLatin1String("Press")) {
-      return Press(message, bus);
+    if (message.interface() == QLatin1String("org.zelvan.FakePortal")) {
+      return Steer(message, bus);
     }
     if (!withShortcuts_ || message.interface() != kInterface) {
       return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
@@ -87,6 +322,7 @@ class FakePortal final : public QDBusVirtualObject {
     if (member == QLatin1String("CreateSession")) {
       session_ = kPath + QStringLiteral("/session/") + Sender(message) + QLatin1Char('/') +
                  options.value(QStringLiteral("session_handle_token")).toString();
+      open_ = true;
       Log(QStringLiteral("CreateSession session_handle_token=%1")
               .arg(options.value(QStringLiteral("session_handle_token")).toString()));
       return Respond(message, bus, options, 0, {{QStringLiteral("session_handle"), session_}});
@@ -94,20 +330,21 @@ class FakePortal final : public QDBusVirtualObject {
     if (member == QLatin1String("BindShortcuts")) {
       const QString session = arguments.value(0).value<QDBusObjectPath>().path();
       const auto shortcuts = qdbus_cast<QList<Shortcut>>(arguments.value(1));
-      QList<Shortcut> bound;
+      QStringList bound;
       for (const Shortcut& shortcut : shortcuts) {
         Log(QStringLiteral("BindShortcuts session=%1 id=%2 preferred_trigger=%3 description=%4")
                 .arg(session == session_ ? QStringLiteral("ours") : session, shortcut.id,
                      shortcut.properties.value(QStringLiteral("preferred_trigger")).toString(),
                      shortcut.properties.value(QStringLiteral("description")).toString()));
-        bound.append({shortcut.id,
-                      {{QStringLiteral("description"),
-                        shortcut.properties.value(QStringLiteral("description"))},
-                       {QStringLiteral("trigger_description"), QStringLiteral("Alt+Space")}}});
+        bound.append(shortcut.id);
       }
-      if (refuse_) return Respond(message, bus, options, 1, {});
-      return Respond(message, bus, options, 0,
-                     {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+      if (refusal_ == kCloseThenAnswer) CloseSession(bus);
+      if (!refusal_.isEmpty()) {
+        Respond(message, bus, options, 1, {});
+        if (refusal_ == kAnswerThenClose) CloseSession(bus);
+        return true;
+      }
+      return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
     }
     return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   }
@@ -125,30 +362,74 @@ class FakePortal final : public QDBusVirtualObject {
                uint response, const QVariantMap& results) {
     const QString path = kPath + QStringLiteral("/request/") + Sender(message) + QLatin1Char('/') +
                          options.value(QStringLiteral("handle_token")).toString();
-    bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+    Answer answer{path, {Path(path)}, {response, results}};
+    const auto malformation = Malformations().find(malformed_);
+    if (malformation != Malformations().end() && malformation->second.method == message.member()) {
+      malformation->second.spoil(answer);
+    }
+    bus.send(message.createReply(answer.reply));
     QDBusMessage signal = QDBusMessage::createSignal(
-        path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
-    signal << response << results;
+        answer.path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    signal.setArguments(answer.response);
     bus.send(signal);
     return true;
   }
 
-  bool Press(const QDBusMessage& message, const QDBusConnection& bus) {
-    if (session_.isEmpty()) {
-      return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+  bool Steer(const QDBusMessage& message, const QDBusConnection& bus) {
+    const QString member = message.member();
+    const QList<QVariant> arguments = message.arguments();
+    if (member == QLatin1String("Refuse")) {
+      refusal_ = arguments.value(0).toString();
+      bus.send(message.createReply());
+      return true;
     }
-    const QString id = message.arguments().value(0).toString();
-    const QString token = message.arguments().value(1).toString();
-    Log(QStringLiteral("Press id=%1").arg(id));
-    QDBusMessage signal =
-        QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("Activated"));
-    QVariantMap options;
-    if (!token.isEmpty()) options.insert(QStringLiteral("activation_token"), token);
-    signal << QVariant::fromValue(QDBusObjectPath(session_)) << id
-           << static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch()) << options;
-    bus.send(signal);
+    if (member == QLatin1String("Quit")) {
+      bus.send(message.createReply());
+      // The name goes before the process does: the next portal can take it at once.
+      QDBusConnection(bus).unregisterService(kService);
+      QCoreApplication::quit();
+      return true;
+    }
+    if (!open_) return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+    if (member == QLatin1String("Press")) {
+      const QString id = arguments.value(0).toString();
+      const QString token = arguments.value(1).toString();
+      Log(QStringLiteral("Press id=%1").arg(id));
+      QVariantMap options;
+      if (!token.isEmpty()) options.insert(QStringLiteral("activation_token"), token);
+      Emit(bus, kPath, kInterface, QStringLiteral("Activated"),
+           {Path(session_), id,
+            QVariant::fromValue(static_cast<qulonglong>(QDateTime::currentMSecsSinceEpoch())),
+            options});
+    } else if (member == QLatin1String("Send")) {
+      const auto odd = OddSignals().find(arguments.value(0).toString());
+      if (odd == OddSignals().end()) {
+        return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+      }
+      Emit(bus, kPath, kInterface, odd->second.member, odd->second.arguments(session_));
+    } else if (member == QLatin1String("ChangeShortcuts")) {
+      Emit(bus, kPath, kInterface, QStringLiteral("ShortcutsChanged"),
+           {Path(session_), BoundList(arguments.value(0).toStringList())});
+    } else if (member == QLatin1String("CloseSession")) {
+      CloseSession(bus);
+    } else {
+      return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+    }
     bus.send(message.createReply());
     return true;
+  }
+
+  bool CloseSession(const QDBusConnection& bus) {
+    open_ = false;
+    Emit(bus, session_, kSessionInterface, QStringLiteral("Closed"), {QVariantMap()});
+    return true;
+  }
+
+  static void Emit(const QDBusConnection& bus, const QString& path, const QString& interface,
+                   const QString& member, const QVariantList& arguments) {
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
+    signal.setArguments(arguments);
+    bus.send(signal);
   }
 
   static bool Fail(const QDBusMessage& message, const QDBusConnection& bus, const QString& error) {
@@ -163,9 +444,11 @@ class FakePortal final : public QDBusVirtualObject {
   }
 
   QString logPath_;
-  bool refuse_;
+  QString refusal_;  // empty while BindShortcuts is granted
   bool withShortcuts_;
-  QString session_;
+  QString malformed_;
+  QString session_;  // the last session made
+  bool open_ = false;
 };
 
 }  // namespace
@@ -174,14 +457,27 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   qDBusRegisterMetaType<Shortcut>();
   qDBusRegisterMetaType<QList<Shortcut>>();
+  qDBusRegisterMetaType<Pair>();
+  qDBusRegisterMetaType<QList<Pair>>();
+  qDBusRegisterMetaType<TextMap>();
+  qDBusRegisterMetaType<TextShortcut>();
+  qDBusRegisterMetaType<QList<TextShortcut>>();
   const QStringList arguments = QCoreApplication::arguments();
-  const qsizetype log = arguments.indexOf(QStringLiteral("--log"));
-  FakePortal portal(log > 0 ? arguments.value(log + 1) : QString(),
-                    arguments.contains(QStringLiteral("--refuse")),
-                    !arguments.contains(QStringLiteral("--without-shortcuts")));
+  const auto option = [&](const QString& name) {
+    const qsizetype at = arguments.indexOf(name);
+    return at > 0 ? arguments.value(at + 1) : QString();
+  };
+  const QString malformed = option(QStringLiteral("--malformed"));
+  if (!malformed.isEmpty() && Malformations().count(malformed) == 0) {
+    std::fprintf(stderr, "fake portal: no such shape: %s\n", qPrintable(malformed));
+    return 2;
+  }
+  FakePortal portal(option(QStringLiteral("--log")),
+                    arguments.contains(QStringLiteral("--refuse")) ? kAnswerThenClose : QString(),
+                    !arguments.contains(QStringLiteral("--without-shortcuts")), malformed);
   QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.registerVirtualObject(kPath, &portal) ||
-      !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+  if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
+      !bus.registerService(kService)) {
     std::fprintf(stderr, "fake portal: cannot take the portal's name: %s\n",
                  qPrintable(bus.lastError().message()));
     return 1;

@@ -1,10 +1,12 @@
 #include "app/linux/portal_hot_key.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +23,10 @@ using testing::RunEventsUntil;
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 
-// The real conversation, on a bus of the test's own, with the fake portal on the other end.
-class PortalHotKeyTest : public ::testing::Test {
- protected:
+// The real conversation, on a bus of its own, with the fake portal on the other end. It keeps
+// what the program hears: each answer on whether the key is bound, and each press's token.
+class PortalConversation {
+ public:
   bool StartPortal(QStringList arguments = {}) {
     arguments << QStringLiteral("--log") << Log();
     return bus_.StartService(QStringLiteral(ZELVAN_FAKE_PORTAL), arguments, kPortal);
@@ -37,36 +40,56 @@ class PortalHotKeyTest : public ::testing::Test {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
 
-  // What Register answered, once the answer came.
+  // How many calls the portals were asked that begin with `call`.
+  qsizetype Calls(const QString& call) const {
+    const QStringList lines = LogLines();
+    return std::count_if(lines.cbegin(), lines.cend(),
+                         [&](const QString& line) { return line.startsWith(call); });
+  }
+
+  // What Register answered first, once the answer came.
   std::optional<bool> Register() {
-    std::optional<bool> answer;
-    int answers = 0;
-    hotKey_.Register([&](bool bound) {
-      answer = bound;
-      ++answers;
-    });
-    RunEventsUntil([&] { return answer.has_value(); });
+    hotKey_.Register([this](bool bound) { bound_.push_back(bound); });
+    RunEventsUntil([&] { return !bound_.empty(); });
     RunEventsFor(100);
-    EXPECT_LE(answers, 1);
-    return answer;
+    EXPECT_LE(bound_.size(), 1u);
+    if (bound_.empty()) return std::nullopt;
+    return bound_.front();
+  }
+
+  // Asks the fake portal to do something (org.zelvan.FakePortal.<method>).
+  void Steer(const QString& method, const QList<QVariant>& arguments = {}) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                       QStringLiteral("org.zelvan.FakePortal"), method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus_.connection().call(call);
+    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
   }
 
   // The user presses the shortcut: the fake portal sends Activated.
   void Press(const QString& id, const QString& token) {
-    QDBusMessage press = QDBusMessage::createMethodCall(
-        kPortal, QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.zelvan.FakePortal"), QStringLiteral("Press"));
-    press << id << token;
-    const QDBusMessage reply = bus_.connection().call(press);
-    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    Steer(QStringLiteral("Press"), {id, token});
+  }
+
+  // The portal ends and another takes its name, as when the desktop's portal restarts.
+  void RestartPortal(const QStringList& arguments = {}) {
+    Steer(QStringLiteral("Quit"));
+    QDBusConnectionInterface& names = *bus_.connection().interface();
+    ASSERT_TRUE(RunEventsUntil([&] { return !names.isServiceRegistered(kPortal).value(); }));
+    ASSERT_TRUE(StartPortal(arguments));
   }
 
   testing::TempFolder folder_;
   testing::PrivateBus bus_{QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG)};
+  std::vector<bool> bound_;
   std::vector<std::string> pressed_;
   PortalHotKey hotKey_{bus_.connection(),
                        [this](const std::string& token) { pressed_.push_back(token); }};
 };
+
+class PortalHotKeyTest : public ::testing::Test, public PortalConversation {};
 
 TEST_F(PortalHotKeyTest, AsksForAltSpaceAndShowsOnEveryPressWithItsToken) {
   ASSERT_TRUE(StartPortal());
@@ -108,6 +131,147 @@ TEST_F(PortalHotKeyTest, NoBusAnswersNotBound) {
   std::optional<bool> answer;
   hotKey.Register([&](bool bound) { answer = bound; });
   EXPECT_EQ(answer, false);
+}
+
+// An answer of the wrong shape is one "not bound", never a crash or a wait without end; a
+// session the portal made is closed again.
+TEST(PortalHotKeyMalformedTest, WrongShapesAnswerNotBoundAndTheProgramRunsOn) {
+  const struct {
+    const char* shape;  // the fake portal's name for it
+    bool sessionMade;   // the portal had made a session, which must be closed
+  } cases[] = {
+      {"create-code-text", false},           // CreateSession's Response (sa{sv})
+      {"create-results-missing", false},     // (u)
+      {"create-results-text", false},        // (ua{ss})
+      {"create-handle-text", false},         // the request put elsewhere, told by an s
+      {"session-handle-missing", false},     // results without session_handle
+      {"session-handle-number", false},      // session_handle a u
+      {"session-handle-list", false},        // session_handle an as
+      {"session-handle-not-a-path", false},  // session_handle an s that is no object path
+      {"bind-code-int32", true},             // BindShortcuts' Response (ia{sv})
+      {"bind-results-list", true},           // (uas)
+      {"bind-handle-text", true},            // the request put elsewhere, told by an s
+      {"shortcuts-missing", true},           // results without shortcuts
+      {"shortcuts-pairs", true},             // shortcuts an a(ss)
+      {"shortcuts-text-properties", true},   // shortcuts an a(sa{ss})
+      {"shortcuts-text", true},              // shortcuts an s
+      {"shortcuts-ids", true},               // shortcuts an as
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    PortalConversation conversation;
+    ASSERT_TRUE(conversation.StartPortal({QStringLiteral("--malformed"), QLatin1String(c.shape)}));
+    EXPECT_EQ(conversation.Register(), false);
+    EXPECT_EQ(conversation.bound_, std::vector<bool>{false});
+    if (c.sessionMade) {
+      EXPECT_TRUE(RunEventsUntil([&] { return conversation.Calls(QStringLiteral("Close")) == 1; }))
+          << conversation.LogLines().join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(conversation.LogLines().value(3), QStringLiteral("Close session=ours"));
+    }
+  }
+}
+
+// A signal of the wrong shape is ignored: it neither shows the window nor loses the key, and
+// the next press still shows it. A press whose token is not a string shows without one.
+TEST_F(PortalHotKeyTest, SignalsOfWrongShapesAreIgnored) {
+  ASSERT_TRUE(StartPortal());
+  ASSERT_EQ(Register(), true);
+  const struct {
+    const char* shape;
+    std::vector<std::string> shows;  // what the odd signal shows, before the good press
+  } cases[] = {
+      {"activated-session-text", {}},     // Activated (ssta{sv})
+      {"activated-time-uint32", {}},      // (osua{sv})
+      {"activated-options-missing", {}},  // (ost)
+      {"activated-options-text", {}},     // (osta{ss})
+      {"activated-token-number", {""}},   // activation_token a u
+      {"changed-shortcuts-pairs", {}},    // ShortcutsChanged (oa(ss))
+      {"changed-session-text", {}},       // (sa(sa{sv}))
+      {"changed-shortcuts-missing", {}},  // (o)
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    Steer(QStringLiteral("Send"), {QString::fromLatin1(c.shape)});
+    Press(QStringLiteral("show"), QString::fromLatin1(c.shape));
+    expected.insert(expected.end(), c.shows.begin(), c.shows.end());
+    expected.push_back(c.shape);
+    EXPECT_TRUE(RunEventsUntil([&] { return pressed_.size() >= expected.size(); }));
+    EXPECT_EQ(pressed_, expected);
+  }
+  EXPECT_EQ(bound_, std::vector<bool>{true});
+}
+
+// The desktop's settings take the shortcut away and give it back: the program hears both.
+TEST_F(PortalHotKeyTest, ShortcutsChangedTellsWhetherTheKeyIsStillBound) {
+  ASSERT_TRUE(StartPortal());
+  ASSERT_EQ(Register(), true);
+  Steer(QStringLiteral("ChangeShortcuts"), {QStringList{QStringLiteral("other")}});
+  EXPECT_TRUE(RunEventsUntil([&] { return bound_.size() == 2; }));
+  Steer(QStringLiteral("ChangeShortcuts"),
+        {QStringList{QStringLiteral("other"), QStringLiteral("show")}});
+  EXPECT_TRUE(RunEventsUntil([&] { return bound_.size() == 3; }));
+  Press(QStringLiteral("show"), QStringLiteral("after"));
+  EXPECT_TRUE(RunEventsUntil([&] { return !pressed_.empty(); }));
+  EXPECT_EQ(bound_, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(pressed_, std::vector<std::string>{"after"});
+}
+
+// When the session closes or the portal restarts, the shortcut is bound again, once: quietly
+// when that works, with one "not bound" when it does not. The refusing portal closes the new
+// session too, before or after its answer, which must not start another round.
+TEST(PortalHotKeyRebindTest, ClosedSessionOrRestartedPortalBindsAgainOnce) {
+  enum class Loss { kSessionClosed, kPortalRestarted };
+  const struct {
+    const char* name;
+    Loss loss;
+    const char* refusal;  // how the portal refuses the second bind; empty when it grants it
+  } cases[] = {
+      {"session closed", Loss::kSessionClosed, ""},
+      {"session closed, bind refused", Loss::kSessionClosed, "answer-then-close"},
+      {"session closed, bind refused closing first", Loss::kSessionClosed, "close-then-answer"},
+      {"portal restarted", Loss::kPortalRestarted, ""},
+      {"portal restarted, bind refused", Loss::kPortalRestarted, "answer-then-close"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool refused = *c.refusal != '\0';
+    PortalConversation conversation;
+    ASSERT_TRUE(conversation.StartPortal());
+    ASSERT_EQ(conversation.Register(), true);
+    if (c.loss == Loss::kSessionClosed) {
+      conversation.Steer(QStringLiteral("Refuse"), {QString::fromLatin1(c.refusal)});
+      conversation.Steer(QStringLiteral("CloseSession"));
+    } else {
+      conversation.RestartPortal(refused ? QStringList{QStringLiteral("--refuse")} : QStringList{});
+    }
+    EXPECT_TRUE(RunEventsUntil([&] {
+      return conversation.Calls(QStringLiteral("BindShortcuts session=ours")) == 2;
+    })) << conversation.LogLines().join(QLatin1Char('\n')).toStdString();
+    if (refused) {
+      EXPECT_TRUE(RunEventsUntil([&] { return conversation.bound_.size() == 2; }));
+      RunEventsFor(500);  // long enough for another round, were there one
+      EXPECT_EQ(conversation.bound_, (std::vector<bool>{true, false}));
+      EXPECT_EQ(conversation.Calls(QStringLiteral("BindShortcuts")), 2);
+    } else {
+      conversation.Press(QStringLiteral("show"), QStringLiteral("after"));
+      EXPECT_TRUE(RunEventsUntil([&] { return !conversation.pressed_.empty(); }));
+      EXPECT_EQ(conversation.pressed_, std::vector<std::string>{"after"});
+      EXPECT_EQ(conversation.bound_, std::vector<bool>{true});
+    }
+    EXPECT_EQ(conversation.Calls(QStringLiteral("CreateSession")), 2);
+  }
+}
+
+// A program started before the desktop's portal gets the key once the portal is there.
+TEST_F(PortalHotKeyTest, PortalThatComesLaterBindsTheKey) {
+  EXPECT_EQ(Register(), false);
+  ASSERT_TRUE(StartPortal());
+  EXPECT_TRUE(RunEventsUntil([&] { return bound_.size() == 2; }));
+  EXPECT_EQ(bound_, (std::vector<bool>{false, true}));
+  Press(QStringLiteral("show"), QStringLiteral("late"));
+  EXPECT_TRUE(RunEventsUntil([&] { return !pressed_.empty(); }));
+  EXPECT_EQ(pressed_, std::vector<std::string>{"late"});
 }
 
 }  // namespace
