@@ -112,7 +112,7 @@ void History::LoadHistory() {
 }
 
 void History::RecordCommand(std::string_view command) {
-  const auto lock = files_.Lock(filePath_);
+  auto lock = files_.Lock(filePath_);
   RereadIfChanged();
   const HistoryList& old = *entries_;
   const std::string commandKey = text_.Upper(command);
@@ -124,6 +124,9 @@ void History::RecordCommand(std::string_view command) {
   kept.push_back(command);
 
   WriteFile(FormatHistoryText(kept));
+  // The read-back changes nothing on disk: other copies need not wait for it. Should one write
+  // meanwhile, its file differs from the stamp just taken and is read again before a change.
+  lock.reset();
   try {
     ReadFile();
   } catch (...) {
@@ -148,9 +151,17 @@ bool History::RemoveCommand(std::string_view command) {
 }
 
 void History::SaveHistory() {
-  const auto lock = files_.Lock(filePath_);
-  RereadIfChanged();
-  WriteFile(FormatHistoryText(entries_->Views()));
+  try {
+    const auto lock = files_.Lock(filePath_);
+    RereadIfChanged();
+    WriteFile(FormatHistoryText(entries_->Views()));
+  } catch (...) {
+    // The user was told the removal did not reach the file: it stays in this copy's list for
+    // a file that has not changed since, but never takes an entry from a newer file, where
+    // the same command may have been recorded again meanwhile.
+    unsavedRemovals_.clear();
+    throw;
+  }
 }
 
 }  // namespace zelvan

@@ -33,7 +33,8 @@ class History {
   void RecordCommand(std::string_view command);
 
   // Removes the first entry equal to `command` byte for byte; tells whether there was one.
-  // The file learns of it at the next write, which removes it again from a newer file.
+  // The file learns of it at the next write, which removes it again from a newer file; after
+  // a failed SaveHistory only from an unchanged one.
   bool RemoveCommand(std::string_view command);
 
   // Writes the list to the file.

@@ -10,7 +10,8 @@ struct ScreenPoint {
   bool operator==(const ScreenPoint&) const = default;
 };
 
-enum class PointerButton { Left, Right, Middle };
+// Other covers every further button (a mouse's back and forward buttons): it drags too.
+enum class PointerButton { Left, Right, Middle, Other };
 
 // The parts of the launcher window the pointer means something over.
 enum class WindowArea { CloseMark, DragSurface, Elsewhere };

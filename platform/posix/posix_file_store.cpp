@@ -58,8 +58,9 @@ std::string LockPath(const std::string& target) {
   return FolderOf(target) + "/." + NameOf(target) + ".lock";
 }
 
+// "zelvan" in the name keeps the clean-up away from a user's own ".history.backup".
 std::string TemporaryTemplate(const std::string& target) {
-  return FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
+  return FolderOf(target) + "/." + NameOf(target) + ".zelvan-XXXXXX";
 }
 
 class PosixFileLock final : public FileLock {
@@ -75,9 +76,12 @@ class PosixFileLock final : public FileLock {
 
 int OpenLockFile(const std::string& lockPath) {
   const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  // A lock file this user may not write still locks.
-  if (fd < 0 && errno == EACCES) return open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  return fd;
+  if (fd >= 0 || errno != EACCES) return fd;
+  // A lock file this user may not write still locks; when there is none, the folder's
+  // refusal is the reason to report.
+  const int readOnly = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (readOnly < 0) errno = EACCES;
+  return readOnly;
 }
 
 // Takes the lock on `lockPath`, trying until `deadline`; -1 with errno set when it is not had.
@@ -201,7 +205,7 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   if (!listing) return;
   // Built by appending: GCC 12 at -O3 wrongly warns about the same text built with +.
   std::string prefix(1, '.');
-  prefix.append(NameOf(target)).push_back('.');
+  prefix.append(NameOf(target)).append(".zelvan-");
   const std::time_t oldest = std::time(nullptr) - 60;
   while (const dirent* entry = readdir(listing)) {
     if (!IsTemporaryName(entry->d_name, prefix)) continue;

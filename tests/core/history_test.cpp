@@ -273,15 +273,16 @@ TEST_F(HistoryTest, LockHeldElsewhereWritesNothing) {
   EXPECT_EQ(OnDisk(), "b\r\n");
 }
 
-TEST_F(HistoryTest, FailedSaveKeepsTheRemovalForTheNextWrite) {
+TEST_F(HistoryTest, FailedSaveNeverTakesTheCommandFromANewerFile) {
   StartWith("a\r\nb\r\n");
   ASSERT_TRUE(history.RemoveCommand("a"));
-  files.failCreate = true;
+  files.lockTaken = true;
   EXPECT_THROW(history.SaveHistory(), FileCreateError);
-  files.failCreate = false;
-  files.content[kPath] = "a\r\nb\r\nx\r\n";
-  history.SaveHistory();
-  EXPECT_EQ(OnDisk(), "b\r\nx\r\n");
+  files.lockTaken = false;
+  // Meanwhile another copy records "a" again: that newer "a" stays.
+  files.content[kPath] = "b\r\na\r\n";
+  history.RecordCommand("c");
+  EXPECT_EQ(OnDisk(), "b\r\na\r\nc\r\n");
 }
 
 TEST_F(HistoryTest, StartClearsAwayLeftovers) {

@@ -86,6 +86,8 @@ Key KeyOf(int qtKey) {
 
 std::optional<PointerButton> ButtonOf(Qt::MouseButton button) {
   switch (button) {
+    case Qt::NoButton:
+      return std::nullopt;
     case Qt::LeftButton:
       return PointerButton::Left;
     case Qt::RightButton:
@@ -93,7 +95,7 @@ std::optional<PointerButton> ButtonOf(Qt::MouseButton button) {
     case Qt::MiddleButton:
       return PointerButton::Middle;
     default:
-      return std::nullopt;
+      return PointerButton::Other;
   }
 }
 

@@ -138,6 +138,22 @@ TEST_F(PosixFileStoreTest, FolderThatCannotBeWrittenKeepsOldFile) {
   const std::string report = WriteInChild("new\r\n", true);
   EXPECT_EQ(report, "Cannot create file \"" + path + "\". Permission denied");
   EXPECT_EQ(ReadText(path), "old\r\n");
+  // Recording takes the lock first; the folder's refusal is still the reason given.
+  const std::string recorded = InChildProcess(
+      [&] {
+        PosixFileStore files;
+        Utf8TextRules text;
+        History history(files, text, path);
+        try {
+          history.LoadHistory();
+          history.RecordCommand("new");
+          return std::string("ok");
+        } catch (const FileError& error) {
+          return std::string(error.what());
+        }
+      },
+      true);
+  EXPECT_EQ(recorded, "Cannot create file \"" + path + "\". Permission denied");
 }
 
 TEST_F(PosixFileStoreTest, UnreadableHistoryIsNeverReplacedByAShorterList) {
@@ -261,21 +277,21 @@ TEST_F(PosixFileStoreTest, StartRemovesOnlyOldLeftoversAndOnlyWithTheLock) {
     utimensat(AT_FDCWD, (folder / name).c_str(), times, 0);
   };
   WriteText(path, "a\r\n");
-  age(".history.Ab12Cd", 120);   // left by a killed writer
-  age(".history.Xy34Zw", 5);     // perhaps a write in progress
-  age(".history.notes", 120);    // not ours
-  age("history.Ab12Cd", 120);    // not ours
-  age(".history.Ab12Cde", 120);  // not ours
+  age(".history.zelvan-Ab12Cd", 120);   // left by a killed writer
+  age(".history.zelvan-Xy34Zw", 5);     // perhaps a write in progress
+  age(".history.backup", 120);          // the user's own
+  age("history.zelvan-Ab12Cd", 120);    // not ours
+  age(".history.zelvan-Ab12Cde", 120);  // not ours
 
   {
     OtherCopysLock other(folder / ".history.lock");
     store.RemoveLeftovers(path);
-    EXPECT_TRUE(std::filesystem::exists(folder / ".history.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(folder / ".history.zelvan-Ab12Cd"));
   }
   store.RemoveLeftovers(path);
-  EXPECT_EQ(FolderContent(),
-            (std::vector<std::string>{".history.Ab12Cde", ".history.Xy34Zw", ".history.lock",
-                                      ".history.notes", "history", "history.Ab12Cd"}));
+  EXPECT_EQ(FolderContent(), (std::vector<std::string>{
+                                 ".history.backup", ".history.lock", ".history.zelvan-Ab12Cde",
+                                 ".history.zelvan-Xy34Zw", "history", "history.zelvan-Ab12Cd"}));
 }
 
 TEST_F(PosixFileStoreTest, StartInAFolderThatIsNotThereCreatesNothing) {
