@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/user_texts.h"
+
 namespace zelvan {
 
 namespace {
@@ -181,7 +183,7 @@ void PortalHotKey::SessionCreated(const QVariantMap& results) {
 void PortalHotKey::BindShortcuts() {
   const QList<PortalShortcut> shortcuts{
       {QString::fromLatin1(kShortcutId),
-       {{QStringLiteral("description"), QStringLiteral("Show the Zelvan window")},
+       {{QStringLiteral("description"), QString::fromUtf8(texts::kShortcutDescription)},
         {QStringLiteral("preferred_trigger"), QString::fromLatin1(kPreferredTrigger)}}}};
   Request(
       QStringLiteral("BindShortcuts"),
