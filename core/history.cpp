@@ -67,14 +67,25 @@ void History::ReadFile() {
       std::make_shared<const HistoryList>(HistoryList::FromFileText(files_.Read(filePath_), text_));
 }
 
-// The stamp is taken before the bytes are read: a change in between makes the next write
-// read again rather than miss it.
 void History::WriteFile(std::string_view bytes) {
   files_.Write(filePath_, bytes);
   known_ = files_.Stamp(filePath_);
   unsavedRemovals_.clear();
 }
 
+bool History::RemoveFirst(std::string_view command) {
+  const HistoryList& list = *entries_;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] == command) {
+      entries_ = std::make_shared<const HistoryList>(list.Without(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The stamp is taken before the bytes are read: a change in between makes the next write
+// read again rather than miss it.
 void History::RereadIfChanged() {
   const FileStamp now = files_.Stamp(filePath_);
   if (!lastReadFailed_ && now == known_) return;
@@ -82,15 +93,7 @@ void History::RereadIfChanged() {
   if (now.exists) {
     lastReadFailed_ = true;
     ReadFile();
-    for (const auto& command : unsavedRemovals_) {
-      const HistoryList& list = *entries_;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i] == command) {
-          entries_ = std::make_shared<const HistoryList>(list.Without(i));
-          break;
-        }
-      }
-    }
+    for (const auto& command : unsavedRemovals_) RemoveFirst(command);
   }
   known_ = now;
   lastReadFailed_ = false;
@@ -139,15 +142,9 @@ void History::RecordCommand(std::string_view command) {
 
 bool History::RemoveCommand(std::string_view command) {
   RereadIfChanged();
-  const HistoryList& list = *entries_;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i] == command) {
-      entries_ = std::make_shared<const HistoryList>(list.Without(i));
-      unsavedRemovals_.emplace_back(command);
-      return true;
-    }
-  }
-  return false;
+  if (!RemoveFirst(command)) return false;
+  unsavedRemovals_.emplace_back(command);
+  return true;
 }
 
 void History::SaveHistory() {

@@ -47,6 +47,8 @@ class History {
 
  private:
   void ReadFile();
+  // Removes the first entry equal to `command` byte for byte from the list in memory.
+  bool RemoveFirst(std::string_view command);
   void RereadIfChanged();
   void WriteFile(std::string_view bytes);
 

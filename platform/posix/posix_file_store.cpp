@@ -58,9 +58,17 @@ std::string LockPath(const std::string& target) {
   return FolderOf(target) + "/." + NameOf(target) + ".lock";
 }
 
-// "zelvan" in the name keeps the clean-up away from a user's own ".history.backup".
+// The temporary files' names before their six random characters: ".history.zelvan-";
+// "zelvan" keeps the clean-up away from a user's own ".history.backup". Built by appending:
+// GCC 12 at -O3 wrongly warns about the same text built with +.
+std::string TemporaryPrefix(const std::string& target) {
+  std::string prefix(1, '.');
+  prefix.append(NameOf(target)).append(".zelvan-");
+  return prefix;
+}
+
 std::string TemporaryTemplate(const std::string& target) {
-  return FolderOf(target) + "/." + NameOf(target) + ".zelvan-XXXXXX";
+  return FolderOf(target) + "/" + TemporaryPrefix(target) + "XXXXXX";
 }
 
 class PosixFileLock final : public FileLock {
@@ -203,9 +211,7 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
 
   DIR* listing = opendir(folder.c_str());
   if (!listing) return;
-  // Built by appending: GCC 12 at -O3 wrongly warns about the same text built with +.
-  std::string prefix(1, '.');
-  prefix.append(NameOf(target)).append(".zelvan-");
+  const std::string prefix = TemporaryPrefix(target);
   const std::time_t oldest = std::time(nullptr) - 60;
   while (const dirent* entry = readdir(listing)) {
     if (!IsTemporaryName(entry->d_name, prefix)) continue;
