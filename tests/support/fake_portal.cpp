@@ -7,6 +7,10 @@
 //                        the user says no
 //   --without-shortcuts  a portal that lacks the interface altogether
 //   --malformed SHAPE    spoil one answer (a name from Malformations() below)
+//   --after-grant WHAT   after granting every BindShortcuts: "close" the session, or "quit"
+//                        (leave the bus and end, as a portal that dies)
+//   --silent METHOD      take every call of METHOD (Register, CreateSession or BindShortcuts)
+//                        and answer none, as a portal that hangs
 //
 // A test steers it with methods of org.zelvan.FakePortal on the portal's object:
 //   Press(s id, s token)   Activated for the open session
@@ -277,11 +281,14 @@ const std::map<QString, OddSignal>& OddSignals() {
 
 class FakePortal final : public QDBusVirtualObject {
  public:
-  FakePortal(QString logPath, QString refusal, bool withShortcuts, QString malformed)
+  FakePortal(QString logPath, QString refusal, bool withShortcuts, QString malformed,
+             QString afterGrant, QString silent)
       : logPath_(std::move(logPath)),
         refusal_(std::move(refusal)),
         withShortcuts_(withShortcuts),
-        malformed_(std::move(malformed)) {}
+        malformed_(std::move(malformed)),
+        afterGrant_(std::move(afterGrant)),
+        silent_(std::move(silent)) {}
 
   QString introspect(const QString&) const override { return {}; }
 
@@ -309,6 +316,7 @@ class FakePortal final : public QDBusVirtualObject {
     if (message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
         member == QLatin1String("Register")) {
       Log(QStringLiteral("Register app_id=%1").arg(arguments.value(0).toString()));
+      if (silent_ == member) return true;
       bus.send(message.createReply());
       return true;
     }
@@ -325,6 +333,7 @@ class FakePortal final : public QDBusVirtualObject {
       open_ = true;
       Log(QStringLiteral("CreateSession session_handle_token=%1")
               .arg(options.value(QStringLiteral("session_handle_token")).toString()));
+      if (silent_ == member) return true;
       return Respond(message, bus, options, 0, {{QStringLiteral("session_handle"), session_}});
     }
     if (member == QLatin1String("BindShortcuts")) {
@@ -338,13 +347,17 @@ class FakePortal final : public QDBusVirtualObject {
                      shortcut.properties.value(QStringLiteral("description")).toString()));
         bound.append(shortcut.id);
       }
+      if (silent_ == member) return true;
       if (refusal_ == kCloseThenAnswer) CloseSession(bus);
       if (!refusal_.isEmpty()) {
         Respond(message, bus, options, 1, {});
         if (refusal_ == kAnswerThenClose) CloseSession(bus);
         return true;
       }
-      return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      if (afterGrant_ == QLatin1String("close")) CloseSession(bus);
+      if (afterGrant_ == QLatin1String("quit")) Quit(bus);
+      return true;
     }
     return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   }
@@ -385,9 +398,7 @@ class FakePortal final : public QDBusVirtualObject {
     }
     if (member == QLatin1String("Quit")) {
       bus.send(message.createReply());
-      // The name goes before the process does: the next portal can take it at once.
-      QDBusConnection(bus).unregisterService(kService);
-      QCoreApplication::quit();
+      Quit(bus);
       return true;
     }
     if (!open_) return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
@@ -425,6 +436,12 @@ class FakePortal final : public QDBusVirtualObject {
     return true;
   }
 
+  // The name goes before the process does: the next portal can take it at once.
+  static void Quit(const QDBusConnection& bus) {
+    QDBusConnection(bus).unregisterService(kService);
+    QCoreApplication::quit();
+  }
+
   static void Emit(const QDBusConnection& bus, const QString& path, const QString& interface,
                    const QString& member, const QVariantList& arguments) {
     QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
@@ -447,7 +464,9 @@ class FakePortal final : public QDBusVirtualObject {
   QString refusal_;  // empty while BindShortcuts is granted
   bool withShortcuts_;
   QString malformed_;
-  QString session_;  // the last session made
+  QString afterGrant_;  // what follows each grant: "close", "quit" or nothing
+  QString silent_;      // the method left unanswered
+  QString session_;     // the last session made
   bool open_ = false;
 };
 
@@ -474,7 +493,8 @@ int main(int argc, char** argv) {
   }
   FakePortal portal(option(QStringLiteral("--log")),
                     arguments.contains(QStringLiteral("--refuse")) ? kAnswerThenClose : QString(),
-                    !arguments.contains(QStringLiteral("--without-shortcuts")), malformed);
+                    !arguments.contains(QStringLiteral("--without-shortcuts")), malformed,
+                    option(QStringLiteral("--after-grant")), option(QStringLiteral("--silent")));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
       !bus.registerService(kService)) {
