@@ -197,6 +197,27 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(app))
         self.assertEqual(binds(), 3, app.portal_calls()[-8:])
 
+    def test_wayland_portal_that_ends_every_session_is_reported_once(self):
+        app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
+                                         ("--after-grant", "close")))
+        app.start()
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15),
+                        describe_desktop(app))
+        key("Return")  # the report that the key could not be had
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan"), timeout=2),
+                          "a second report")
+        binds = sum(call.startswith("BindShortcuts") for call in app.portal_calls())
+        self.assertLessEqual(binds, 4, app.portal_calls())
+        self.assertIsNone(app.processes[0].poll())
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(sum(call.startswith("BindShortcuts") for call in app.portal_calls()),
+                         binds)
+
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
         for portal_arguments in (None, ("--refuse",)):
             with self.subTest(portal=portal_arguments):
@@ -272,14 +293,44 @@ class LinuxDesktopTest(DesktopCase):
                        for i in range(scaled(9)) for dy in range(-3, 4))
         return [] if wait_until(dash_at_end) else [f"no dash at the row's end, see {shot}"]
 
-    def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
+    def test_second_copy_shows_the_running_one_and_ends(self):
+        first = self.launch([b"zelvan_probe first"])
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1))
+        second = first.start()
+        self.assertEqual(second.wait(timeout=15), 0, describe_desktop(first))
+        self.assertTrue(wait_until(first.visible), describe_desktop(first))
+        self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(first))
+        self.assertIsNone(first.processes[0].poll())
+        self.assertEqual(len(tray_icons()), 1)
+        key("Up", "Return")
+        self.assertTrue(first.wait_probe_lines(1))
+        first.stop()
+
+    def test_copies_started_at_once_leave_one_that_shows(self):
+        for arguments in ((), ("--show",)):
+            with self.subTest(arguments=arguments):
+                app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe once"]))
+                copies = [app.start(*arguments), app.start(*arguments)]
+                self.assertTrue(wait_until(lambda: [p.poll() for p in copies].count(None) == 1,
+                                           timeout=20), describe_desktop(app))
+                self.assertEqual([p.returncode for p in copies if p.returncode is not None], [0])
+                self.assertTrue(wait_until(app.visible, timeout=15), describe_desktop(app))
+                self.assertTrue(wait_until(lambda: len(tray_icons()) == 1), describe_desktop(app))
+                key("Up", "Return")
+                self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+                self.assertEqual([p.poll() for p in copies].count(None), 1)
+                app.stop()
+
+    def test_copy_that_cannot_reach_the_running_one_reports_the_hot_key_and_runs_on(self):
         first = self.launch([b"zelvan_probe first"])
         first.show()
         key("Escape")
         first.wait_hidden()
         icons = wait_until(lambda: len(tray_icons()) == 1 and tray_icons())
         self.assertTrue(icons)
-        second = first.start()
+        elsewhere = os.path.join(first.folder, "run-elsewhere")
+        os.makedirs(elsewhere, mode=0o700)
+        second = first.start(environment={"XDG_RUNTIME_DIR": elsewhere})
         self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15))
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
