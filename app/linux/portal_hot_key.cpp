@@ -263,7 +263,10 @@ void PortalHotKey::SessionClosed(const QDBusMessage& signal) {
   if (session_.isEmpty() || signal.path() != session_) return;
   // A bound session that ends is made again; one that ends while it is being bound is the
   // portal's answer, and asking again would ask the user again.
-  if (step_ == Step::kBound) return BindAgain();
+  if (step_ == Step::kBound) {
+    ForgetSession();  // closed already: not to be closed again if the program gives up
+    return BindAgain();
+  }
   Fail();
 }
 

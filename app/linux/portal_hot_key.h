@@ -68,7 +68,8 @@ class PortalHotKey final : public QObject {
   void PortalOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
 
  private:
-  // Where the conversation stands; a request's Response is awaited in the middle two.
+  // Where the conversation stands; a request's Response is awaited while the session is made
+  // and while the shortcut is bound.
   enum class Step { kIdle, kStarting, kCreatingSession, kBinding, kBound };
 
   void Bind();
