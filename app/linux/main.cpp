@@ -90,33 +90,29 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
 
-  // Decided before anything is built: a copy that finds another running hands it its request
-  // and ends, so that two started at once leave one. The socket is listened on from here, and
-  // read once the window exists, so that `zelvan --show` reaches this copy also while
-  // start-up's messages are up.
+  // `zelvan --show` hands its request to a copy that runs, also one started at the same moment;
+  // a plain second start runs on beside the first with its own icon. The socket is listened on
+  // from here, and read once the window exists, so that `zelvan --show` reaches this copy also
+  // while start-up's messages are up.
   std::function<void(const std::string&)> show;
   zelvan::ShowRequestServer showRequests([&show](const std::string& token) {
     if (show) show(token);
   });
-  const zelvan::ShowSocketClaim claim =
-      zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
-  switch (claim.result) {
-    case zelvan::ShowSocketClaim::Listening:
-      break;
-    case zelvan::ShowSocketClaim::HandedOver:
-      return 0;
-    case zelvan::ShowSocketClaim::Unreachable:
-      if (action == zelvan::StartAction::Show) {
-        std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
-        return 1;
-      }
-      std::fprintf(stderr, "zelvan: the running copy was not reached, so this one runs: %s\n",
-                   qPrintable(claim.problem));
-      break;
-    case zelvan::ShowSocketClaim::Unusable:
+  if (action == zelvan::StartAction::Show) {
+    const zelvan::ShowSocketClaim claim =
+        zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
+    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;
+    if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
+      std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
+      return 1;
+    }
+    if (claim.result == zelvan::ShowSocketClaim::Unusable) {
       std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
                    qPrintable(claim.problem));
-      break;
+    }
+  } else if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(showRequests.problem()));
   }
 
   zelvan::Utf8TextRules text;
