@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "app/linux/clean_start.h"
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/show_request.h"
+#include "app/linux/show_running_copy.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -89,6 +91,11 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
+  // With no tray to show an icon in, a second copy would be one more program out of reach.
+  if (action == zelvan::StartAction::Run && !QSystemTrayIcon::isSystemTrayAvailable() &&
+      zelvan::ShowRunningCopy(startToken)) {
+    return 0;
+  }
 
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
@@ -108,6 +115,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
                  qPrintable(showRequests.problem()));
   }
+  // Where there is neither a tray icon nor the hot key, the window shows at start-up.
+  const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
   zelvan::StartLauncher(window.controller(),
                         {// On Wayland the key is asked of the desktop portal, which answers later;
                          // an X11 grab there would not be global.
@@ -119,7 +129,8 @@ int main(int argc, char** argv) {
                            }
                          },
                          [&window] { ReportHotKeyFailure(window); },
-                         [&window](const std::function<void()>& step) { window.Guarded(step); }});
+                         [&window](const std::function<void()>& step) { window.Guarded(step); },
+                         trayShown, tellWayIn, [&window] { window.OnHotKey(); }});
   if (action == zelvan::StartAction::Show) show(startToken);
   return QApplication::exec();
 }
