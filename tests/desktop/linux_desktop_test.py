@@ -373,7 +373,7 @@ class LinuxDesktopTest(DesktopCase):
         self.addCleanup(holder.wait, 10)
         self.addCleanup(holder.terminate)
         self.assertEqual(holder.stdout.readline(), b"held\n")
-        self.assertEqual(tray_icons(), [])
+        self.assertNotEqual(xdotool("search", "--class", "trayer")[0], 0, "a tray host runs")
         park_pointer()
 
     def start_shown_without_tray_or_key(self, history):
