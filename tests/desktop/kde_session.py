@@ -42,7 +42,8 @@ class KdeSession:
     `kde_back_end` False leaves the front end without any back end, as on a desktop whose
     portal has no global shortcuts."""
 
-    def __init__(self, kde_back_end=True):
+    def __init__(self, build_dir, kde_back_end=True):
+        self.build_dir = build_dir
         self.kde_back_end = kde_back_end
         self.folder = tempfile.mkdtemp(prefix="zelvan-kde-")
         self.runtime = os.path.join(self.folder, "run")
@@ -119,6 +120,14 @@ class KdeSession:
         self.spawn("bus-monitor", ["dbus-monitor", "--address", self.bus_address],
                    self.environment())
 
+        # KWin offers its fake keyboard only to programs whose .desktop file asks for it.
+        applications = os.path.join(self.home, ".local/share/applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "zelvan-kwin-fake-key.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Zelvan test keys\nNoDisplay=true\n"
+                    f"Exec={self.key_helper()}\n"
+                    "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+
         kwin = os.path.join(self.folder, "bin", "kwin_wayland")
         os.makedirs(os.path.dirname(kwin))
         shutil.copy(KWIN, kwin)  # without the file capability, see above
@@ -150,6 +159,20 @@ class KdeSession:
         self.spawn("portal", [PORTAL, "--verbose"], self.environment(
             WAYLAND_DISPLAY=self.wayland_display, XDG_DESKTOP_PORTAL_DIR=portals))
         self.require(lambda: self.has_name(PORTAL_NAME), "the desktop portal did not start")
+
+    def key_helper(self):
+        return os.path.abspath(os.path.join(self.build_dir, "tests/app/linux/zelvan_kwin_fake_key"))
+
+    def press_keys(self, *codes):
+        """Presses the keys (evdev codes) together on the compositor's keyboard."""
+        helper = self.key_helper()
+        if not os.path.exists(helper):
+            raise SessionError(f"{helper} is missing: it needs plasma-wayland-protocols and "
+                               "libwayland-dev, which scripts/install-deps installs")
+        with open(self.log("keys"), "ab") as log:
+            subprocess.run([helper, *map(str, codes)], env=self.environment(
+                WAYLAND_DISPLAY=self.wayland_display), stdin=subprocess.DEVNULL, stdout=log,
+                stderr=log, timeout=30, check=True)
 
     def has_name(self, name):
         _, out = self.bus("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

@@ -12,20 +12,22 @@ import os
 import re
 import unittest
 
-from desktop import DesktopCase, describe_desktop, focus, geometry, key, scaled, type_text, wait_until, windows_named
+from desktop import (DesktopCase, describe_desktop, focus, geometry, key, scaled, type_text,
+                     wait_until, windows_named)
 from kde_session import KdeSession
 from linux_desktop import LinuxLauncher, x_key_taken
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 # Qt's Alt+Space, as kglobalaccel's D-Bus interface carries keys.
 ALT_SPACE = 0x08000000 | 0x20
+KEY_LEFTALT, KEY_SPACE = 56, 57  # evdev's codes
 SHOW_COMPONENT = "zelvan-show.desktop"
 SHOW_COMPONENT_PATH = "/component/zelvan_show_desktop"
 
 
 class SessionLauncher(LinuxLauncher):
-    """A copy started in the KDE session; its hot key is the desktop's shortcut for
-    `zelvan --show`, pressed the way KWin's shortcut daemon runs it."""
+    """A copy started in the KDE session; its hot key is Alt+Space pressed on the compositor's
+    keyboard, where the desktop's shortcut for `zelvan --show` takes it."""
 
     def __init__(self, session, history):
         super().__init__(BUILD_DIR, history)
@@ -35,8 +37,7 @@ class SessionLauncher(LinuxLauncher):
         return super().start(*arguments, environment=self.session.client_environment())
 
     def hotkey(self):
-        self.session.gdbus("org.kde.kglobalaccel", SHOW_COMPONENT_PATH,
-                           "org.kde.kglobalaccel.Component.invokeShortcut", "_launch")
+        self.session.press_keys(KEY_LEFTALT, KEY_SPACE)
 
 
 class KdeWaylandTest(DesktopCase):
@@ -47,7 +48,7 @@ class KdeWaylandTest(DesktopCase):
 
     def start_session(self, **options):
         """Starts the session and points the X tools at its XWayland display."""
-        self.session = KdeSession(**options)
+        self.session = KdeSession(BUILD_DIR, **options)
         self.addCleanup(self.session.stop)  # after the launchers stop (DesktopCase.finish)
         self.session.start()
         os.environ["DISPLAY"] = self.session.display
@@ -67,7 +68,6 @@ class KdeWaylandTest(DesktopCase):
         """What System Settings does when the user gives `zelvan --show` a key: a .desktop
         file for the command, registered with kglobalaccel under Alt+Space."""
         applications = os.path.join(self.session.home, ".local/share/applications")
-        os.makedirs(applications, exist_ok=True)
         with open(os.path.join(applications, SHOW_COMPONENT), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=Show Zelvan\n"
                     f"Exec={os.path.abspath(BUILD_DIR)}/app/linux/zelvan --show\n")
@@ -75,7 +75,8 @@ class KdeWaylandTest(DesktopCase):
         accel = ("org.kde.kglobalaccel", "/kglobalaccel")
         self.session.gdbus(*accel, "org.kde.KGlobalAccel.doRegister", action)
         self.session.gdbus(*accel, "org.kde.KGlobalAccel.setShortcutKeys", action,
-                           f"[([{ALT_SPACE}, 0, 0, 0],)]", "4")  # 4: these keys, no stored ones
+                           f"[([{ALT_SPACE}, 0, 0, 0],)]",
+                           "6")  # present now, with these keys rather than any stored
         return self.session.gdbus(*accel, "org.kde.KGlobalAccel.allComponents")
 
     def answer_to(self, member, body_part=""):
