@@ -198,7 +198,8 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(binds(), 3, app.portal_calls()[-8:])
 
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
-        for portal_arguments in (None, ("--refuse",)):
+        # No portal; one that refuses; one that answers as Debian 12's KDE portal does.
+        for portal_arguments in (None, ("--refuse",), ("--bind-nothing", "--without-registry")):
             with self.subTest(portal=portal_arguments):
                 app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
                                                  portal_arguments))
