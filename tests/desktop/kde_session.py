@@ -13,8 +13,17 @@ What was learnt building it:
 - KDE's portal back end is a Qt 5 program that picks xcb unless XDG_SESSION_TYPE is wayland,
   and needs Qt 5's Wayland plugin (qtwayland5) there.
 - The portal front end (1.16) reads its back ends' .portal files from XDG_DESKTOP_PORTAL_DIR.
+- KWin offers its fake input protocol (keys on the compositor's own keyboard; keys sent to
+  XWayland never reach its shortcuts) only to a program whose .desktop file, found by the path
+  of the program, lists org_kde_kwin_fake_input under X-KDE-Wayland-Interfaces.
+- kglobalaccel matches key sequences: Alt pressed alone comes before Alt+Space, which still
+  matches. A shortcut given with setShortcutKeys fires on its key only when its flags mark it
+  present (SetPresent); invokeShortcut runs it either way.
+- KWin's scripts print to its log under kwin_scripting, the one way found here to list its
+  native Wayland windows.
 """
 
+import json
 import os
 import shutil
 import signal
@@ -54,6 +63,7 @@ class KdeSession:
         self.bus_address = None
         self.display = None
         self.wayland_display = "zelvan-kde"
+        self.scripts = 0  # KWin scripts run so far
 
     def log(self, name):
         return os.path.join(self.folder, name + ".log")
@@ -138,9 +148,10 @@ class KdeSession:
                     f'mv "{display_file}.new" "{display_file}"\n')
         os.chmod(report, 0o755)
         # QPainter compositing: no software OpenGL on a machine without a GPU.
+        # What its scripts print (windows() below) goes to its log.
         self.spawn("kwin", [kwin, "--virtual", "--xwayland", "--socket", self.wayland_display,
                             "--width", "1280", "--height", "800", report],
-                   self.environment(KWIN_COMPOSE="Q"))
+                   self.environment(KWIN_COMPOSE="Q", QT_LOGGING_RULES="kwin_scripting.debug=true"))
         self.require(lambda: os.path.exists(display_file), "KWin did not start XWayland")
         with open(display_file) as f:
             self.display = f.read().strip()
@@ -173,6 +184,29 @@ class KdeSession:
             subprocess.run([helper, *map(str, codes)], env=self.environment(
                 WAYLAND_DISPLAY=self.wayland_display), stdin=subprocess.DEVNULL, stdout=log,
                 stderr=log, timeout=30, check=True)
+
+    def windows(self):
+        """KWin's windows, Wayland's and XWayland's, as (class, caption, active) each; None
+        when KWin does not answer in time. A script of KWin's own prints them to its log."""
+        self.scripts += 1
+        marker = f"zelvan-windows-{self.scripts}"
+        script = os.path.join(self.folder, marker + ".js")
+        with open(script, "w") as f:
+            f.write(f'print("{marker} " + JSON.stringify(workspace.clientList().map(\n'
+                    '    c => [c.resourceClass, c.caption, c.active])));\n')
+        kwin = ("org.kde.KWin", "/Scripting")
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.loadScript", script, marker)
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.start")
+
+        def printed():
+            with open(self.log("kwin"), "rb") as f:
+                for line in f.read().decode(errors="replace").splitlines():
+                    if line.startswith(f"js: {marker} "):
+                        return [tuple(w) for w in json.loads(line.split(" ", 2)[2])] or [()]
+            return None
+        found = wait_until(printed, timeout=15)
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.unloadScript", marker)
+        return None if found is None else [w for w in found if w]
 
     def has_name(self, name):
         _, out = self.bus("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

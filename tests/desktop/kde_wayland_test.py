@@ -5,7 +5,9 @@ That portal cannot bind a program's shortcut: its front end passes CreateSession
 tokens, while the KDE back end takes a session's shortcuts from a CreateSession option alone,
 so BindShortcuts answers success with no shortcut (and asks for System Settings' shortcut
 page). The program reports that it has no hot key, and the key the user binds instead, in the
-desktop's own shortcut settings, to `zelvan --show` is what shows the window here.
+desktop's own shortcut settings, to `zelvan --show` is what shows the window here, pressed
+on the compositor's keyboard: through XWayland, as the program runs by default, and as a
+native Wayland program when the user asks for one.
 """
 
 import os
@@ -20,7 +22,7 @@ from linux_desktop import LinuxLauncher, x_key_taken
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 # Qt's Alt+Space, as kglobalaccel's D-Bus interface carries keys.
 ALT_SPACE = 0x08000000 | 0x20
-KEY_LEFTALT, KEY_SPACE = 56, 57  # evdev's codes
+KEY_ENTER, KEY_LEFTALT, KEY_SPACE, KEY_UP = 28, 56, 57, 103  # evdev's codes
 SHOW_COMPONENT = "zelvan-show.desktop"
 SHOW_COMPONENT_PATH = "/component/zelvan_show_desktop"
 
@@ -29,12 +31,14 @@ class SessionLauncher(LinuxLauncher):
     """A copy started in the KDE session; its hot key is Alt+Space pressed on the compositor's
     keyboard, where the desktop's shortcut for `zelvan --show` takes it."""
 
-    def __init__(self, session, history):
+    def __init__(self, session, history, platform=None):
         super().__init__(BUILD_DIR, history)
         self.session = session
+        self.platform = platform  # QT_QPA_PLATFORM, as the user may set it
 
     def start(self, *arguments, environment=None):
-        return super().start(*arguments, environment=self.session.client_environment())
+        return super().start(*arguments, environment=dict(self.session.client_environment(),
+                                                          QT_QPA_PLATFORM=self.platform))
 
     def hotkey(self):
         self.session.press_keys(KEY_LEFTALT, KEY_SPACE)
@@ -59,8 +63,8 @@ class KdeWaylandTest(DesktopCase):
             print("\n=== the session's programs\n" + self.session.logs(), flush=True)
         super().finish()
 
-    def launch(self, history):
-        app = self.watch(SessionLauncher(self.session, history))
+    def launch(self, history, platform=None):
+        app = self.watch(SessionLauncher(self.session, history, platform))
         app.start()
         return app
 
@@ -159,6 +163,27 @@ class KdeWaylandTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.history() ==
                                    b"zelvan_probe shown\r\nzelvan_probe through the desktop\r\n"),
                         app.history())
+
+    def test_as_a_native_wayland_program_the_desktops_key_shows_it_with_the_keyboard(self):
+        self.start_session()
+        self.bind_show_in_the_desktop()
+        app = self.launch([b"zelvan_probe shown"], platform="wayland")
+
+        def ours(active=None):
+            return [w for w in self.session.windows() or [] if w[0] == "zelvan"
+                    and (active is None or w[2] == active)]
+        self.assertTrue(wait_until(lambda: ours(active=True), timeout=30),  # the report
+                        f"{self.session.windows()}\n{app.output()}")
+        self.session.press_keys(KEY_ENTER)
+        self.assertTrue(wait_until(lambda: not ours(), timeout=15), self.session.windows())
+        # Shown on Wayland by the desktop's key: active, so the keys reach the list.
+        app.hotkey()
+        self.assertTrue(wait_until(lambda: ours(active=True), timeout=30), self.session.windows())
+        self.session.press_keys(KEY_UP)
+        self.session.press_keys(KEY_ENTER)
+        self.assertTrue(app.wait_probe_lines(1, timeout=15), self.session.windows())
+        self.assertEqual(app.probe_lines(), ["shown"])
+        self.assertTrue(wait_until(lambda: not ours(), timeout=15), self.session.windows())
 
     def test_a_portal_without_global_shortcuts_is_reported_and_show_argument_works(self):
         self.start_session(kde_back_end=False)
