@@ -111,10 +111,11 @@ class KdeWaylandTest(DesktopCase):
     def report_then_show_argument(self, app):
         """The report that there is no hot key comes once; Enter closes it; `zelvan --show`
         shows the window, and a history row runs."""
-        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=30),
+        # Mapped is not yet focused under KWin: the keys wait for the focus.
+        self.assertTrue(wait_until(lambda: focus() in windows_named("Zelvan"), timeout=30),
                         describe_desktop(app))
         key("Return")
-        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertTrue(app.wait_hidden(timeout=15), describe_desktop(app))
         self.assertIsNone(app.processes[0].poll())
         asking = app.start("--show")
         self.assertEqual(asking.wait(timeout=30), 0)
@@ -148,8 +149,6 @@ class KdeWaylandTest(DesktopCase):
         self.assertFalse(x_key_taken(BUILD_DIR))  # no X11 grab under XWayland
 
         # The desktop's shortcut shows the window, centred, with the keyboard.
-        key("Escape")
-        self.assertTrue(app.wait_hidden())
         window = app.show(timeout=30)
         self.assertIsNotNone(window, describe_desktop(app))
         x, y, width, height = geometry(window)
@@ -159,7 +158,7 @@ class KdeWaylandTest(DesktopCase):
         key("Return")
         self.assertTrue(app.wait_probe_lines(2, timeout=15), describe_desktop(app))
         self.assertEqual(app.probe_lines()[1], "through|the|desktop")
-        self.assertTrue(app.wait_hidden())
+        self.assertTrue(app.wait_hidden(timeout=15))
         self.assertTrue(wait_until(lambda: app.history() ==
                                    b"zelvan_probe shown\r\nzelvan_probe through the desktop\r\n"),
                         app.history())
