@@ -90,6 +90,31 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(ProgramIcon());
 
+  // `zelvan --show` hands its request to a copy that runs, also one started at the same moment;
+  // a plain second start runs on beside the first with its own icon. The socket is listened on
+  // from here, and read once the window exists, so that `zelvan --show` reaches this copy also
+  // while start-up's messages are up.
+  std::function<void(const std::string&)> show;
+  zelvan::ShowRequestServer showRequests([&show](const std::string& token) {
+    if (show) show(token);
+  });
+  if (action == zelvan::StartAction::Show) {
+    const zelvan::ShowSocketClaim claim =
+        zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
+    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;
+    if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
+      std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
+      return 1;
+    }
+    if (claim.result == zelvan::ShowSocketClaim::Unusable) {
+      std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                   qPrintable(claim.problem));
+    }
+  } else if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(showRequests.problem()));
+  }
+
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
   zelvan::PosixShell shell;
@@ -98,16 +123,9 @@ int main(int argc, char** argv) {
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
   zelvan::LauncherWindow window({history, shell, folders, paths, text});
-  const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
+  show = [&window](const std::string& token) { ShowWithToken(window, token); };
   zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
-  // Listening comes first, so that `zelvan --show` reaches this copy also while start-up's
-  // messages are up.
-  zelvan::ShowRequestServer showRequests(show);
-  if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
-    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
-                 qPrintable(showRequests.problem()));
-  }
   zelvan::StartLauncher(window.controller(),
                         {// On Wayland the key is asked of the desktop portal, which answers later;
                          // an X11 grab there would not be global.

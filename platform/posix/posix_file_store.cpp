@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include <glib.h>
@@ -19,6 +21,11 @@
 #include "core/file_errors.h"
 
 namespace zelvan {
+
+// The lock files whose lock a store holds, by path, as device and inode.
+struct PosixHeldLocks {
+  std::map<std::string, std::pair<dev_t, ino_t>> files;
+};
 
 namespace {
 
@@ -73,10 +80,31 @@ std::string TemporaryTemplate(const std::string& target) {
 
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { close(fd_); }
+  PosixFileLock(int fd, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
+      : fd_(fd), held_(std::move(held)), lockPath_(std::move(lockPath)) {
+    struct stat info {};
+    if (held_ && fstat(fd_, &info) == 0) held_->files[lockPath_] = {info.st_dev, info.st_ino};
+  }
+  ~PosixFileLock() override {
+    if (held_) held_->files.erase(lockPath_);
+    close(fd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+  std::shared_ptr<PosixHeldLocks> held_;
+  std::string lockPath_;
+};
+
+// A descriptor closed with the last stamp that holds it.
+class HeldFile {
+ public:
+  explicit HeldFile(int fd) : fd_(fd) {}
+  ~HeldFile() { close(fd_); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
  private:
   int fd_;
@@ -169,17 +197,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 FileStamp PosixFileStore::Stamp(const std::string& path) {
+  // Opened only to be held (O_PATH reads nothing): while the stamp keeps it, a new file
+  // cannot be given its inode number and pass for it.
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return {};
+  auto held = std::make_shared<const HeldFile>(fd);
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return {};
   const auto nanoseconds = [](const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   };
-  return {true,
-          static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size),
-          nanoseconds(info.st_mtim),
-          nanoseconds(info.st_ctim)};
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.identity = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = nanoseconds(info.st_mtim);
+  stamp.changed = nanoseconds(info.st_ctim);
+  stamp.held = std::move(held);
+  return stamp;
 }
 
 std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
@@ -188,10 +224,10 @@ std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   if (g_mkdir_with_parents(FolderOf(target).c_str(), 0700) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
-  const int fd =
-      TakeLock(LockPath(target), std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  const std::string lockPath = LockPath(target);
+  const int fd = TakeLock(lockPath, std::chrono::steady_clock::now() + std::chrono::seconds(1));
   if (fd < 0) throw FileCreateError(fullPath, std::strerror(errno));
-  return std::make_unique<PosixFileLock>(fd);
+  return std::make_unique<PosixFileLock>(fd, held_, lockPath);
 }
 
 void PosixFileStore::RemoveLeftovers(const std::string& path) {
@@ -207,7 +243,7 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   // A writer at work holds the lock; without the lock at once, tidy up another time.
   const int lockFd = TakeLock(LockPath(target), std::chrono::steady_clock::now());
   if (lockFd < 0) return;
-  PosixFileLock lock(lockFd);
+  PosixFileLock lock(lockFd, nullptr, {});
 
   DIR* listing = opendir(folder.c_str());
   if (!listing) return;
@@ -223,6 +259,18 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
     if (info.st_mtim.tv_sec < oldest) unlinkat(dirfd(listing), entry->d_name, 0);
   }
   closedir(listing);
+}
+
+PosixFileStore::PosixFileStore() : held_(std::make_shared<PosixHeldLocks>()) {}
+
+PosixFileStore::~PosixFileStore() = default;
+
+bool PosixFileStore::StillLocked(const std::string& target) const {
+  const auto found = held_->files.find(LockPath(target));
+  if (found == held_->files.end()) return true;
+  struct stat now {};
+  return stat(found->first.c_str(), &now) == 0 && now.st_dev == found->second.first &&
+         now.st_ino == found->second.second;
 }
 
 bool PosixFileStore::IsFile(const std::string& path) {
@@ -279,6 +327,9 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close()) {
     throw WriteError();
   }
+  // A lock file removed while held lets another copy lock a new one: write nothing then, as
+  // when the lock cannot be had.
+  if (!StillLocked(target)) throw FileCreateError(fullPath, std::strerror(EWOULDBLOCK));
   if (rename(temporary.path().c_str(), target.c_str()) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }

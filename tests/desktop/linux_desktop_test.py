@@ -197,6 +197,27 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(app))
         self.assertEqual(binds(), 3, app.portal_calls()[-8:])
 
+    def test_wayland_portal_that_ends_every_session_is_reported_once(self):
+        app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
+                                         ("--after-grant", "close")))
+        app.start()
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15),
+                        describe_desktop(app))
+        key("Return")  # the report that the key could not be had
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan"), timeout=2),
+                          "a second report")
+        binds = sum(call.startswith("BindShortcuts") for call in app.portal_calls())
+        self.assertLessEqual(binds, 4, app.portal_calls())
+        self.assertIsNone(app.processes[0].poll())
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(sum(call.startswith("BindShortcuts") for call in app.portal_calls()),
+                         binds)
+
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
         # No portal; one that refuses; one that answers as Debian 12's KDE portal does.
         for portal_arguments in (None, ("--refuse",), ("--bind-nothing", "--without-registry")):
@@ -272,6 +293,21 @@ class LinuxDesktopTest(DesktopCase):
             return any(image.pixel(right - i, middle + dy) == (255, 255, 255)
                        for i in range(scaled(9)) for dy in range(-3, 4))
         return [] if wait_until(dash_at_end) else [f"no dash at the row's end, see {shot}"]
+
+    def test_show_started_twice_at_once_leaves_one_copy_that_shows(self):
+        for _ in range(2):
+            with self.subTest():
+                app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe once"]))
+                copies = [app.start("--show"), app.start("--show")]
+                self.assertTrue(wait_until(lambda: [p.poll() for p in copies].count(None) == 1,
+                                           timeout=20), describe_desktop(app))
+                self.assertEqual([p.returncode for p in copies if p.returncode is not None], [0])
+                self.assertTrue(wait_until(app.visible, timeout=15), describe_desktop(app))
+                self.assertTrue(wait_until(lambda: len(tray_icons()) == 1), describe_desktop(app))
+                key("Up", "Return")
+                self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+                self.assertEqual([p.poll() for p in copies].count(None), 1)
+                app.stop()
 
     def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
         first = self.launch([b"zelvan_probe first"])

@@ -12,6 +12,10 @@
 //   --without-shortcuts  a portal that lacks the interface altogether
 //   --without-registry   a portal without the host registry, as before 1.19
 //   --malformed SHAPE    spoil one answer (a name from Malformations() below)
+//   --after-grant WHAT   after granting every BindShortcuts: "close" the session, or "quit"
+//                        (leave the bus and end, as a portal that dies)
+//   --silent METHOD      take every call of METHOD (Register, CreateSession or BindShortcuts)
+//                        and answer none, as a portal that hangs
 //
 // A test steers it with methods of org.zelvan.FakePortal on the portal's object:
 //   Press(s id, s token)   Activated for the open session
@@ -284,12 +288,14 @@ const std::map<QString, OddSignal>& OddSignals() {
 class FakePortal final : public QDBusVirtualObject {
  public:
   FakePortal(QString logPath, QString refusal, bool withShortcuts, bool withRegistry,
-             QString malformed)
+             QString malformed, QString afterGrant, QString silent)
       : logPath_(std::move(logPath)),
         refusal_(std::move(refusal)),
         withShortcuts_(withShortcuts),
         withRegistry_(withRegistry),
-        malformed_(std::move(malformed)) {}
+        malformed_(std::move(malformed)),
+        afterGrant_(std::move(afterGrant)),
+        silent_(std::move(silent)) {}
 
   QString introspect(const QString&) const override { return {}; }
 
@@ -318,6 +324,7 @@ class FakePortal final : public QDBusVirtualObject {
         message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
         member == QLatin1String("Register")) {
       Log(QStringLiteral("Register app_id=%1").arg(arguments.value(0).toString()));
+      if (silent_ == member) return true;
       bus.send(message.createReply());
       return true;
     }
@@ -335,6 +342,7 @@ class FakePortal final : public QDBusVirtualObject {
       open_ = true;
       Log(QStringLiteral("CreateSession session_handle_token=%1")
               .arg(options.value(QStringLiteral("session_handle_token")).toString()));
+      if (silent_ == member) return true;
       return Respond(message, bus, options, 0, {{QStringLiteral("session_handle"), session_}});
     }
     if (member == QLatin1String("BindShortcuts")) {
@@ -348,6 +356,7 @@ class FakePortal final : public QDBusVirtualObject {
                      shortcut.properties.value(QStringLiteral("description")).toString()));
         bound.append(shortcut.id);
       }
+      if (silent_ == member) return true;
       if (refusal_ == kBindNothing) {
         return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList({})}});
       }
@@ -357,7 +366,10 @@ class FakePortal final : public QDBusVirtualObject {
         if (refusal_ == kAnswerThenClose) CloseSession(bus);
         return true;
       }
-      return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      if (afterGrant_ == QLatin1String("close")) CloseSession(bus);
+      if (afterGrant_ == QLatin1String("quit")) Quit(bus);
+      return true;
     }
     return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   }
@@ -399,9 +411,7 @@ class FakePortal final : public QDBusVirtualObject {
     }
     if (member == QLatin1String("Quit")) {
       bus.send(message.createReply());
-      // The name goes before the process does: the next portal can take it at once.
-      QDBusConnection(bus).unregisterService(kService);
-      QCoreApplication::quit();
+      Quit(bus);
       return true;
     }
     if (!open_) return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
@@ -439,6 +449,12 @@ class FakePortal final : public QDBusVirtualObject {
     return true;
   }
 
+  // The name goes before the process does: the next portal can take it at once.
+  static void Quit(const QDBusConnection& bus) {
+    QDBusConnection(bus).unregisterService(kService);
+    QCoreApplication::quit();
+  }
+
   void Emit(const QDBusConnection& bus, const QString& path, const QString& interface,
             const QString& member, const QVariantList& arguments) const {
     QDBusMessage signal = QDBusMessage::createTargetedSignal(owner_, path, interface, member);
@@ -462,8 +478,10 @@ class FakePortal final : public QDBusVirtualObject {
   bool withShortcuts_;
   bool withRegistry_;
   QString malformed_;
-  QString session_;  // the last session made
-  QString owner_;    // who made it: the portal sends its signals there alone
+  QString afterGrant_;  // what follows each grant: "close", "quit" or nothing
+  QString silent_;      // the method left unanswered
+  QString session_;     // the last session made
+  QString owner_;       // who made it: the portal sends its signals there alone
   bool open_ = false;
 };
 
@@ -493,7 +511,8 @@ int main(int argc, char** argv) {
   if (arguments.contains(QStringLiteral("--bind-nothing"))) refusal = kBindNothing;
   FakePortal portal(option(QStringLiteral("--log")), refusal,
                     !arguments.contains(QStringLiteral("--without-shortcuts")),
-                    !arguments.contains(QStringLiteral("--without-registry")), malformed);
+                    !arguments.contains(QStringLiteral("--without-registry")), malformed,
+                    option(QStringLiteral("--after-grant")), option(QStringLiteral("--silent")));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
       !bus.registerService(kService)) {

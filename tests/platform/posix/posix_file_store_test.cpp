@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,35 @@ TEST_F(PosixFileStoreTest, LockHeldByAnotherCopyIsReportedAfterASecondAndNothing
   EXPECT_EQ(ReadText(path), "a\r\n");
 }
 
+// The user or a cleaning tool removes the lock file while this copy holds the lock, and
+// another copy may lock a new one: this copy's write must not go through beside the other's.
+TEST_F(PosixFileStoreTest, LockFileRemovedWhileHeldStopsTheWrite) {
+  for (const bool otherCopyLocks : {false, true}) {
+    SCOPED_TRACE(otherCopyLocks ? "another copy locked a new lock file" : "lock file removed");
+    WriteText(path, "a\r\n");
+    auto lock = store.Lock(path);
+    std::filesystem::remove(folder / ".history.lock");
+    std::optional<OtherCopysLock> other;
+    if (otherCopyLocks) other.emplace(folder / ".history.lock");
+    try {
+      store.Write(path, "b\r\n");
+      ADD_FAILURE() << "written without the lock";
+    } catch (const FileCreateError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot create file \"" + path + "\". Resource temporarily unavailable");
+    }
+    EXPECT_EQ(ReadText(path), "a\r\n");
+    for (const auto& name : FolderContent()) EXPECT_EQ(name.find(".zelvan-"), std::string::npos);
+
+    other.reset();
+    lock.reset();
+    lock = store.Lock(path);
+    EXPECT_NO_THROW(store.Write(path, "c\r\n"));
+    lock.reset();
+    std::filesystem::remove(folder / ".history.lock");
+  }
+}
+
 TEST_F(PosixFileStoreTest, LockIsTakenOnceTheOtherCopyLetsGo) {
   auto first = store.Lock(path);
   std::thread release([&] {
@@ -309,6 +340,42 @@ TEST_F(PosixFileStoreTest, StampTellsVersionsApart) {
   EXPECT_NE(store.Stamp(path), first);
   mkdir((folder / "folder").c_str(), 0700);
   EXPECT_FALSE(store.Stamp(folder / "folder").exists);
+}
+
+// The descriptors this process has open on the file at `device` and `inode`.
+int DescriptorsOn(std::uint64_t device, std::uint64_t inode) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat info {};
+    if (stat(entry.path().c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int OpenDescriptors() {
+  const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<int>(std::distance(begin(listing), end(listing)));
+}
+
+// A file replaced since the stamp frees its inode number for the next new file, which could
+// then pass for it; a stamp holds its file until dropped, and nothing longer.
+TEST_F(PosixFileStoreTest, StampHoldsItsFileWhileItLives) {
+  store.Write(path, "a\r\n");
+  const int before = OpenDescriptors();
+  {
+    const FileStamp stamp = store.Stamp(path);
+    const FileStamp copy = stamp;  // shares the one descriptor
+    store.Write(path, "b\r\n");
+    EXPECT_EQ(DescriptorsOn(stamp.device, stamp.identity), 1);
+    EXPECT_NE(store.Stamp(path).identity, stamp.identity);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_FALSE(store.Stamp(folder / "none").exists);
+  mkdir((folder / "folder").c_str(), 0700);
+  EXPECT_FALSE(store.Stamp(folder / "folder").exists);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
