@@ -167,9 +167,21 @@ class KdeSession:
                 QT_LOGGING_RULES="xdp-kde-GlobalShortcuts.debug=true"))
             self.require(lambda: self.has_name(KDE_PORTAL_NAME),
                          "KDE's portal back end did not take its name")
-        self.spawn("portal", [PORTAL, "--verbose"], self.environment(
-            WAYLAND_DISPLAY=self.wayland_display, XDG_DESKTOP_PORTAL_DIR=portals))
+        self.start_portal()
+
+    def start_portal(self):
+        self.portal = self.spawn("portal", [PORTAL, "--verbose"], self.environment(
+            WAYLAND_DISPLAY=self.wayland_display,
+            XDG_DESKTOP_PORTAL_DIR=os.path.join(self.folder, "portals")))
         self.require(lambda: self.has_name(PORTAL_NAME), "the desktop portal did not start")
+
+    def restart_portal(self):
+        """Ends the portal front end and starts another, as when it restarts in a session."""
+        self.signal_group(self.portal, signal.SIGTERM)
+        self.portal.wait(timeout=30 * PATIENCE)
+        self.processes.remove(self.portal)  # its group is gone: never signal it again
+        self.require(lambda: not self.has_name(PORTAL_NAME), "the portal's name stayed")
+        self.start_portal()
 
     def key_helper(self):
         return os.path.abspath(os.path.join(self.build_dir, "tests/app/linux/zelvan_kwin_fake_key"))

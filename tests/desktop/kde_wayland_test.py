@@ -126,6 +126,9 @@ class KdeWaylandTest(DesktopCase):
         self.assertEqual(app.probe_lines()[0], "shown")
 
     def test_the_portal_binds_nothing_and_the_desktops_key_for_show_argument_runs(self):
+        def closes():  # the sessions the program closed
+            return sum("interface=org.freedesktop.portal.Session; member=Close" in header
+                       for header, _ in self.session.bus_messages())
         self.start_session()
         self.bind_show_in_the_desktop()
         app = self.launch([b"zelvan_probe shown"])
@@ -135,9 +138,7 @@ class KdeWaylandTest(DesktopCase):
         self.assertEqual(self.response_to("BindShortcuts"),
                          'uint32 0 array [ dict entry( string "shortcuts" '
                          'variant array [ ] ) ]')
-        self.assertTrue(wait_until(lambda: any(
-            "interface=org.freedesktop.portal.Session; member=Close" in header
-            for header, _ in self.session.bus_messages())))
+        self.assertTrue(wait_until(lambda: closes() == 1))
         # The desktop holds no shortcut of the program's, only the user's for --show.
         components = self.session.gdbus("org.kde.kglobalaccel", "/kglobalaccel",
                                         "org.kde.KGlobalAccel.allComponents")
@@ -162,6 +163,16 @@ class KdeWaylandTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.history() ==
                                    b"zelvan_probe shown\r\nzelvan_probe through the desktop\r\n"),
                         app.history())
+
+        # The portal restarts: the program asks again and, answered as before, closes the new
+        # session without a second report.
+        self.session.restart_portal()
+        self.assertTrue(wait_until(lambda: closes() == 2, timeout=30), self.session.logs())
+        # The program has passed that point once `zelvan --show` is answered: one window.
+        self.assertEqual(app.start("--show").wait(timeout=30), 0)
+        self.assertTrue(wait_until(lambda: focus() in windows_named("Zelvan"), timeout=15),
+                        describe_desktop(app))
+        self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(app))
 
     def test_as_a_native_wayland_program_the_desktops_key_shows_it_with_the_keyboard(self):
         self.start_session()
