@@ -221,7 +221,8 @@ class LinuxDesktopTest(DesktopCase):
                          binds)
 
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
-        for portal_arguments in (None, ("--refuse",)):
+        # No portal; one that refuses; one that answers as Debian 12's KDE portal does.
+        for portal_arguments in (None, ("--refuse",), ("--bind-nothing", "--without-registry")):
             with self.subTest(portal=portal_arguments):
                 app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
                                                  portal_arguments))

@@ -133,6 +133,26 @@ TEST_F(PortalHotKeyTest, RefusalOrNoInterfaceAnswersNotBound) {
   }
 }
 
+// As the portal 1.16 with KDE's back end 5.27 answers: success, with no shortcut bound. That is
+// not bound, and the session made for nothing is closed.
+TEST_F(PortalHotKeyTest, SuccessWithoutOurShortcutAnswersNotBoundAndClosesTheSession) {
+  ASSERT_TRUE(StartPortal({QStringLiteral("--bind-nothing")}));
+  EXPECT_EQ(Register(), false);
+  EXPECT_TRUE(RunEventsUntil([&] { return Calls(QStringLiteral("Close session=ours")) == 1; }))
+      << LogLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A portal older than the host registry (1.16) answers Register with an error: the shortcut is
+// asked for all the same, and its presses come.
+TEST_F(PortalHotKeyTest, APortalWithoutTheRegistryBindsAllTheSame) {
+  ASSERT_TRUE(StartPortal({QStringLiteral("--without-registry")}));
+  EXPECT_EQ(Register(), true);
+  EXPECT_EQ(Calls(QStringLiteral("Register")), 0);
+  EXPECT_EQ(Calls(QStringLiteral("BindShortcuts")), 1);
+  Press(QStringLiteral("show"), QStringLiteral("token"));
+  EXPECT_TRUE(RunEventsUntil([&] { return pressed_ == std::vector<std::string>{"token"}; }));
+}
+
 TEST_F(PortalHotKeyTest, NoPortalOnTheBusAnswersNotBound) { EXPECT_EQ(Register(), false); }
 
 TEST_F(PortalHotKeyTest, NoBusAnswersNotBound) {
