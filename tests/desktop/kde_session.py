@@ -198,14 +198,14 @@ class KdeSession:
                 stderr=log, timeout=30, check=True)
 
     def windows(self):
-        """KWin's windows, Wayland's and XWayland's, as (class, caption, active) each; None
+        """KWin's windows, Wayland's and XWayland's, as (class, caption, active, width) each; None
         when KWin does not answer in time. A script of KWin's own prints them to its log."""
         self.scripts += 1
         marker = f"zelvan-windows-{self.scripts}"
         script = os.path.join(self.folder, marker + ".js")
         with open(script, "w") as f:
             f.write(f'print("{marker} " + JSON.stringify(workspace.clientList().map(\n'
-                    '    c => [c.resourceClass, c.caption, c.active])));\n')
+                    '    c => [c.resourceClass, c.caption, c.active, c.width])));\n')
         kwin = ("org.kde.KWin", "/Scripting")
         self.gdbus(*kwin, "org.kde.kwin.Scripting.loadScript", script, marker)
         self.gdbus(*kwin, "org.kde.kwin.Scripting.start")

@@ -22,7 +22,7 @@ from linux_desktop import LinuxLauncher, x_key_taken
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 # Qt's Alt+Space, as kglobalaccel's D-Bus interface carries keys.
 ALT_SPACE = 0x08000000 | 0x20
-KEY_ENTER, KEY_LEFTALT, KEY_SPACE, KEY_UP = 28, 56, 57, 103  # evdev's codes
+KEY_ESC, KEY_ENTER, KEY_LEFTALT, KEY_SPACE, KEY_UP = 1, 28, 56, 57, 103  # evdev's codes
 SHOW_COMPONENT = "zelvan-show.desktop"
 SHOW_COMPONENT_PATH = "/component/zelvan_show_desktop"
 
@@ -114,7 +114,13 @@ class KdeWaylandTest(DesktopCase):
         # Mapped is not yet focused under KWin: the keys wait for the focus.
         self.assertTrue(wait_until(lambda: focus() in windows_named("Zelvan"), timeout=30),
                         describe_desktop(app))
+        report = windows_named("Zelvan")
         key("Return")
+        # KWin alone has no tray: without tray and hot key the launcher shows once at start.
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") not in ([], report) and
+                                   focus() in windows_named("Zelvan"), timeout=30),
+                        describe_desktop(app))
+        key("Escape")
         self.assertTrue(app.wait_hidden(timeout=15), describe_desktop(app))
         self.assertIsNone(app.processes[0].poll())
         asking = app.start("--show")
@@ -184,7 +190,12 @@ class KdeWaylandTest(DesktopCase):
                     and (active is None or w[2] == active)]
         self.assertTrue(wait_until(lambda: ours(active=True), timeout=30),  # the report
                         f"{self.session.windows()}\n{app.output()}")
+        report = ours()
         self.session.press_keys(KEY_ENTER)
+        # No tray and no hot key: the launcher shows once at start; Escape hides it.
+        self.assertTrue(wait_until(lambda: ours(active=True) and ours() != report, timeout=30),
+                        self.session.windows())
+        self.session.press_keys(KEY_ESC)
         self.assertTrue(wait_until(lambda: not ours(), timeout=15), self.session.windows())
         # Shown on Wayland by the desktop's key: active, so the keys reach the list.
         app.hotkey()
