@@ -61,6 +61,13 @@ std::string LinkTarget(const std::string& fullPath) {
 }
 
 // The lock file beside the history, and the temporary files' names: both hidden.
+// A history that names a device or a pipe (a link to /dev/null turns the history off) is read
+// as empty and never written, locked beside or replaced: a file of the system's is not ours.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 std::string LockPath(const std::string& target) {
   return FolderOf(target) + "/." + NameOf(target) + ".lock";
 }
@@ -87,7 +94,7 @@ class PosixFileLock final : public FileLock {
   }
   ~PosixFileLock() override {
     if (held_) held_->files.erase(lockPath_);
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
   }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
@@ -221,6 +228,7 @@ FileStamp PosixFileStore::Stamp(const std::string& path) {
 std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   const std::string fullPath = FullPath(path);
   const std::string target = LinkTarget(fullPath);
+  if (IsSpecialFile(target)) return std::make_unique<PosixFileLock>(-1, nullptr, std::string());
   if (g_mkdir_with_parents(FolderOf(target).c_str(), 0700) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
@@ -237,6 +245,7 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   } catch (const FileError&) {
     return;
   }
+  if (IsSpecialFile(target)) return;
   const std::string folder = FolderOf(target);
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
@@ -279,12 +288,17 @@ bool PosixFileStore::IsFile(const std::string& path) {
 }
 
 std::string PosixFileStore::Read(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe with no writer would hold start-up for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     throw FileOpenError(FullPath(path), std::strerror(EISDIR));
+  }
+  if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    close(fd);
+    return {};
   }
   // Read straight into the text, sized from the file, growing it if the file grew meanwhile.
   std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
@@ -312,6 +326,7 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   struct stat info {};
   if (stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw FileCreateError(fullPath, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) return;
     // Decided by the file's mode, so that root too leaves a read-only history alone.
     if ((info.st_mode & S_IWUSR) == 0) throw FileCreateError(fullPath, std::strerror(EACCES));
   }

@@ -301,6 +301,30 @@ TEST_F(PosixFileStoreTest, LinkLoopIsReportedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
+// A pipe stands for any file of the system's (a link to /dev/null turns the history off): it
+// reads as empty at once, and nothing is written into, locked beside or put in its place.
+TEST_F(PosixFileStoreTest, HistoryLinkedToAPipeKeepsNothingAndReplacesNothing) {
+  std::filesystem::create_directory(folder / "system");
+  const std::string pipe = folder / "system/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("system/pipe", path.c_str()), 0);
+
+  EXPECT_EQ(store.Read(path), "");
+  {
+    const auto lock = store.Lock(path);
+    store.Write(path, "secret\r\n");
+  }
+  store.RemoveLeftovers(path);
+
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "system")) {
+    beside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"pipe"});
+}
+
 TEST_F(PosixFileStoreTest, StartRemovesOnlyOldLeftoversAndOnlyWithTheLock) {
   const auto age = [&](const std::string& name, int seconds) {
     WriteText(folder / name, "partial");
