@@ -234,7 +234,12 @@ std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   }
   const std::string lockPath = LockPath(target);
   const int fd = TakeLock(lockPath, std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  if (fd < 0) throw FileCreateError(fullPath, std::strerror(errno));
+  if (fd < 0) {
+    const int error = errno;
+    // A folder or a link in the lock file's place is named, so the user can find it.
+    const bool lockFileInTheWay = error == EISDIR || error == ELOOP;
+    throw FileCreateError(lockFileInTheWay ? lockPath : fullPath, std::strerror(error));
+  }
   return std::make_unique<PosixFileLock>(fd, held_, lockPath);
 }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <thread>
@@ -243,6 +244,27 @@ TEST_F(PosixFileStoreTest, LockFileRemovedWhileHeldStopsTheWrite) {
     EXPECT_NO_THROW(store.Write(path, "c\r\n"));
     lock.reset();
     std::filesystem::remove(folder / ".history.lock");
+  }
+}
+
+TEST_F(PosixFileStoreTest, SomethingInTheLockFilesPlaceIsNamedInTheReport) {
+  const std::string lockPath = folder / ".history.lock";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  for (const auto& [name, make] : std::vector<Case>{
+           {"folder", [&] { std::filesystem::create_directory(lockPath); }},
+           {"link", [&] { std::filesystem::create_symlink("elsewhere", lockPath); }}}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(lockPath);
+    make();
+    try {
+      store.Lock(path);
+      ADD_FAILURE() << "the lock was had";
+    } catch (const FileCreateError& error) {
+      EXPECT_NE(std::string(error.what()).find(lockPath), std::string::npos) << error.what();
+    }
   }
 }
 
