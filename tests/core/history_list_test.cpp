@@ -59,5 +59,25 @@ TEST(HistoryList, WithoutKeepsOrderAndKeys) {
   EXPECT_EQ(list.MatchPrefix("C"), (Indices{1}));
 }
 
+TEST(HistoryList, ListOfAFileTextKeepsItsEntriesThroughRemovals) {
+  const HistoryList read = HistoryList::FromFileText("a\r\nb\rc\n\r\n\nd\r\ne", kText);
+  const std::vector<std::string> entries{"a", "b", "c", "", "", "d", "e"};
+  EXPECT_EQ(EntriesOf(read), entries);
+  const auto views = read.Views();
+  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), entries);
+  EXPECT_EQ(read.Key(5), "D");
+  EXPECT_EQ(read.MatchPrefix("D"), (Indices{5}));
+  // The copy holds the entries alone, without the file's line breaks.
+  const HistoryList removed = read.Without(0).Without(2);
+  EXPECT_EQ(EntriesOf(removed), (std::vector<std::string>{"b", "c", "", "d", "e"}));
+  EXPECT_EQ(removed.MatchPrefix("E"), (Indices{4}));
+}
+
+TEST(HistoryList, EntriesThatEndInLineBreakBytesKeepThemOutsideAFileText) {
+  const HistoryList list = Make({"a\r", "b\n", "\r\n", "c"});
+  EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a\r", "b\n", "\r\n", "c"}));
+  EXPECT_EQ(EntriesOf(list.Without(3)), (std::vector<std::string>{"a\r", "b\n", "\r\n"}));
+}
+
 }  // namespace
 }  // namespace zelvan
