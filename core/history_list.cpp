@@ -34,7 +34,9 @@ HistoryList::HistoryList(const std::vector<std::string_view>& entries, const Tex
   for (auto entry : entries) AppendWithKey(entry, scratch);
 }
 
-HistoryList HistoryList::FromFileText(std::string fileText, const TextRules& text) {
+HistoryList HistoryList::FromFileText(
+    std::string fileText, const TextRules& text,
+    const std::function<void(void* data, std::size_t size)>& prepare) {
   HistoryList list;
   list.text_ = &text;
   list.fileText_ = true;
@@ -45,6 +47,10 @@ HistoryList HistoryList::FromFileText(std::string fileText, const TextRules& tex
   const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
   list.starts_.reserve(lines + 2);
   list.keyHeads_.reserve(lines + 1);
+  if (prepare) {
+    prepare(list.starts_.data(), list.starts_.capacity() * sizeof list.starts_[0]);
+    prepare(list.keyHeads_.data(), list.keyHeads_.capacity() * sizeof list.keyHeads_[0]);
+  }
   // One scratch key for every entry: the list costs a few allocations, not one per entry.
   std::string scratch;
   list.starts_.clear();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,10 @@ class HistoryList {
   HistoryList(const std::vector<std::string_view>& entries, const TextRules& text);
 
   // The entries of a history file's text, split by the read form; the list keeps the text.
-  static HistoryList FromFileText(std::string fileText, const TextRules& text);
+  // `prepare`, when given, readies each large block the list fills.
+  static HistoryList FromFileText(
+      std::string fileText, const TextRules& text,
+      const std::function<void(void* data, std::size_t size)>& prepare = nullptr);
 
   std::size_t size() const { return keyHeads_.size(); }
   bool empty() const { return size() == 0; }

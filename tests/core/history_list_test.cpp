@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/fakes.h"
 #include "support/history_text.h"
 
@@ -77,6 +79,20 @@ TEST(HistoryList, EntriesThatEndInLineBreakBytesKeepThemOutsideAFileText) {
   const HistoryList list = Make({"a\r", "b\n", "\r\n", "c"});
   EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a\r", "b\n", "\r\n", "c"}));
   EXPECT_EQ(EntriesOf(list.Without(3)), (std::vector<std::string>{"a\r", "b\n", "\r\n"}));
+}
+
+TEST(HistoryList, BlocksReadiedBeforeFillingMayHoldAnything) {
+  const std::string text = "firefox\r\nGimp\r\nfind .\r\n";
+  std::size_t readied = 0;
+  const HistoryList list =
+      HistoryList::FromFileText(text, kText, [&](void* data, std::size_t size) {
+        std::memset(data, 0xA5, size);
+        readied += size;
+      });
+  EXPECT_GT(readied, 0u);
+  EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"firefox", "Gimp", "find ."}));
+  EXPECT_EQ(list.MatchPrefix("FI"), (Indices{0, 2}));
+  EXPECT_EQ(list.MatchPrefix("G"), (Indices{1}));
 }
 
 }  // namespace

@@ -76,6 +76,23 @@ TEST_F(PosixFileStoreTest, WriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ReadText(path), "");
 }
 
+TEST_F(PosixFileStoreTest, LargeFileReadsWholeAndExact) {
+  // Large enough for the readied huge-page buffer, and of an odd size.
+  std::string bytes(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  WriteText(path, bytes);
+  EXPECT_EQ(store.Read(path), bytes);
+}
+
+TEST_F(PosixFileStoreTest, ReadyingABlockLeavesItsBytesAndTheirNeighbours) {
+  std::vector<unsigned char> memory(5 * 1024 * 1024);
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>(i % 253);
+  const std::vector<unsigned char> before = memory;
+  store.PrepareBlock(memory.data() + 3, memory.size() - 4099);
+  store.PrepareBlock(memory.data() + 1, 100);
+  EXPECT_EQ(memory, before);
+}
+
 TEST_F(PosixFileStoreTest, ReadOnlyFileStaysUnchangedEvenForRoot) {
   WriteText(path, "keep\r\n");
   chmod(path.c_str(), 0444);
