@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QIcon>
 
 #include <cstdio>
 #include <functional>
@@ -11,6 +10,7 @@
 
 #include "app/linux/clean_start.h"
 #include "app/linux/portal_hot_key.h"
+#include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -26,14 +26,6 @@
 #include "ui/start_up.h"
 
 namespace {
-
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-    icon.addFile(QStringLiteral(":/icons/zelvan-%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
-}
 
 void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
   window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
@@ -83,7 +75,7 @@ int main(int argc, char** argv) {
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
-  QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setWindowIcon(zelvan::ProgramIcon());
 
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
