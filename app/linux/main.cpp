@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDBusConnection>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -44,6 +46,12 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef M_MMAP_THRESHOLD
+  // glibc raises this bound after the first large block is freed, and from then on keeps the
+  // large blocks in its heap: each launch over a big history (the whole file written, then read
+  // back) would leave copies of it behind. Fixed, every large block goes back when freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   const zelvan::StartAction action =
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
