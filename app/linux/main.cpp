@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEvent>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -29,6 +31,19 @@
 
 namespace {
 
+// Gives the memory freed while the window was up back to the system once it hides and the
+// handler that hid it is done: a launch over a big history writes the whole file and reads it
+// back, and glibc keeps large freed blocks in its heap for the next ones.
+class TrimMemoryOnHide final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+#ifdef __GLIBC__
+    if (event->type() == QEvent::Hide) QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
   window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
 }
@@ -46,12 +61,6 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef M_MMAP_THRESHOLD
-  // glibc raises this bound after the first large block is freed, and from then on keeps the
-  // large blocks in its heap: each launch over a big history (the whole file written, then read
-  // back) would leave copies of it behind. Fixed, every large block goes back when freed.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
   const zelvan::StartAction action =
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
@@ -92,7 +101,9 @@ int main(int argc, char** argv) {
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
+  TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window({history, shell, folders, paths, text});
+  window.installEventFilter(&trimMemory);
   const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
   zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
