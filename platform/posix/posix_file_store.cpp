@@ -230,6 +230,9 @@ void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
   madvise(first, end - begin, MADV_POPULATE_WRITE);
 #endif
+  // The block may lie in malloc's heap, which keeps the range once the block is freed: small
+  // blocks there must not get huge pages, nor be gathered into them.
+  madvise(first, end - begin, MADV_NOHUGEPAGE);
 }
 
 bool PosixFileStore::IsFile(const std::string& path) {

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -91,6 +94,32 @@ TEST_F(PosixFileStoreTest, ReadyingABlockLeavesItsBytesAndTheirNeighbours) {
   store.PrepareBlock(memory.data() + 3, memory.size() - 4099);
   store.PrepareBlock(memory.data() + 1, 100);
   EXPECT_EQ(memory, before);
+}
+
+// The flags of the memory mapping that holds `address`, from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &begin, &end) == 2) {
+      inside = begin <= at && at < end;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      return line + " ";
+    }
+  }
+  return "";
+}
+
+// A block in malloc's heap stays there once freed, as room for small blocks: no huge pages
+// may be asked for it afterwards.
+TEST_F(PosixFileStoreTest, ReadyingABlockLeavesNoHugePageAdviceBehind) {
+  std::vector<char> memory(6 * 1024 * 1024);
+  store.PrepareBlock(memory.data(), memory.size());
+  const std::string flags = MappingFlags(memory.data() + memory.size() / 2);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags.find(" hg "), std::string::npos) << flags;
 }
 
 TEST_F(PosixFileStoreTest, ReadOnlyFileStaysUnchangedEvenForRoot) {
