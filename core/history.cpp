@@ -63,8 +63,9 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       entries_(std::make_shared<const HistoryList>()) {}
 
 void History::ReadFile() {
-  entries_ =
-      std::make_shared<const HistoryList>(HistoryList::FromFileText(files_.Read(filePath_), text_));
+  entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(
+      files_.Read(filePath_), text_,
+      [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
 }
 
 void History::WriteFile(std::string_view bytes) {
