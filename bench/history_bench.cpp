@@ -34,7 +34,7 @@ std::shared_ptr<const HistoryList> MakeHistory(std::size_t count) {
 
 void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
-  PosixFolderSearch folders(kText);
+  PosixFolderSearch folders;
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -50,7 +50,7 @@ void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
 // timed by BM_WindowRows/EmptyBox (window_bench.cpp).
 void BM_EmptyBox_CoreOnly(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
-  PosixFolderSearch folders(kText);
+  PosixFolderSearch folders;
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   for (auto _ : state) {
     const auto built = BuildSuggestionRows("", sources);
@@ -86,7 +86,7 @@ void BM_BuildSuggestionRows_Folder(benchmark::State& state) {
     std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");
     if (file) std::fclose(file);
   }
-  PosixFolderSearch folders(kText);
+  PosixFolderSearch folders;
   const RowSources sources{std::make_shared<const HistoryList>(), folders, kPaths, kText, 481, 9};
   for (auto _ : state) benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
   std::filesystem::remove_all(folder);

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
   zelvan::PosixShell shell;
-  zelvan::PosixFolderSearch folders(text);
+  auto folders = std::make_shared<zelvan::PosixFolderSearch>();
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
