@@ -196,6 +196,10 @@ class Bench:
         big = tempfile.mkdtemp(prefix="zelvan-folder-")
         for i in range(entries):
             open(os.path.join(big, f"entry-{i}"), "w").close()
+        # Changed a minute ago, as a folder one types into mostly is: the program lists a folder
+        # changed in the last seconds again for every letter.
+        past = time.time() - 60
+        os.utime(big, (past, past))
         process, home, _, _ = self.start_zelvan([])
         xdotool("key", "alt+space")
         try:
