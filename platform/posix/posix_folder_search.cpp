@@ -143,8 +143,22 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     }
   }
 
+  // The keys are sorted, so those that begin with the pattern's plain head lie together.
+  const std::string_view head =
+      std::string_view(namePattern).substr(0, namePattern.find_first_of("*?"));
+  const std::size_t count = listing->entries.size();
+  std::size_t low = 0;
+  std::size_t high = count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (listing->Key(middle) < head) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
   std::vector<FolderEntry> entries;
-  for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+  for (std::size_t i = low; i < count && listing->Key(i).substr(0, head.size()) == head; ++i) {
     if (stop.stop_requested()) break;
     if (!WildcardMatch(namePattern, listing->Key(i), text_)) continue;
     const FolderEntry& entry = listing->entries[i];
