@@ -100,6 +100,7 @@ std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& 
   std::vector<std::string> rows;
   const auto entries = folders.Search(query.pattern, stop);
   if (!entries) return rows;
+  rows.reserve(entries->size());
   ListPass(*entries, query, folders, EntryKind::Folder, stop, rows);
   ListPass(*entries, query, folders, EntryKind::File, stop, rows);
   return rows;

@@ -157,8 +157,11 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
       high = middle;
     }
   }
+  std::size_t end = low;
+  while (end < count && listing->Key(end).substr(0, head.size()) == head) ++end;
   std::vector<FolderEntry> entries;
-  for (std::size_t i = low; i < count && listing->Key(i).substr(0, head.size()) == head; ++i) {
+  entries.reserve(end - low);
+  for (std::size_t i = low; i < end; ++i) {
     if (stop.stop_requested()) break;
     if (!WildcardMatch(namePattern, listing->Key(i), text_)) continue;
     const FolderEntry& entry = listing->entries[i];
