@@ -75,6 +75,17 @@ void BM_RecordCommand(benchmark::State& state) {
   }
 }
 
+// What sharing the history with other copies adds to each record: the lock, and the stamps
+// taken before the change and after the write.
+void BM_RecordSharingCost(benchmark::State& state) {
+  HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    const auto lock = file.store().Lock(file.path());
+    benchmark::DoNotOptimize(file.store().Stamp(file.path()));
+    benchmark::DoNotOptimize(file.store().Stamp(file.path()));
+  }
+}
+
 void BM_LoadHistory(benchmark::State& state) {
   HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
   History history(file.store(), kText, file.path());
@@ -107,6 +118,7 @@ void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
 BENCHMARK(BM_BuildSuggestionRows_Prefix)->ZELVAN_SIZES;
 BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
+BENCHMARK(BM_RecordSharingCost)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
 BENCHMARK_CAPTURE(BM_BuildSuggestionRows_Folder, Read, false)
     ->Arg(10'000)

@@ -9,7 +9,8 @@
 namespace zelvan {
 
 // What tells one version of a file from another. Equal stamps mean the file has been neither
-// replaced nor rewritten in between; a file that is not there has the empty stamp.
+// replaced nor rewritten in between, unless its times are coarse (see FineTimes); a file that
+// is not there has the empty stamp. Times are in nanoseconds.
 struct FileStamp {
   bool exists = false;
   std::uint64_t device = 0;
@@ -17,8 +18,21 @@ struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::int64_t changed = 0;
+  // Keeps the file open while the stamp lives, so the system cannot give its identity to a new
+  // file meanwhile; not part of what is compared.
+  std::shared_ptr<const void> held;
 
-  bool operator==(const FileStamp&) const = default;
+  bool operator==(const FileStamp& other) const {
+    return exists == other.exists && device == other.device && identity == other.identity &&
+           size == other.size && modified == other.modified && changed == other.changed;
+  }
+
+  // False when a time lacks a part below the second: file systems that keep whole seconds
+  // (or two) leave the stamp as it was after a same-sized change within that time.
+  bool FineTimes() const {
+    constexpr std::int64_t kSecond = 1'000'000'000;
+    return modified % kSecond != 0 && changed % kSecond != 0;
+  }
 };
 
 // Held while one program changes the history file; dropping it lets the next one in.

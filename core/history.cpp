@@ -62,15 +62,22 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       filePath_(std::move(filePath)),
       entries_(std::make_shared<const HistoryList>()) {}
 
-void History::ReadFile() {
+std::string History::ReadFile() {
+  std::string bytes = files_.Read(filePath_);
   entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(
-      files_.Read(filePath_), text_,
-      [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
+      bytes, text_, [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
+  return bytes;
+}
+
+void History::Know(FileStamp stamp, std::string_view bytes) {
+  // Hashed only where the stamp cannot tell: fine times cost no pass over the bytes.
+  knownHash_ = stamp.exists && !stamp.FineTimes() ? std::hash<std::string_view>()(bytes) : 0;
+  known_ = std::move(stamp);
 }
 
 void History::WriteFile(std::string_view bytes) {
   files_.Write(filePath_, bytes);
-  known_ = files_.Stamp(filePath_);
+  Know(files_.Stamp(filePath_), bytes);
   unsavedRemovals_.clear();
 }
 
@@ -88,15 +95,22 @@ bool History::RemoveFirst(std::string_view command) {
 // The stamp is taken before the bytes are read: a change in between makes the next write
 // read again rather than miss it.
 void History::RereadIfChanged() {
-  const FileStamp now = files_.Stamp(filePath_);
-  if (!lastReadFailed_ && now == known_) return;
+  FileStamp now = files_.Stamp(filePath_);
+  const bool sameStamp = !lastReadFailed_ && now == known_;
+  if (sameStamp && (!now.exists || now.FineTimes())) return;
   // A file that has gone since holds nothing the list could lose.
+  std::string bytes;
   if (now.exists) {
     lastReadFailed_ = true;
-    ReadFile();
+    bytes = files_.Read(filePath_);
+    if (sameStamp && std::hash<std::string_view>()(bytes) == knownHash_) {
+      lastReadFailed_ = false;
+      return;
+    }
+    entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(bytes, text_));
     for (const auto& command : unsavedRemovals_) RemoveFirst(command);
   }
-  known_ = now;
+  Know(std::move(now), bytes);
   lastReadFailed_ = false;
 }
 
@@ -105,10 +119,11 @@ void History::LoadHistory() {
   lastReadFailed_ = false;
   unsavedRemovals_.clear();
   files_.RemoveLeftovers(filePath_);
-  known_ = files_.Stamp(filePath_);
+  FileStamp stamp = files_.Stamp(filePath_);
+  Know(stamp, {});
   if (!files_.IsFile(filePath_)) return;
   try {
-    ReadFile();
+    Know(std::move(stamp), ReadFile());
   } catch (...) {
     lastReadFailed_ = true;
     throw;

@@ -20,7 +20,7 @@ class TextRules;
 // When the file changed since this copy last read or wrote it (another copy recorded, the
 // user edited it), or the last read of it failed, a write first reads the file again and
 // applies its change to what it read, so a list that lacks the file's entries never
-// replaces it.
+// replaces it. Where the file's times are coarse, its bytes tell whether it changed.
 class History {
  public:
   History(FileStore& files, const TextRules& text, std::string filePath);
@@ -46,7 +46,10 @@ class History {
   const std::string& FilePath() const { return filePath_; }
 
  private:
-  void ReadFile();
+  // Reads the file into the list and returns its bytes.
+  std::string ReadFile();
+  // Takes `stamp` as the file's, whose content the list holds as `bytes`.
+  void Know(FileStamp stamp, std::string_view bytes);
   // Removes the first entry equal to `command` byte for byte from the list in memory.
   bool RemoveFirst(std::string_view command);
   void RereadIfChanged();
@@ -58,6 +61,8 @@ class History {
   std::shared_ptr<const HistoryList> entries_;
   // The file as this copy last read or wrote it.
   FileStamp known_;
+  // A hash of the bytes behind `known_`, kept only when its times are coarse.
+  std::size_t knownHash_ = 0;
   bool lastReadFailed_ = false;
   // Removals the file has not had yet, oldest first.
   std::vector<std::string> unsavedRemovals_;

@@ -4,6 +4,7 @@
 #include "core/path_syntax.h"
 #include "core/row_shortening.h"
 #include "core/text_rules.h"
+#include "core/user_texts.h"
 
 namespace zelvan {
 
@@ -19,6 +20,12 @@ std::string_view SuggestionRows::FullText(std::size_t row) const {
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
   return MarkControlCharacters(ShortenRow(FullText(row), maxRowChars_, *text_), *text_);
+}
+
+// A history entry of hyphens alone is read as it is: only the listing's own last row separates.
+std::string_view SuggestionRows::SpokenText(std::size_t row) const {
+  if (row < ownRows_.size() && ownRows_[row] == PathListSeparator) return texts::kSeparatorName;
+  return FullText(row);
 }
 
 // Fills one SuggestionRows; the only code that adds rows.

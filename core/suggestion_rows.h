@@ -40,6 +40,9 @@ class SuggestionRows {
   // What the list shows: the full text, or its shortened form.
   std::string DisplayText(std::size_t row) const;
 
+  // What a screen reader reads: the full text, and for the separator a word, not its hyphens.
+  std::string_view SpokenText(std::size_t row) const;
+
   ViewRule viewRule() const { return viewRule_; }
 
  private:

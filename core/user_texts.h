@@ -16,6 +16,9 @@ inline constexpr const char* kShowItem = "Show";
 inline constexpr const char* kHideItem = "Hide";
 inline constexpr const char* kCloseItem = "Close";
 
+// What a screen reader reads for the row that ends a folder's listing.
+inline constexpr const char* kSeparatorName = "separator";
+
 // The mark in the window's corner that hides it, and its tooltip.
 inline constexpr const char* kCloseMarkText = "x";
 inline constexpr const char* kCloseMarkHint = "Quit";
@@ -24,6 +27,15 @@ inline constexpr const char* kCloseMarkHint = "Quit";
 // the language the launcher first spoke to its users in.
 inline constexpr const char* kHotKeyFailed =
     "Не удалось зарегистрировать горячие кнопки: альт+пробел";
+
+// Said once on standard error after the first report that the hot key could not be had: how
+// to bring up the window without it.
+inline constexpr const char* kWayIn =
+    "zelvan: Alt+Space is not available. To bring up Zelvan, bind a key of your choice to the\n"
+    "command `zelvan --show` in your desktop's keyboard settings:\n"
+    "  GNOME: Settings > Keyboard > Keyboard Shortcuts > Custom Shortcuts\n"
+    "  KDE: System Settings > Shortcuts > Add New > Command or Script\n"
+    "  sway or i3: bindsym $mod+space exec zelvan --show   (in the configuration file)\n";
 
 // The description the desktop shows beside the launcher's global shortcut.
 inline constexpr const char* kShortcutDescription = "Show the Zelvan window";

@@ -7,17 +7,27 @@ namespace zelvan {
 class InputController;
 
 // What start-up needs of a program: its way of asking for the hot key, of saying that the key
-// could not be had, and of running a step under the error report.
+// could not be had, and of running a step under the error report. A desktop may show no tray
+// icon at all; the last three let such a program be reached, and are left empty by a program
+// whose icon is always shown.
 struct StartUpSteps {
   // Asks for the hot key and calls `answer` with whether it was had, at once or later.
   std::function<void(std::function<void(bool had)> answer)> registerHotKey;
   std::function<void()> reportHotKeyFailure;
   std::function<void(const std::function<void()>& step)> guarded;
+  // Whether the desktop shows the tray icon; empty means it always does.
+  std::function<bool()> trayIconShown{};
+  // Tells the user how to bring up the window without the hot key.
+  std::function<void()> tellWayIn{};
+  // Shows the window as the hot key does.
+  std::function<void()> showWindow{};
 };
 
 // The start-up of both programs, once the window exists: asks for the hot key (a failure is
-// reported when the answer comes), then reads the history and builds the first rows. A failed
-// read is reported and start-up goes on; the list stays empty until the box changes.
+// reported when the answer comes, the first one followed by the way in), then reads the history
+// and builds the first rows. A failed read is reported and start-up goes on; the list stays
+// empty until the box changes. When the first answer is a failure and no tray icon is shown,
+// the window is shown once, after the first rows, so that the program is not left unreachable.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

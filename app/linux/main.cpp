@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <malloc.h>
@@ -98,6 +99,36 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(zelvan::ProgramIcon());
+  // `zelvan --show` hands its request to a copy that runs, also one started at the same moment;
+  // so does a plain start where there is no tray, since a second copy there would be one more
+  // program out of reach; with a tray it runs on beside the first with its own icon. The socket
+  // is listened on from here, and read once the window exists, so that `zelvan --show` reaches
+  // this copy also while start-up's messages are up.
+  std::function<void(const std::string&)> show;
+  zelvan::ShowRequestServer showRequests([&show](const std::string& token) {
+    if (show) show(token);
+  });
+  if (action == zelvan::StartAction::Show || !QSystemTrayIcon::isSystemTrayAvailable()) {
+    const zelvan::ShowSocketClaim claim =
+        zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
+    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;
+    if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
+      if (action == zelvan::StartAction::Show) {
+        std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
+        return 1;
+      }
+      std::fprintf(stderr,
+                   "zelvan: the running copy cannot be asked to show, so this one runs: %s\n",
+                   qPrintable(claim.problem));
+    }
+    if (claim.result == zelvan::ShowSocketClaim::Unusable) {
+      std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                   qPrintable(claim.problem));
+    }
+  } else if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(showRequests.problem()));
+  }
 
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
@@ -109,16 +140,12 @@ int main(int argc, char** argv) {
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window({history, shell, folders, paths, text});
   window.installEventFilter(&trimMemory);
-  const auto show = [&window](const std::string& token) { ShowWithToken(window, token); };
+  show = [&window](const std::string& token) { ShowWithToken(window, token); };
   zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
-  // Listening comes first, so that `zelvan --show` reaches this copy also while start-up's
-  // messages are up.
-  zelvan::ShowRequestServer showRequests(show);
-  if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
-    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
-                 qPrintable(showRequests.problem()));
-  }
+  // Where there is neither a tray icon nor the hot key, the window shows at start-up.
+  const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
   zelvan::StartLauncher(window.controller(),
                         {// On Wayland the key is asked of the desktop portal, which answers later;
                          // an X11 grab there would not be global.
@@ -130,7 +157,8 @@ int main(int argc, char** argv) {
                            }
                          },
                          [&window] { ReportHotKeyFailure(window); },
-                         [&window](const std::function<void()>& step) { window.Guarded(step); }});
+                         [&window](const std::function<void()>& step) { window.Guarded(step); },
+                         trayShown, tellWayIn, [&window] { window.OnHotKey(); }});
   if (action == zelvan::StartAction::Show) show(startToken);
   return QApplication::exec();
 }

@@ -112,10 +112,17 @@ Q_DECLARE_METATYPE(zelvan::PortalShortcut)
 
 namespace zelvan {
 
-PortalHotKey::PortalHotKey(QDBusConnection bus, std::function<void(const std::string&)> pressed)
-    : bus_(std::move(bus)), pressed_(std::move(pressed)) {
+PortalHotKey::PortalHotKey(QDBusConnection bus, std::function<void(const std::string&)> pressed,
+                           Patience patience)
+    : bus_(std::move(bus)), pressed_(std::move(pressed)), patience_(patience) {
   qDBusRegisterMetaType<PortalShortcut>();
   qDBusRegisterMetaType<QList<PortalShortcut>>();
+  sessionLate_.setSingleShot(true);
+  connect(&sessionLate_, &QTimer::timeout, this, [this] {
+    if (step_ == Step::kCreatingSession) Fail();
+  });
+  portalGone_.setSingleShot(true);
+  connect(&portalGone_, &QTimer::timeout, this, &PortalHotKey::Fail);
 }
 
 void PortalHotKey::Register(std::function<void(bool)> changed) {
@@ -136,13 +143,33 @@ void PortalHotKey::Register(std::function<void(bool)> changed) {
 
 void PortalHotKey::Bind() {
   Abandon();
+  step_ = Step::kStarting;
   // Newer portals learn a program's name (that of its .desktop file) this way, before any
   // other call; older ones lack the interface, which changes nothing.
   QDBusMessage registry = QDBusMessage::createMethodCall(
       kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),
       QStringLiteral("Register"));
   registry << QString::fromLatin1(kAppId) << QVariantMap();
-  Call(registry, [this](const QDBusMessage&) { CheckInterface(); });
+  Call(registry, [this](const QDBusMessage& reply) {
+    // An error is a portal without the registry; no answer at all is a portal that hangs.
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+      return Fail();
+    }
+    CheckInterface();
+  });
+}
+
+void PortalHotKey::BindAgain() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!rebinds_.empty() &&
+         now - rebinds_.front() >= std::chrono::milliseconds(patience_.rebindWindowMs)) {
+    rebinds_.pop_front();
+  }
+  // A portal that ends every session it grants would be asked without end.
+  if (rebinds_.size() >= static_cast<std::size_t>(patience_.rebinds)) return Fail();
+  rebinds_.push_back(now);
+  Bind();
 }
 
 void PortalHotKey::CheckInterface() {
@@ -157,7 +184,7 @@ void PortalHotKey::CheckInterface() {
 }
 
 void PortalHotKey::Call(const QDBusMessage& call, std::function<void(const QDBusMessage&)> then) {
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, patience_.answerMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, attempt = attempt_, then = std::move(then)](QDBusPendingCallWatcher* reply) {
             reply->deleteLater();
@@ -200,6 +227,7 @@ void PortalHotKey::ShortcutsBound(const QVariantMap& results) {
 
 void PortalHotKey::Responded(const QDBusMessage& response) {
   if (response.path() != requestPath_) return;  // a request given up on
+  sessionLate_.stop();
   StopListening();
   const QList<QVariant> arguments = response.arguments();
   if (response.signature() != kResponseSignature || arguments.at(0).toUInt() != 0) return Fail();
@@ -235,14 +263,25 @@ void PortalHotKey::SessionClosed(const QDBusMessage& signal) {
   if (session_.isEmpty() || signal.path() != session_) return;
   // A bound session that ends is made again; one that ends while it is being bound is the
   // portal's answer, and asking again would ask the user again.
-  if (step_ == Step::kBound) return Bind();
+  if (step_ == Step::kBound) {
+    ForgetSession();  // closed already: not to be closed again if the program gives up
+    return BindAgain();
+  }
   Fail();
 }
 
 void PortalHotKey::PortalOwnerChanged(const QString& /*service*/, const QString& oldOwner,
                                       const QString& newOwner) {
-  if (!oldOwner.isEmpty()) Abandon();  // the session went with the portal
-  if (!newOwner.isEmpty()) Bind();
+  if (!oldOwner.isEmpty()) {
+    // The session went with the portal; a portal that stays away has failed.
+    const bool asked = step_ != Step::kIdle;
+    Abandon();
+    if (asked && newOwner.isEmpty()) portalGone_.start(patience_.returnMs);
+  }
+  if (!newOwner.isEmpty()) {
+    portalGone_.stop();
+    BindAgain();
+  }
 }
 
 void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVariantMap options,
@@ -253,6 +292,9 @@ void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVa
   options.insert(QStringLiteral("handle_token"), token);
   step_ = step;
   ListenForResponse(RequestPath(bus_, token));
+  // Making a session asks the user nothing: its Response comes at once or never. A bind's may
+  // wait on the user's answer.
+  if (step == Step::kCreatingSession) sessionLate_.start(patience_.answerMs);
 
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   arguments.append(options);
@@ -298,6 +340,7 @@ void PortalHotKey::ForgetSession() {
 // Drops the attempt under way: its replies and its Response change nothing from now on.
 void PortalHotKey::Abandon() {
   ++attempt_;
+  sessionLate_.stop();
   StopListening();
   ForgetSession();
   step_ = Step::kIdle;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ QString RuntimeFolderProblem(const QString& folder, uid_t user) {
 }
 
 ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string& activationToken,
-                                   uid_t peerUser) {
+                                   uid_t peerUser, int timeoutMs) {
   const auto failed = [&socketPath](const QString& why) {
     return ShowRequestOutcome{ShowRequestOutcome::Failed, socketPath + QStringLiteral(": ") + why};
   };
@@ -121,11 +122,11 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
   }
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) return failed(QStringLiteral("the path is too long"));
-  const QString late = QStringLiteral("the running copy did not take the request within %1 ms")
-                           .arg(kShowRequestTimeoutMs);
+  const QString late =
+      QStringLiteral("the running copy did not take the request within %1 ms").arg(timeoutMs);
   const QString unread = QStringLiteral("the running copy closed the connection unread");
 
-  const QDeadlineTimer deadline(kShowRequestTimeoutMs);
+  const QDeadlineTimer deadline(timeoutMs);
   const Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return failed(SystemError(errno));
   // A copy whose queue of connections is full makes connect wait: not longer than the deadline.
@@ -214,6 +215,7 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
     problem_ = why;
     return false;
   };
+  anotherCopyHolds_ = false;
   if (listener_ >= 0) return refuse(QStringLiteral("already listening"));
   if (socketPath.isEmpty()) return refuse(QStringLiteral("no socket path"));
   if (QString problem = RuntimeFolderProblem(FolderOf(socketPath)); !problem.isEmpty()) {
@@ -231,12 +233,15 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
       open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return refuse(socketPath + QStringLiteral(".lock: ") + SystemError(errno));
   if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    anotherCopyHolds_ = errno == EWOULDBLOCK;
     return refuse(socketPath + (errno == EWOULDBLOCK
                                     ? QStringLiteral(": another copy listens")
                                     : QStringLiteral(".lock: ") + SystemError(errno)));
   }
-  if (RunningCopyAnswers(socketPath))
+  if (RunningCopyAnswers(socketPath)) {
+    anotherCopyHolds_ = true;
     return refuse(socketPath + QStringLiteral(": a copy answers"));
+  }
   if (unlink(file.constData()) != 0 && errno != ENOENT) {  // left behind by a killed copy
     return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
   }
@@ -321,6 +326,29 @@ void ShowRequestServer::Close(Connection* connection) {
   connection->limit.stop();
   close(connection->fd);
   connection->deleteLater();
+}
+
+ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
+                                 const std::string& activationToken, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  for (;;) {
+    if (server.Listen(socketPath)) return {ShowSocketClaim::Listening, {}};
+    if (!server.anotherCopyHolds()) return {ShowSocketClaim::Unusable, server.problem()};
+    const ShowRequestOutcome asked =
+        SendShowRequest(socketPath, activationToken, geteuid(),
+                        static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+    if (asked.result == ShowRequestOutcome::Shown) return {ShowSocketClaim::HandedOver, {}};
+    if (asked.result == ShowRequestOutcome::Failed) {
+      return {ShowSocketClaim::Unreachable, asked.problem};
+    }
+    // Nobody listens yet: the holder is between its lock and its listen, or has just ended.
+    if (deadline.hasExpired()) {
+      return {ShowSocketClaim::Unreachable,
+              socketPath + QStringLiteral(": the copy holding its lock did not listen within %1 ms")
+                               .arg(timeoutMs)};
+    }
+    QThread::msleep(20);
+  }
 }
 
 }  // namespace zelvan

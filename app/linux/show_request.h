@@ -37,9 +37,10 @@ struct ShowRequestOutcome {
 };
 
 // Sends the request with the desktop's activation token (may be empty) to a copy run by
-// `peerUser`, and waits until the copy has read it.
+// `peerUser`, and waits until the copy has read it, not longer than `timeoutMs`.
 ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string& activationToken,
-                                   uid_t peerUser = geteuid());
+                                   uid_t peerUser = geteuid(),
+                                   int timeoutMs = kShowRequestTimeoutMs);
 
 // Whether something listens on the socket; it is asked nothing.
 bool RunningCopyAnswers(const QString& socketPath);
@@ -65,6 +66,9 @@ class ShowRequestServer final : public QObject {
   // Why Listen did not listen.
   const QString& problem() const { return problem_; }
 
+  // Whether Listen did not listen because another copy holds the socket or answers on it.
+  bool anotherCopyHolds() const { return anotherCopyHolds_; }
+
  private:
   class Connection;
 
@@ -76,11 +80,34 @@ class ShowRequestServer final : public QObject {
   uid_t peerUser_;
   int requestTimeoutMs_;
   QString problem_;
+  bool anotherCopyHolds_ = false;
   QByteArray socketFile_;
   int lock_ = -1;
   int listener_ = -1;
   QSocketNotifier* incoming_ = nullptr;
   std::vector<Connection*> connections_;
 };
+
+// How long a starting copy keeps trying to hand its request to the copy that holds the socket,
+// which may itself be starting and not listen yet.
+constexpr int kHandOverTimeoutMs = 10000;
+
+struct ShowSocketClaim {
+  enum Result {
+    Listening,    // this copy listens on the socket: it runs
+    HandedOver,   // the copy that holds the socket took this copy's show request: this one ends
+    Unreachable,  // a copy holds the socket but did not take the request; `problem` says why
+    Unusable,     // the socket cannot be used (an unsafe folder, ...); `problem` says why
+  };
+  Result result = Unusable;
+  QString problem;
+};
+
+// A starting copy's one step with the socket: it listens there, or, when another copy of this
+// user holds it, it asks that one to show with the token, as `zelvan --show` does. The holder
+// is asked again while it lives and does not listen yet, and replaced when it ends first.
+ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
+                                 const std::string& activationToken,
+                                 int timeoutMs = kHandOverTimeoutMs);
 
 }  // namespace zelvan

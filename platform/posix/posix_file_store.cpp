@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include <glib.h>
@@ -21,6 +23,11 @@
 #include "core/file_errors.h"
 
 namespace zelvan {
+
+// The lock files whose lock a store holds, by path, as device and inode.
+struct PosixHeldLocks {
+  std::map<std::string, std::pair<dev_t, ino_t>> files;
+};
 
 namespace {
 
@@ -56,6 +63,13 @@ std::string LinkTarget(const std::string& fullPath) {
 }
 
 // The lock file beside the history, and the temporary files' names: both hidden.
+// A history that names a device or a pipe (a link to /dev/null turns the history off) is read
+// as empty and never written, locked beside or replaced: a file of the system's is not ours.
+bool IsSpecialFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 std::string LockPath(const std::string& target) {
   return FolderOf(target) + "/." + NameOf(target) + ".lock";
 }
@@ -75,10 +89,31 @@ std::string TemporaryTemplate(const std::string& target) {
 
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { close(fd_); }
+  PosixFileLock(int fd, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
+      : fd_(fd), held_(std::move(held)), lockPath_(std::move(lockPath)) {
+    struct stat info {};
+    if (held_ && fstat(fd_, &info) == 0) held_->files[lockPath_] = {info.st_dev, info.st_ino};
+  }
+  ~PosixFileLock() override {
+    if (held_) held_->files.erase(lockPath_);
+    if (fd_ >= 0) close(fd_);
+  }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
+
+ private:
+  int fd_;
+  std::shared_ptr<PosixHeldLocks> held_;
+  std::string lockPath_;
+};
+
+// A descriptor closed with the last stamp that holds it.
+class HeldFile {
+ public:
+  explicit HeldFile(int fd) : fd_(fd) {}
+  ~HeldFile() { close(fd_); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
 
  private:
   int fd_;
@@ -171,29 +206,43 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 FileStamp PosixFileStore::Stamp(const std::string& path) {
+  // Opened only to be held (O_PATH reads nothing): while the stamp keeps it, a new file
+  // cannot be given its inode number and pass for it.
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return {};
+  auto held = std::make_shared<const HeldFile>(fd);
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return {};
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return {};
   const auto nanoseconds = [](const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   };
-  return {true,
-          static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size),
-          nanoseconds(info.st_mtim),
-          nanoseconds(info.st_ctim)};
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.identity = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified = nanoseconds(info.st_mtim);
+  stamp.changed = nanoseconds(info.st_ctim);
+  stamp.held = std::move(held);
+  return stamp;
 }
 
 std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   const std::string fullPath = FullPath(path);
   const std::string target = LinkTarget(fullPath);
+  if (IsSpecialFile(target)) return std::make_unique<PosixFileLock>(-1, nullptr, std::string());
   if (g_mkdir_with_parents(FolderOf(target).c_str(), 0700) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
-  const int fd =
-      TakeLock(LockPath(target), std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  if (fd < 0) throw FileCreateError(fullPath, std::strerror(errno));
-  return std::make_unique<PosixFileLock>(fd);
+  const std::string lockPath = LockPath(target);
+  const int fd = TakeLock(lockPath, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  if (fd < 0) {
+    const int error = errno;
+    // A folder or a link in the lock file's place is named, so the user can find it.
+    const bool lockFileInTheWay = error == EISDIR || error == ELOOP;
+    throw FileCreateError(lockFileInTheWay ? lockPath : fullPath, std::strerror(error));
+  }
+  return std::make_unique<PosixFileLock>(fd, held_, lockPath);
 }
 
 void PosixFileStore::RemoveLeftovers(const std::string& path) {
@@ -203,13 +252,14 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   } catch (const FileError&) {
     return;
   }
+  if (IsSpecialFile(target)) return;
   const std::string folder = FolderOf(target);
   struct stat folderInfo {};
   if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
   // A writer at work holds the lock; without the lock at once, tidy up another time.
   const int lockFd = TakeLock(LockPath(target), std::chrono::steady_clock::now());
   if (lockFd < 0) return;
-  PosixFileLock lock(lockFd);
+  PosixFileLock lock(lockFd, nullptr, {});
 
   DIR* listing = opendir(folder.c_str());
   if (!listing) return;
@@ -245,18 +295,35 @@ void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
   madvise(first, end - begin, MADV_NOHUGEPAGE);
 }
 
+PosixFileStore::PosixFileStore() : held_(std::make_shared<PosixHeldLocks>()) {}
+
+PosixFileStore::~PosixFileStore() = default;
+
+bool PosixFileStore::StillLocked(const std::string& target) const {
+  const auto found = held_->files.find(LockPath(target));
+  if (found == held_->files.end()) return true;
+  struct stat now {};
+  return stat(found->first.c_str(), &now) == 0 && now.st_dev == found->second.first &&
+         now.st_ino == found->second.second;
+}
+
 bool PosixFileStore::IsFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::string PosixFileStore::Read(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a pipe with no writer would hold start-up for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     throw FileOpenError(FullPath(path), std::strerror(EISDIR));
+  }
+  if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+    close(fd);
+    return {};
   }
   // Read in one pass straight into the text, sized from the file (one byte more shows the end),
   // growing it if the file grew meanwhile.
@@ -288,6 +355,7 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   struct stat info {};
   if (stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw FileCreateError(fullPath, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) return;
     // Decided by the file's mode, so that root too leaves a read-only history alone.
     if ((info.st_mode & S_IWUSR) == 0) throw FileCreateError(fullPath, std::strerror(EACCES));
   }
@@ -303,6 +371,9 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close()) {
     throw WriteError();
   }
+  // A lock file removed while held lets another copy lock a new one: write nothing then, as
+  // when the lock cannot be had.
+  if (!StillLocked(target)) throw FileCreateError(fullPath, std::strerror(EWOULDBLOCK));
   if (rename(temporary.path().c_str(), target.c_str()) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }

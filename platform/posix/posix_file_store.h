@@ -1,17 +1,26 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "core/file_store.h"
 
 namespace zelvan {
+
+struct PosixHeldLocks;
 
 // The history file on a POSIX file system. A write goes to a temporary file beside the
 // history file, is flushed to disk and then renamed over it, so the file is always whole.
 // The folder is made on the first write; the file gets mode 0600, as it holds every command
 // typed. A file whose owner has no write permission counts as read-only for everyone.
 // A history that is a symbolic link is replaced at the link's target, and the lock is an
-// flock on a hidden lock file beside that target.
+// flock on a hidden lock file beside that target. A write under a lock this store holds
+// is refused when that lock file has been removed or replaced meanwhile.
 class PosixFileStore final : public FileStore {
  public:
+  PosixFileStore();
+  ~PosixFileStore() override;
+
   bool IsFile(const std::string& path) override;
   std::string Read(const std::string& path) override;
   // Large blocks get huge pages where the kernel has them, and their pages at once.
@@ -20,6 +29,12 @@ class PosixFileStore final : public FileStore {
   FileStamp Stamp(const std::string& path) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;
   void RemoveLeftovers(const std::string& path) override;
+
+ private:
+  // The lock file at `target`'s lock path is still the one this store holds, or it holds none.
+  bool StillLocked(const std::string& target) const;
+
+  std::shared_ptr<PosixHeldLocks> held_;
 };
 
 }  // namespace zelvan

@@ -77,9 +77,11 @@ class Win32FileLock final : public FileLock {
 // Takes the lock on the history's lock file, trying for up to `patience` milliseconds; the
 // handle, or INVALID_HANDLE_VALUE with the last error set.
 HANDLE TakeLock(const std::string& path, DWORD patience) {
+  // Not shared for deletion: a lock file removed while held would let another copy lock a
+  // new one beside it.
   FileHandle file(CreateFileA(LockPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file.valid()) return INVALID_HANDLE_VALUE;
   const ULONGLONG deadline = GetTickCount64() + patience;
   DWORD pause = 1;
@@ -210,14 +212,21 @@ FileStamp Win32FileStore::Stamp(const std::string& path) {
   const auto join = [](DWORD high, DWORD low) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
   };
-  return {true,
-          info.dwVolumeSerialNumber,
-          join(info.nFileIndexHigh, info.nFileIndexLow),
-          join(info.nFileSizeHigh, info.nFileSizeLow),
-          static_cast<std::int64_t>(
-              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
-          static_cast<std::int64_t>(
-              join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime))};
+  // In nanoseconds since 1970, as stamps count: FAT's whole seconds then read as coarse.
+  // Counted without a sign, so a time past 2262 wraps rather than overflows.
+  const auto nanoseconds = [&](const FILETIME& time) {
+    constexpr std::uint64_t kTicksTo1970 = 116'444'736'000'000'000;
+    return static_cast<std::int64_t>(
+        (join(time.dwHighDateTime, time.dwLowDateTime) - kTicksTo1970) * 100);
+  };
+  FileStamp stamp;
+  stamp.exists = true;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.identity = join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = join(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.modified = nanoseconds(info.ftLastWriteTime);
+  stamp.changed = nanoseconds(info.ftCreationTime);
+  return stamp;
 }
 
 std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {

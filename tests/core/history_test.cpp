@@ -205,11 +205,14 @@ struct OutsideChangeCase {
 
 void PrintTo(const OutsideChangeCase& c, std::ostream* os) { *os << c.name; }
 
+// Each case runs with fine times and with whole-second ones, where the stamp of a file
+// changed within the second, to the same size, is the stamp of the file before.
 class OutsideChange : public HistoryTest,
-                      public ::testing::WithParamInterface<OutsideChangeCase> {};
+                      public ::testing::WithParamInterface<std::tuple<OutsideChangeCase, bool>> {};
 
 TEST_P(OutsideChange, ChangeAppliesToWhatTheFileHolds) {
-  const OutsideChangeCase& c = GetParam();
+  const auto& [c, coarseTimes] = GetParam();
+  files.coarseTimes = coarseTimes;
   StartWith(c.start);
   c.before(history);
   files.content[kPath] = c.outside;
@@ -230,22 +233,31 @@ const auto kRemoveAndSave = [](History& h) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutsideChange,
-    ::testing::Values(OutsideChangeCase{"RecordKeepsTheOtherCopysCommand", "a\r\nb\r\n", kNothing,
-                                        "a\r\nb\r\nother\r\n", kRecordC,
-                                        "a\r\nb\r\nother\r\nc\r\n"},
-                      OutsideChangeCase{"RecordDropsTheOtherCopysEqualEntry", "a\r\n", kNothing,
-                                        "a\r\nC\r\nx\r\n", kRecordC, "a\r\nx\r\nc\r\n"},
-                      OutsideChangeCase{"RecordAfterTheUserEmptiedTheFile", "a\r\nb\r\n", kNothing,
-                                        "", kRecordC, "c\r\n"},
-                      OutsideChangeCase{"RemovalSeesTheNewerFile", "a\r\nb\r\n", kNothing,
-                                        "x\r\na\r\nb\r\n", kRemoveAndSave, "x\r\nb\r\n"},
-                      OutsideChangeCase{"RemovalIsAppliedAgainWhenSaved", "a\r\nb\r\n", kRemoveA,
-                                        "a\r\nb\r\nx\r\n", kSave, "b\r\nx\r\n"},
-                      OutsideChangeCase{"EachCopysRemovalTakesOneEntry", "a\r\nb\r\na\r\n",
-                                        kRemoveA, "b\r\na\r\n", kSave, "b\r\n"},
-                      OutsideChangeCase{"UnsavedRemovalJoinsTheNextRecord", "a\r\nb\r\n", kRemoveA,
-                                        "a\r\nb\r\nx\r\n", kRecordC, "b\r\nx\r\nc\r\n"}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            OutsideChangeCase{"RecordKeepsTheOtherCopysCommand", "a\r\nb\r\n", kNothing,
+                              "a\r\nb\r\nother\r\n", kRecordC, "a\r\nb\r\nother\r\nc\r\n"},
+            OutsideChangeCase{"RecordDropsTheOtherCopysEqualEntry", "a\r\n", kNothing,
+                              "a\r\nC\r\nx\r\n", kRecordC, "a\r\nx\r\nc\r\n"},
+            OutsideChangeCase{"RecordAfterTheUserEmptiedTheFile", "a\r\nb\r\n", kNothing, "",
+                              kRecordC, "c\r\n"},
+            OutsideChangeCase{"RemovalSeesTheNewerFile", "a\r\nb\r\n", kNothing, "x\r\na\r\nb\r\n",
+                              kRemoveAndSave, "x\r\nb\r\n"},
+            OutsideChangeCase{"RemovalIsAppliedAgainWhenSaved", "a\r\nb\r\n", kRemoveA,
+                              "a\r\nb\r\nx\r\n", kSave, "b\r\nx\r\n"},
+            OutsideChangeCase{"EachCopysRemovalTakesOneEntry", "a\r\nb\r\na\r\n", kRemoveA,
+                              "b\r\na\r\n", kSave, "b\r\n"},
+            OutsideChangeCase{"UnsavedRemovalJoinsTheNextRecord", "a\r\nb\r\n", kRemoveA,
+                              "a\r\nb\r\nx\r\n", kRecordC, "b\r\nx\r\nc\r\n"},
+            OutsideChangeCase{"RecordKeepsASameSizedEdit", "aaa\r\nbbb\r\n", kRecordC,
+                              "aaa\r\nxxx\r\nc\r\n", kRecordC, "aaa\r\nxxx\r\nc\r\n"},
+            OutsideChangeCase{"RemovalKeepsASameSizedFile", "a\r\nb\r\n", kRecordC,
+                              "a\r\nd\r\nc\r\n", kRemoveAndSave, "d\r\nc\r\n"}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_WholeSeconds" : "");
+    });
 
 TEST_F(HistoryTest, UnchangedFileIsNotReadAgainBeforeAWrite) {
   StartWith("a\r\n");

@@ -81,6 +81,23 @@ TEST_F(SuggestionRowsTest, DrivePathListsFoldersThenFilesThenSeparatorThenHistor
   EXPECT_EQ(rows->DisplayText(4), PathListSeparator);
 }
 
+TEST_F(SuggestionRowsTest, ScreenReadersHearFullTextsAndTheSeparatorAsAWord) {
+  folders.results["C:\\To*"] = {{"Tools", EntryKind::Folder}};
+  folders.folders = {"C:\\Tools"};
+  const std::string longEntry = "C:\\To " + std::string(300, 'x');  // shown shortened
+  SetHistory({longEntry, PathListSeparator});  // hyphens typed by the user are read as such
+  const auto rows = Build("C:\\To");
+  ASSERT_EQ(FullTexts(*rows), (Rows{"C:\\Tools", PathListSeparator, longEntry}));
+  EXPECT_NE(rows->DisplayText(2), longEntry);
+  EXPECT_EQ(rows->SpokenText(0), "C:\\Tools");
+  EXPECT_EQ(rows->SpokenText(1), "separator");
+  EXPECT_EQ(rows->SpokenText(2), longEntry);
+
+  const auto all = Build("");
+  ASSERT_EQ(FullTexts(*all), (Rows{longEntry, PathListSeparator}));
+  EXPECT_EQ(all->SpokenText(1), PathListSeparator);
+}
+
 TEST_F(SuggestionRowsTest, BuiltPathsJoinDirectoryPartAndName) {
   folders.results["C:\\Tools\\Ed*"] = {{"Editor", EntryKind::Folder}};
   folders.results["C:\\Tools\\*"] = {{"a.exe", EntryKind::File}};

@@ -1,5 +1,6 @@
 """Drives the real Linux program on an X display with a tray host, as a user would."""
 
+import json
 import os
 import subprocess
 
@@ -171,5 +172,40 @@ class WaylandLauncher(LinuxLauncher):
     def stop(self):
         super().stop()
         for process in reversed(self.bus_processes):
+            process.terminate()
+            process.wait(timeout=10)
+
+
+class AccessibilityBus:
+    """A private session bus with the AT-SPI registry on it, as a screen reader finds it; the
+    programs started with environment() show their widgets there."""
+
+    def __init__(self):
+        self.processes = []
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + os.path.join(SUPPORT_DIR, "private_session_bus.conf"),
+             "--nofork", "--print-address"], stdout=subprocess.PIPE)
+        self.processes.append(daemon)
+        self.address = daemon.stdout.readline().decode().strip()
+        self.processes.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def environment(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def tree(self, application):
+        """What a screen reader hears of the application: {"items": [{"name", "selected"}],
+        "texts": [...]}, or None while it is not on the bus."""
+        reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        # The system's Python: the AT-SPI bindings come as a Debian package.
+        result = subprocess.run(["/usr/bin/python3", reader, application], env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        return json.loads(result.stdout) if result.returncode == 0 else None
+
+    def stop(self):
+        for process in reversed(self.processes):
             process.terminate()
             process.wait(timeout=10)

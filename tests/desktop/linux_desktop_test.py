@@ -2,12 +2,14 @@
 
 import os
 import stat
+import subprocess
 import unittest
 
 from desktop import (DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
-                     geometry, key, scaled, type_text, wait_rows, wait_until, windows_named, xdotool)
-from linux_desktop import (LinuxLauncher, WaylandLauncher, box_holds, close_window, popup_menus,
-                           tray_icons, x_key_taken)
+                     geometry, key, park_pointer, scaled, type_text, wait_rows, wait_until, windows_named,
+                     xdotool)
+from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
+                           close_window, popup_menus, tray_icons, x_key_taken)
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 SEPARATOR = "-" * 156
@@ -197,8 +199,30 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(len(windows_named("Zelvan")), 1, describe_desktop(app))
         self.assertEqual(binds(), 3, app.portal_calls()[-8:])
 
+    def test_wayland_portal_that_ends_every_session_is_reported_once(self):
+        app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
+                                         ("--after-grant", "close")))
+        app.start()
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=15),
+                        describe_desktop(app))
+        key("Return")  # the report that the key could not be had
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan"), timeout=2),
+                          "a second report")
+        binds = sum(call.startswith("BindShortcuts") for call in app.portal_calls())
+        self.assertLessEqual(binds, 4, app.portal_calls())
+        self.assertIsNone(app.processes[0].poll())
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertEqual(sum(call.startswith("BindShortcuts") for call in app.portal_calls()),
+                         binds)
+
     def test_wayland_without_the_portal_reports_the_key_and_show_argument_still_works(self):
-        for portal_arguments in (None, ("--refuse",)):
+        # No portal; one that refuses; one that answers as Debian 12's KDE portal does.
+        for portal_arguments in (None, ("--refuse",), ("--bind-nothing", "--without-registry")):
             with self.subTest(portal=portal_arguments):
                 app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe shown"],
                                                  portal_arguments))
@@ -310,6 +334,21 @@ class LinuxDesktopTest(DesktopCase):
                        for i in range(scaled(9)) for dy in range(-3, 4))
         return [] if wait_until(dash_at_end) else [f"no dash at the row's end, see {shot}"]
 
+    def test_show_started_twice_at_once_leaves_one_copy_that_shows(self):
+        for _ in range(2):
+            with self.subTest():
+                app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe once"]))
+                copies = [app.start("--show"), app.start("--show")]
+                self.assertTrue(wait_until(lambda: [p.poll() for p in copies].count(None) == 1,
+                                           timeout=20), describe_desktop(app))
+                self.assertEqual([p.returncode for p in copies if p.returncode is not None], [0])
+                self.assertTrue(wait_until(app.visible, timeout=15), describe_desktop(app))
+                self.assertTrue(wait_until(lambda: len(tray_icons()) == 1), describe_desktop(app))
+                key("Up", "Return")
+                self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+                self.assertEqual([p.poll() for p in copies].count(None), 1)
+                app.stop()
+
     def test_second_copy_reports_the_hot_key_and_runs_on_with_its_icon(self):
         first = self.launch([b"zelvan_probe first"])
         first.show()
@@ -394,6 +433,99 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(drag_from_strip(window), (x, y))
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
                         geometry(window))
+
+    def use_a_desktop_without_tray_that_holds_the_key(self):
+        """Moves the test to the display without a tray host, where another client holds
+        Alt+Space, as on a desktop whose window manager keeps the key and shows no tray."""
+        display = os.environ.get("ZELVAN_BARE_DISPLAY")
+        self.assertTrue(display, "ZELVAN_BARE_DISPLAY names no display: start scripts/lib/desktop-rig")
+        saved = os.environ["DISPLAY"]
+        os.environ["DISPLAY"] = display
+        self.addCleanup(os.environ.__setitem__, "DISPLAY", saved)
+        holder = subprocess.Popen([os.path.join(BUILD_DIR, "tests/app/linux/zelvan_x_hold_key")],
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait, 10)
+        self.addCleanup(holder.terminate)
+        self.assertEqual(holder.stdout.readline(), b"held\n")
+        self.assertNotEqual(xdotool("search", "--class", "trayer")[0], 0, "a tray host runs")
+        park_pointer()
+
+    def start_shown_without_tray_or_key(self, history):
+        """Starts a copy there: the report that the key cannot be had comes first, as always;
+        once it is closed the launcher shows, centred; returns the copy and its window."""
+        app = self.launch(history)
+        report = wait_until(lambda: windows_named("Zelvan"), timeout=15)
+        self.assertTrue(report, describe_desktop(app))
+        self.assertNotEqual(geometry(report[0])[2:], (scaled(491), scaled(241)))
+        key("Return")
+
+        def launcher():
+            shown = windows_named("Zelvan")
+            return shown[0] if shown != report and len(shown) == 1 and focus() == shown[0] else None
+        window = wait_until(launcher, timeout=15)
+        self.assertIsNotNone(window, describe_desktop(app))
+        x, y, width, height = geometry(window)
+        self.assertEqual((width, height), (scaled(491), scaled(241)))
+        self.assertEqual((x, y), ((1280 - width) // 2, (800 - height) // 2))
+        return app, window
+
+    def test_without_tray_or_hot_key_the_window_shows_at_start_and_a_second_start_shows_it(self):
+        self.use_a_desktop_without_tray_that_holds_the_key()
+        app, window = self.start_shown_without_tray_or_key([b"zelvan_probe first"])
+        # The way in is told once, after the report.
+        self.assertIn("bind a key of your choice to the\ncommand `zelvan --show`", app.output())
+        self.assertEqual(app.output().count("Custom Shortcuts"), 1, app.output())
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        again = app.start()  # what a user does who cannot find the window
+        self.assertEqual(again.wait(timeout=15), 0, describe_desktop(app))
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [window] and
+                                   focus() == window), describe_desktop(app))
+        self.assertIsNone(app.processes[0].poll())
+        self.assertEqual(app.output().count("Custom Shortcuts"), 1, app.output())
+        key("Up", "Return")  # the running copy's own list and history
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["first"])
+
+    def test_a_tray_host_that_comes_later_gets_the_icon(self):
+        self.use_a_desktop_without_tray_that_holds_the_key()
+        app, _ = self.start_shown_without_tray_or_key([])
+        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                 "request", "--height", "24"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(tray.wait, 10)
+        self.addCleanup(tray.terminate)
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1, timeout=15),
+                        describe_desktop(app))
+        self.assertIsNone(app.processes[0].poll())
+
+    def test_screen_readers_hear_whole_rows_the_separator_the_selection_and_the_box(self):
+        bus = AccessibilityBus()
+        self.addCleanup(bus.stop)
+        long_row = "zelvan_probe " + "x" * 70  # shown shortened in the list
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe a", long_row.encode()]))
+        app.start(environment=bus.environment())
+        app.show()
+        key("Up")  # the last row: selected, and copied whole into the box
+        expected = {"items": [{"name": "zelvan_probe a", "selected": False},
+                              {"name": long_row, "selected": True}],
+                    "texts": [long_row]}
+        heard = None
+
+        def hears(wanted):
+            nonlocal heard
+            heard = bus.tree("Zelvan")
+            return heard == wanted
+        self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)
+        key("Escape")  # empties the box
+        self.assertTrue(app.wait_hidden())
+        app.show()
+        type_text(app.folder + "/nothing")
+        key("Down")  # a folder with no such entry: the separator alone
+        expected = {"items": [{"name": "separator", "selected": True}], "texts": [SEPARATOR]}
+        self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)
 
     def test_screenshot_blue_margins_list_over_box_white_text(self):
         app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])

@@ -75,6 +75,19 @@ class Win32DesktopTest(DesktopCase):
         key("Up", "Return")
         self.assertTrue(app.wait_probe_lines(1), app.describe())
 
+    def test_list_rows_read_whole_through_the_list_box_messages(self):
+        long_row = "zelvan_probe " + "x" * 70  # shown shortened in the list
+        # A row in the code page the program reads its history in, read back as Unicode.
+        app = self.launch([b"zelvan_probe caf\xe9", long_row.encode()])
+        app.show()
+        expected = ["strings: yes", "row: zelvan_probe caf\u00e9", "row: " + long_row]
+        self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
+                        app.list_as_read())
+        type_text("Z:" + app.folder.replace("/", "\\") + "\\nothing")  # the separator alone
+        expected = ["strings: yes", "row: separator"]
+        self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
+                        app.list_as_read())
+
     def test_tab_moves_to_the_list_where_keys_act_alike(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
         app.show()

@@ -46,7 +46,8 @@ class WineLauncher(Launcher):
         self.exe = os.path.join(self.folder, "zelvan.exe")
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
-        for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe"):
+        for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe",
+                       "zelvan_read_list.exe"):
             shutil.copy(os.path.join(helpers, helper), self.folder)
         self.history_path = os.path.join(self.folder, "history")
         self.write_history(history)
@@ -103,6 +104,12 @@ class WineLauncher(Launcher):
         return bool(wait_until(lambda: self.keyboard() == {
             "foreground": "Zelvan", "focus": "Edit", "inside": True, "text": text},
             timeout=timeout))
+
+    def list_as_read(self):
+        """The suggestion list as a screen reader's list box support reads it from outside:
+        whether it says it holds text, and each row's text."""
+        code, out = run("wine", os.path.join(self.folder, "zelvan_read_list.exe"))
+        return out.splitlines() if code == 0 else None
 
     def tray_icon(self, place=0):
         """The screen point of an icon in Wine's own tray window (no tray host runs), the first

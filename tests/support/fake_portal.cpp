@@ -1,12 +1,21 @@
 // A stand-in for the desktop portal's global shortcuts interface on a test's private session
 // bus. It answers as the real portal does (the host registry included) (request objects, Response
-// signals, the session's Close) and logs what it was asked, one line per call, to the file
-// given with --log.
+// signals, the session's Close; errors named as the real one names them; signals sent to the
+// session's owner alone) and logs what it was asked, one line per call, to the file given with
+// --log.
 //
 //   --refuse             answer BindShortcuts with response 1, then close the session, as when
 //                        the user says no
+//   --bind-nothing       answer BindShortcuts with success and no shortcut, as KDE's back end
+//                        5.27 does (it takes shortcuts only from an option of CreateSession that
+//                        the portal 1.16 does not pass on)
 //   --without-shortcuts  a portal that lacks the interface altogether
+//   --without-registry   a portal without the host registry, as before 1.19
 //   --malformed SHAPE    spoil one answer (a name from Malformations() below)
+//   --after-grant WHAT   after granting every BindShortcuts: "close" the session, or "quit"
+//                        (leave the bus and end, as a portal that dies)
+//   --silent METHOD      take every call of METHOD (Register, CreateSession or BindShortcuts)
+//                        and answer none, as a portal that hangs
 //
 // A test steers it with methods of org.zelvan.FakePortal on the portal's object:
 //   Press(s id, s token)   Activated for the open session
@@ -14,8 +23,8 @@
 //   ChangeShortcuts(as)    ShortcutsChanged for the open session, with these ids bound
 //   CloseSession()         the open session's Closed, as when the desktop ends it
 //   Refuse(s how)          from now on refuse BindShortcuts: "answer-then-close", or
-//                          "close-then-answer" (the session's Closed before the Response), or
-//                          "" to stop refusing
+//                          "close-then-answer" (the session's Closed before the Response),
+//                          "bind-nothing" (as --bind-nothing), or "" to stop refusing
 //   Quit()                 gives up the portal's name and ends, as a portal that restarts
 
 #include <QCoreApplication>
@@ -45,6 +54,7 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 // The two orders in which a refusing portal answers and closes the session.
 const QString kAnswerThenClose = QStringLiteral("answer-then-close");
 const QString kCloseThenAnswer = QStringLiteral("close-then-answer");
+const QString kBindNothing = QStringLiteral("bind-nothing");
 
 struct Shortcut {
   QString id;
@@ -277,11 +287,15 @@ const std::map<QString, OddSignal>& OddSignals() {
 
 class FakePortal final : public QDBusVirtualObject {
  public:
-  FakePortal(QString logPath, QString refusal, bool withShortcuts, QString malformed)
+  FakePortal(QString logPath, QString refusal, bool withShortcuts, bool withRegistry,
+             QString malformed, QString afterGrant, QString silent)
       : logPath_(std::move(logPath)),
         refusal_(std::move(refusal)),
         withShortcuts_(withShortcuts),
-        malformed_(std::move(malformed)) {}
+        withRegistry_(withRegistry),
+        malformed_(std::move(malformed)),
+        afterGrant_(std::move(afterGrant)),
+        silent_(std::move(silent)) {}
 
   QString introspect(const QString&) const override { return {}; }
 
@@ -301,14 +315,16 @@ class FakePortal final : public QDBusVirtualObject {
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
         member == QLatin1String("Get")) {
       if (!withShortcuts_ || arguments.value(0).toString() != kInterface) {
-        return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"));
+        return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
       }
       bus.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
       return true;
     }
-    if (message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
+    if (withRegistry_ &&
+        message.interface() == QLatin1String("org.freedesktop.host.portal.Registry") &&
         member == QLatin1String("Register")) {
       Log(QStringLiteral("Register app_id=%1").arg(arguments.value(0).toString()));
+      if (silent_ == member) return true;
       bus.send(message.createReply());
       return true;
     }
@@ -322,9 +338,11 @@ class FakePortal final : public QDBusVirtualObject {
     if (member == QLatin1String("CreateSession")) {
       session_ = kPath + QStringLiteral("/session/") + Sender(message) + QLatin1Char('/') +
                  options.value(QStringLiteral("session_handle_token")).toString();
+      owner_ = message.service();
       open_ = true;
       Log(QStringLiteral("CreateSession session_handle_token=%1")
               .arg(options.value(QStringLiteral("session_handle_token")).toString()));
+      if (silent_ == member) return true;
       return Respond(message, bus, options, 0, {{QStringLiteral("session_handle"), session_}});
     }
     if (member == QLatin1String("BindShortcuts")) {
@@ -338,13 +356,20 @@ class FakePortal final : public QDBusVirtualObject {
                      shortcut.properties.value(QStringLiteral("description")).toString()));
         bound.append(shortcut.id);
       }
+      if (silent_ == member) return true;
+      if (refusal_ == kBindNothing) {
+        return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList({})}});
+      }
       if (refusal_ == kCloseThenAnswer) CloseSession(bus);
       if (!refusal_.isEmpty()) {
         Respond(message, bus, options, 1, {});
         if (refusal_ == kAnswerThenClose) CloseSession(bus);
         return true;
       }
-      return Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      Respond(message, bus, options, 0, {{QStringLiteral("shortcuts"), BoundList(bound)}});
+      if (afterGrant_ == QLatin1String("close")) CloseSession(bus);
+      if (afterGrant_ == QLatin1String("quit")) Quit(bus);
+      return true;
     }
     return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
   }
@@ -368,8 +393,9 @@ class FakePortal final : public QDBusVirtualObject {
       malformation->second.spoil(answer);
     }
     bus.send(message.createReply(answer.reply));
-    QDBusMessage signal = QDBusMessage::createSignal(
-        answer.path, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(
+        message.service(), answer.path, QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Response"));
     signal.setArguments(answer.response);
     bus.send(signal);
     return true;
@@ -385,9 +411,7 @@ class FakePortal final : public QDBusVirtualObject {
     }
     if (member == QLatin1String("Quit")) {
       bus.send(message.createReply());
-      // The name goes before the process does: the next portal can take it at once.
-      QDBusConnection(bus).unregisterService(kService);
-      QCoreApplication::quit();
+      Quit(bus);
       return true;
     }
     if (!open_) return Fail(message, bus, QStringLiteral("org.freedesktop.DBus.Error.Failed"));
@@ -425,9 +449,15 @@ class FakePortal final : public QDBusVirtualObject {
     return true;
   }
 
-  static void Emit(const QDBusConnection& bus, const QString& path, const QString& interface,
-                   const QString& member, const QVariantList& arguments) {
-    QDBusMessage signal = QDBusMessage::createSignal(path, interface, member);
+  // The name goes before the process does: the next portal can take it at once.
+  static void Quit(const QDBusConnection& bus) {
+    QDBusConnection(bus).unregisterService(kService);
+    QCoreApplication::quit();
+  }
+
+  void Emit(const QDBusConnection& bus, const QString& path, const QString& interface,
+            const QString& member, const QVariantList& arguments) const {
+    QDBusMessage signal = QDBusMessage::createTargetedSignal(owner_, path, interface, member);
     signal.setArguments(arguments);
     bus.send(signal);
   }
@@ -446,8 +476,12 @@ class FakePortal final : public QDBusVirtualObject {
   QString logPath_;
   QString refusal_;  // empty while BindShortcuts is granted
   bool withShortcuts_;
+  bool withRegistry_;
   QString malformed_;
-  QString session_;  // the last session made
+  QString afterGrant_;  // what follows each grant: "close", "quit" or nothing
+  QString silent_;      // the method left unanswered
+  QString session_;     // the last session made
+  QString owner_;       // who made it: the portal sends its signals there alone
   bool open_ = false;
 };
 
@@ -472,9 +506,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fake portal: no such shape: %s\n", qPrintable(malformed));
     return 2;
   }
-  FakePortal portal(option(QStringLiteral("--log")),
-                    arguments.contains(QStringLiteral("--refuse")) ? kAnswerThenClose : QString(),
-                    !arguments.contains(QStringLiteral("--without-shortcuts")), malformed);
+  QString refusal;
+  if (arguments.contains(QStringLiteral("--refuse"))) refusal = kAnswerThenClose;
+  if (arguments.contains(QStringLiteral("--bind-nothing"))) refusal = kBindNothing;
+  FakePortal portal(option(QStringLiteral("--log")), refusal,
+                    !arguments.contains(QStringLiteral("--without-shortcuts")),
+                    !arguments.contains(QStringLiteral("--without-registry")), malformed,
+                    option(QStringLiteral("--after-grant")), option(QStringLiteral("--silent")));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
       !bus.registerService(kService)) {

@@ -97,11 +97,22 @@ class FakeFileStore final : public FileStore {
     content[path] = std::string(bytes);
   }
   // Any change to `content`, by the program or by a test standing in for another writer,
-  // changes the stamp.
+  // changes the stamp; with `coarseTimes`, as on a file system of whole seconds, only one of
+  // its size does.
   FileStamp Stamp(const std::string& path) override {
+    ++stamps;
     const auto found = content.find(path);
     if (found == content.end()) return {};
-    return {true, 0, std::hash<std::string>()(found->second), found->second.size(), 0, 0};
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.size = found->second.size();
+    if (coarseTimes) {
+      stamp.modified = stamp.changed = 1'700'000'000'000'000'000;
+    } else {
+      stamp.identity = std::hash<std::string>()(found->second);
+      stamp.modified = stamp.changed = 1'700'000'000'123'456'789;
+    }
+    return stamp;
   }
   std::unique_ptr<FileLock> Lock(const std::string& path) override {
     if (lockTaken) throw FileCreateError(path, "The process cannot access the file. ");
@@ -114,7 +125,9 @@ class FakeFileStore final : public FileStore {
   bool failCreate = false;
   bool failWrite = false;
   bool lockTaken = false;  // another program holds the lock
+  bool coarseTimes = false;
   int reads = 0;
+  int stamps = 0;
   int writes = 0;
   int writesUnlocked = 0;
   int locksHeld = 0;

@@ -140,6 +140,12 @@ void LauncherWindow::CreateControls() {
       commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
   listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
       suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
+  // The list keeps no strings of its own (a million rows cost nothing), but tells readers that
+  // it has text, so that the system carries LB_GETTEXT between processes and character sets
+  // and screen readers ask for it; the rows' full texts are answered below. The list box
+  // itself read its style when it was created.
+  SetWindowLongPtrA(suggestionList_, GWL_STYLE,
+                    GetWindowLongPtrA(suggestionList_, GWL_STYLE) | LBS_HASSTRINGS);
 
   // The tooltip of the "x".
   tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
@@ -456,6 +462,20 @@ bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
   return true;
 }
 
+// What a screen reader reads of a row (its full text, not its shortened display), in the code
+// page the rows are kept in.
+LRESULT LauncherWindow::RowText(UINT message, WPARAM row, LPARAM buffer) const {
+  if (!rows_ || row >= rows_->size()) return LB_ERR;
+  const std::string_view text = rows_->SpokenText(row);
+  if (message == LB_GETTEXT) {
+    if (buffer == 0) return LB_ERR;
+    auto* out = reinterpret_cast<char*>(buffer);
+    text.copy(out, text.size());
+    out[text.size()] = '\0';
+  }
+  return static_cast<LRESULT>(text.size());
+}
+
 LRESULT CALLBACK LauncherWindow::ControlProc(HWND control, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   return WindowOf(control)->HandleControlMessage(control, message, wParam, lParam);
@@ -493,6 +513,10 @@ LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM 
         swallowChar_ = false;
         return 0;
       }
+      break;
+    case LB_GETTEXTLEN:
+    case LB_GETTEXT:
+      if (control == suggestionList_) return RowText(message, wParam, lParam);
       break;
     case WM_SETFOCUS:
       if (control == commandBox_ && reinterpret_cast<HWND>(wParam) == suggestionList_) {

@@ -68,6 +68,8 @@ class LauncherWindow final : public LauncherView {
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
   bool HandleMouse(UINT message, LPARAM lParam);
+  // Answers LB_GETTEXTLEN and LB_GETTEXT for the list, whose rows are drawn, not stored.
+  LRESULT RowText(UINT message, WPARAM row, LPARAM buffer) const;
 
   void CreateFontsAndBrush();
   void CreateControls();

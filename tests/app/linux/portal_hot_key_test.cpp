@@ -27,6 +27,11 @@ const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 // what the program hears: each answer on whether the key is bound, and each press's token.
 class PortalConversation {
  public:
+  explicit PortalConversation(PortalHotKey::Patience patience = {})
+      : hotKey_(
+            bus_.connection(), [this](const std::string& token) { pressed_.push_back(token); },
+            patience) {}
+
   bool StartPortal(QStringList arguments = {}) {
     arguments << QStringLiteral("--log") << Log();
     return bus_.StartService(QStringLiteral(ZELVAN_FAKE_PORTAL), arguments, kPortal);
@@ -46,6 +51,13 @@ class PortalConversation {
     return std::count_if(lines.cbegin(), lines.cend(),
                          [&](const QString& line) { return line.startsWith(call); });
   }
+
+  // Starts the conversation; what the program hears is kept in bound_.
+  void Listen() {
+    hotKey_.Register([this](bool bound) { bound_.push_back(bound); });
+  }
+
+  std::string Described() const { return LogLines().join(QLatin1Char('\n')).toStdString(); }
 
   // What Register answered first, once the answer came.
   std::optional<bool> Register() {
@@ -85,8 +97,7 @@ class PortalConversation {
   testing::PrivateBus bus_{QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG)};
   std::vector<bool> bound_;
   std::vector<std::string> pressed_;
-  PortalHotKey hotKey_{bus_.connection(),
-                       [this](const std::string& token) { pressed_.push_back(token); }};
+  PortalHotKey hotKey_;
 };
 
 class PortalHotKeyTest : public ::testing::Test, public PortalConversation {};
@@ -120,6 +131,26 @@ TEST_F(PortalHotKeyTest, RefusalOrNoInterfaceAnswersNotBound) {
     EXPECT_TRUE(RunEventsUntil([&] { return answer.has_value(); })) << argument;
     EXPECT_EQ(answer, false) << argument;
   }
+}
+
+// As the portal 1.16 with KDE's back end 5.27 answers: success, with no shortcut bound. That is
+// not bound, and the session made for nothing is closed.
+TEST_F(PortalHotKeyTest, SuccessWithoutOurShortcutAnswersNotBoundAndClosesTheSession) {
+  ASSERT_TRUE(StartPortal({QStringLiteral("--bind-nothing")}));
+  EXPECT_EQ(Register(), false);
+  EXPECT_TRUE(RunEventsUntil([&] { return Calls(QStringLiteral("Close session=ours")) == 1; }))
+      << LogLines().join(QLatin1Char('\n')).toStdString();
+}
+
+// A portal older than the host registry (1.16) answers Register with an error: the shortcut is
+// asked for all the same, and its presses come.
+TEST_F(PortalHotKeyTest, APortalWithoutTheRegistryBindsAllTheSame) {
+  ASSERT_TRUE(StartPortal({QStringLiteral("--without-registry")}));
+  EXPECT_EQ(Register(), true);
+  EXPECT_EQ(Calls(QStringLiteral("Register")), 0);
+  EXPECT_EQ(Calls(QStringLiteral("BindShortcuts")), 1);
+  Press(QStringLiteral("show"), QStringLiteral("token"));
+  EXPECT_TRUE(RunEventsUntil([&] { return pressed_ == std::vector<std::string>{"token"}; }));
 }
 
 TEST_F(PortalHotKeyTest, NoPortalOnTheBusAnswersNotBound) { EXPECT_EQ(Register(), false); }
@@ -272,6 +303,76 @@ TEST_F(PortalHotKeyTest, PortalThatComesLaterBindsTheKey) {
   Press(QStringLiteral("show"), QStringLiteral("late"));
   EXPECT_TRUE(RunEventsUntil([&] { return !pressed_.empty(); }));
   EXPECT_EQ(pressed_, std::vector<std::string>{"late"});
+}
+
+// A portal that ends every session it grants is asked again a few times, not without end: then
+// the program hears "not bound" once, and stops asking.
+TEST(PortalHotKeyRebindTest, PortalEndingEverySessionItGrantsIsAskedAFewTimes) {
+  PortalConversation conversation;
+  ASSERT_TRUE(conversation.StartPortal({QStringLiteral("--after-grant"), QStringLiteral("close")}));
+  conversation.Listen();
+  EXPECT_TRUE(RunEventsUntil([&] { return conversation.bound_.size() == 2; }))
+      << conversation.Described();
+  RunEventsFor(1000);  // long enough for many more rounds, were there any
+  EXPECT_EQ(conversation.bound_, (std::vector<bool>{true, false}));
+  EXPECT_EQ(conversation.Calls(QStringLiteral("BindShortcuts")),
+            1 + PortalHotKey::Patience().rebinds)
+      << conversation.Described();
+}
+
+// A portal that leaves the bus, while the shortcut is bound or while it is asked for, and does
+// not come back in time: the program hears "not bound" once. When a portal comes later, the
+// shortcut is bound again.
+TEST(PortalHotKeyGoneTest, PortalThatLeavesAndStaysAwayIsAFailureUntilOneComes) {
+  const struct {
+    const char* name;
+    QStringList arguments;
+    std::vector<bool> before;  // what the program heard before the portal left
+  } cases[] = {
+      {"dies after granting", {QStringLiteral("--after-grant"), QStringLiteral("quit")}, {true}},
+      {"dies while asked", {QStringLiteral("--silent"), QStringLiteral("BindShortcuts")}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortalConversation conversation({.returnMs = 1000});
+    ASSERT_TRUE(conversation.StartPortal(c.arguments));
+    conversation.Listen();
+    ASSERT_TRUE(
+        RunEventsUntil([&] { return conversation.Calls(QStringLiteral("BindShortcuts")) == 1; }));
+    if (c.before.empty()) conversation.Steer(QStringLiteral("Quit"));
+    QDBusConnectionInterface& names = *conversation.bus_.connection().interface();
+    ASSERT_TRUE(RunEventsUntil([&] { return !names.isServiceRegistered(kPortal).value(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return conversation.bound_.size() == c.before.size() + 1; }))
+        << conversation.Described();
+    RunEventsFor(300);
+    std::vector<bool> heard = c.before;
+    heard.push_back(false);
+    EXPECT_EQ(conversation.bound_, heard);
+
+    ASSERT_TRUE(conversation.StartPortal());
+    EXPECT_TRUE(RunEventsUntil([&] { return conversation.bound_.size() == heard.size() + 1; }))
+        << conversation.Described();
+    heard.push_back(true);
+    EXPECT_EQ(conversation.bound_, heard);
+    conversation.Press(QStringLiteral("show"), QStringLiteral("back"));
+    EXPECT_TRUE(RunEventsUntil([&] { return !conversation.pressed_.empty(); }));
+  }
+}
+
+// A portal that takes a call and never answers it: the program hears "not bound" once, when
+// the call's time is up, not after D-Bus's own 25 seconds or never.
+TEST(PortalHotKeyGoneTest, CallNeverAnsweredIsNotBound) {
+  for (const char* method : {"Register", "CreateSession", "BindShortcuts"}) {
+    SCOPED_TRACE(method);
+    PortalConversation conversation({.answerMs = 1000});
+    ASSERT_TRUE(conversation.StartPortal({QStringLiteral("--silent"), QLatin1String(method)}));
+    conversation.Listen();
+    EXPECT_TRUE(RunEventsUntil([&] { return !conversation.bound_.empty(); }, 8000))
+        << conversation.Described();
+    RunEventsFor(300);
+    EXPECT_EQ(conversation.bound_, std::vector<bool>{false});
+    EXPECT_EQ(conversation.Calls(QLatin1String(method)), 1);
+  }
 }
 
 }  // namespace

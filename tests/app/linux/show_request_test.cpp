@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -636,7 +638,8 @@ struct Copy {
   }
 };
 
-Copy StartCopy(const std::string& socketPath, int go, int end) {
+// With a token the copy starts as the program does: it listens, or hands the token over.
+Copy StartCopy(const std::string& socketPath, int go, int end, std::string token = {}) {
   Copy copy;
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return copy;
@@ -647,7 +650,8 @@ Copy StartCopy(const std::string& socketPath, int go, int end) {
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
   std::string program = ZELVAN_SHOW_LISTENER;
   std::string path = socketPath;
-  char* arguments[] = {program.data(), path.data(), nullptr};
+  char* arguments[] = {program.data(), path.data(), token.empty() ? nullptr : token.data(),
+                       nullptr};
   if (posix_spawn(&copy.pid, program.c_str(), &actions, nullptr, arguments, environ) != 0) {
     copy.pid = -1;
   }
@@ -707,6 +711,121 @@ TEST_F(ShowRequestTest, TwoCopiesStartedAtOnceOnlyOneListens) {
       waitpid(copy.pid, nullptr, 0);
     }
     for (Copy& copy : copies) close(copy.output);
+  }
+}
+
+// A copy that finds the socket's lock held hands its request to the holder instead of running:
+// also when the holder listens only a while later; it takes the socket when the holder ends
+// without listening, and gives up on one that never listens.
+TEST_F(ShowRequestTest, ACopyFindingTheLockHeldHandsItsRequestOver) {
+  enum class Holder { kListensLater, kEndsWithoutListening, kNeverListens };
+  const struct {
+    const char* name;
+    Holder holder;
+    ShowSocketClaim::Result result;
+  } cases[] = {
+      {"holder listens later", Holder::kListensLater, ShowSocketClaim::HandedOver},
+      {"holder ends without listening", Holder::kEndsWithoutListening, ShowSocketClaim::Listening},
+      {"holder never listens", Holder::kNeverListens, ShowSocketClaim::Unreachable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(Path().c_str());
+    close(RawServer(Path(), -1));  // the file a killed copy left, nobody listens on it
+    int lock = open((Path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    std::string received;
+    // The holder is a copy still starting: it does its part a moment after the other began.
+    std::thread holder([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (c.holder == Holder::kEndsWithoutListening) close(std::exchange(lock, -1));
+      if (c.holder != Holder::kListensLater) return;
+      unlink(Path().c_str());
+      const int server = RawServer(Path(), 16);
+      pollfd waiting{server, POLLIN, 0};
+      if (poll(&waiting, 1, 15000) == 1) {
+        const int client = accept(server, nullptr, nullptr);
+        char buffer[256];
+        for (ssize_t got; (got = read(client, buffer, sizeof buffer)) > 0;) {
+          received.append(buffer, static_cast<std::size_t>(got));
+          if (received.find('\n') != std::string::npos) break;
+        }
+        close(client);
+      }
+      close(server);
+    });
+    ShowRequestServer starting(Record());
+    const ShowSocketClaim claim = ListenOrHandOver(starting, SocketPath(), "handed-token", 3000);
+    holder.join();
+    if (lock >= 0) close(lock);
+    EXPECT_EQ(claim.result, c.result) << claim.problem.toStdString();
+    if (c.holder == Holder::kListensLater) {
+      EXPECT_EQ(received, "show handed-token\n");
+    }
+    if (c.holder == Holder::kNeverListens) {
+      EXPECT_TRUE(claim.problem.contains(QStringLiteral("did not listen")))
+          << claim.problem.toStdString();
+    }
+    if (c.holder == Holder::kEndsWithoutListening) {
+      EXPECT_EQ(Ask("taken over").result, ShowRequestOutcome::Shown);
+      EXPECT_TRUE(RunEventsUntil([&] { return shown_.size() == 1; }));
+    }
+  }
+}
+
+// Copies started at the same moment as the program starts them, again and again: one listens,
+// the others hand it their tokens and end.
+TEST_F(ShowRequestTest, CopiesStartedAtOnceLeaveOneThatShowsTheOthersRequests) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int go[2];
+    int end[2];
+    ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(end, O_CLOEXEC), 0);
+    Copy copies[3] = {StartCopy(Path(), go[0], end[0], "a" + std::to_string(round)),
+                      StartCopy(Path(), go[0], end[0], "b" + std::to_string(round)),
+                      StartCopy(Path(), go[0], end[0], "c" + std::to_string(round))};
+    close(go[0]);
+    close(end[0]);
+    for (Copy& copy : copies) {
+      ASSERT_GT(copy.pid, 0);
+      ASSERT_EQ(copy.Line(), "ready");
+    }
+    ASSERT_EQ(write(go[1], "ggg", 3), 3);  // one byte each, all wake at once
+    Copy* listener = nullptr;
+    std::vector<std::string> handed;
+    for (int i = 0; i < 3; ++i) {
+      const std::string said = copies[i].Line();
+      if (said == "listening") {
+        EXPECT_EQ(listener, nullptr) << "two copies listen";
+        listener = &copies[i];
+      } else {
+        EXPECT_EQ(said, "handed over");
+        handed.push_back(std::string(1, static_cast<char>('a' + i)) + std::to_string(round));
+      }
+    }
+    ASSERT_NE(listener, nullptr);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < handed.size(); ++i) shown.push_back(listener->Line());
+    std::sort(shown.begin(), shown.end());
+    for (std::string& token : handed) token.insert(0, "shown ");
+    EXPECT_EQ(shown, handed);
+    if (round % 2 == 0) kill(listener->pid, SIGKILL);  // leaves its socket file behind
+    close(go[1]);
+    close(end[1]);
+    for (Copy& copy : copies) {
+      const QDeadlineTimer deadline(15000);
+      bool ended = false;
+      while (!(ended = waitpid(copy.pid, nullptr, WNOHANG) == copy.pid) && !deadline.hasExpired()) {
+        RunEventsFor(10);
+      }
+      if (!ended) {
+        ADD_FAILURE() << "a copy did not end";
+        kill(copy.pid, SIGKILL);
+        waitpid(copy.pid, nullptr, 0);
+      }
+      close(copy.output);
+    }
   }
 }
 

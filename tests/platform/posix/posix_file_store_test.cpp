@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -261,6 +264,56 @@ TEST_F(PosixFileStoreTest, LockHeldByAnotherCopyIsReportedAfterASecondAndNothing
   EXPECT_EQ(ReadText(path), "a\r\n");
 }
 
+// The user or a cleaning tool removes the lock file while this copy holds the lock, and
+// another copy may lock a new one: this copy's write must not go through beside the other's.
+TEST_F(PosixFileStoreTest, LockFileRemovedWhileHeldStopsTheWrite) {
+  for (const bool otherCopyLocks : {false, true}) {
+    SCOPED_TRACE(otherCopyLocks ? "another copy locked a new lock file" : "lock file removed");
+    WriteText(path, "a\r\n");
+    auto lock = store.Lock(path);
+    std::filesystem::remove(folder / ".history.lock");
+    std::optional<OtherCopysLock> other;
+    if (otherCopyLocks) other.emplace(folder / ".history.lock");
+    try {
+      store.Write(path, "b\r\n");
+      ADD_FAILURE() << "written without the lock";
+    } catch (const FileCreateError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot create file \"" + path + "\". Resource temporarily unavailable");
+    }
+    EXPECT_EQ(ReadText(path), "a\r\n");
+    for (const auto& name : FolderContent()) EXPECT_EQ(name.find(".zelvan-"), std::string::npos);
+
+    other.reset();
+    lock.reset();
+    lock = store.Lock(path);
+    EXPECT_NO_THROW(store.Write(path, "c\r\n"));
+    lock.reset();
+    std::filesystem::remove(folder / ".history.lock");
+  }
+}
+
+TEST_F(PosixFileStoreTest, SomethingInTheLockFilesPlaceIsNamedInTheReport) {
+  const std::string lockPath = folder / ".history.lock";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  for (const auto& [name, make] : std::vector<Case>{
+           {"folder", [&] { std::filesystem::create_directory(lockPath); }},
+           {"link", [&] { std::filesystem::create_symlink("elsewhere", lockPath); }}}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(lockPath);
+    make();
+    try {
+      store.Lock(path);
+      ADD_FAILURE() << "the lock was had";
+    } catch (const FileCreateError& error) {
+      EXPECT_NE(std::string(error.what()).find(lockPath), std::string::npos) << error.what();
+    }
+  }
+}
+
 TEST_F(PosixFileStoreTest, LockIsTakenOnceTheOtherCopyLetsGo) {
   auto first = store.Lock(path);
   std::thread release([&] {
@@ -316,6 +369,30 @@ TEST_F(PosixFileStoreTest, LinkLoopIsReportedAndLeftAlone) {
   EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
+// A pipe stands for any file of the system's (a link to /dev/null turns the history off): it
+// reads as empty at once, and nothing is written into, locked beside or put in its place.
+TEST_F(PosixFileStoreTest, HistoryLinkedToAPipeKeepsNothingAndReplacesNothing) {
+  std::filesystem::create_directory(folder / "system");
+  const std::string pipe = folder / "system/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("system/pipe", path.c_str()), 0);
+
+  EXPECT_EQ(store.Read(path), "");
+  {
+    const auto lock = store.Lock(path);
+    store.Write(path, "secret\r\n");
+  }
+  store.RemoveLeftovers(path);
+
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "system")) {
+    beside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"pipe"});
+}
+
 TEST_F(PosixFileStoreTest, StartRemovesOnlyOldLeftoversAndOnlyWithTheLock) {
   const auto age = [&](const std::string& name, int seconds) {
     WriteText(folder / name, "partial");
@@ -355,6 +432,42 @@ TEST_F(PosixFileStoreTest, StampTellsVersionsApart) {
   EXPECT_NE(store.Stamp(path), first);
   mkdir((folder / "folder").c_str(), 0700);
   EXPECT_FALSE(store.Stamp(folder / "folder").exists);
+}
+
+// The descriptors this process has open on the file at `device` and `inode`.
+int DescriptorsOn(std::uint64_t device, std::uint64_t inode) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat info {};
+    if (stat(entry.path().c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int OpenDescriptors() {
+  const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
+  return static_cast<int>(std::distance(begin(listing), end(listing)));
+}
+
+// A file replaced since the stamp frees its inode number for the next new file, which could
+// then pass for it; a stamp holds its file until dropped, and nothing longer.
+TEST_F(PosixFileStoreTest, StampHoldsItsFileWhileItLives) {
+  store.Write(path, "a\r\n");
+  const int before = OpenDescriptors();
+  {
+    const FileStamp stamp = store.Stamp(path);
+    const FileStamp copy = stamp;  // shares the one descriptor
+    store.Write(path, "b\r\n");
+    EXPECT_EQ(DescriptorsOn(stamp.device, stamp.identity), 1);
+    EXPECT_NE(store.Stamp(path).identity, stamp.identity);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_FALSE(store.Stamp(folder / "none").exists);
+  mkdir((folder / "folder").c_str(), 0700);
+  EXPECT_FALSE(store.Stamp(folder / "folder").exists);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

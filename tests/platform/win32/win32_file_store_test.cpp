@@ -172,5 +172,39 @@ TEST_F(Win32FileStoreTest, StampTellsVersionsApart) {
   EXPECT_FALSE(store.Stamp(folder.path()).exists);
 }
 
+// Stamps count nanoseconds since 1970 on every system, so whole-second times (FAT keeps two)
+// read as coarse and the history then compares the bytes.
+TEST_F(Win32FileStoreTest, StampTellsWholeSecondTimes) {
+  store.Write(path, "a\r\n");
+  const auto setTimes = [&](ULONGLONG ticks) {
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE handle =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_TRUE(SetFileTime(handle, &time, nullptr, &time));
+    CloseHandle(handle);
+  };
+  constexpr ULONGLONG kJanuary2024 = 116'444'736'000'000'000 + 1'704'067'200ull * 10'000'000;
+  setTimes(kJanuary2024);
+  FileStamp stamp = store.Stamp(path);
+  EXPECT_EQ(stamp.modified, 1'704'067'200'000'000'000);
+  EXPECT_EQ(stamp.changed, 1'704'067'200'000'000'000);
+  EXPECT_FALSE(stamp.FineTimes());
+  setTimes(kJanuary2024 + 5'000'001);
+  stamp = store.Stamp(path);
+  EXPECT_EQ(stamp.modified, 1'704'067'200'500'000'100);
+  EXPECT_TRUE(stamp.FineTimes());
+}
+
+TEST_F(Win32FileStoreTest, LockFileCannotBeRemovedWhileHeld) {
+  const std::string lockPath = folder / "history.lock";
+  {
+    const auto lock = store.Lock(path);
+    EXPECT_FALSE(DeleteFileA(lockPath.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  EXPECT_TRUE(DeleteFileA(lockPath.c_str()));
+}
+
 }  // namespace
 }  // namespace zelvan
