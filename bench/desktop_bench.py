@@ -3,11 +3,16 @@ window (and in dmenu and rofi fed the same lines), hot key to screen, start-up a
 memory, at several history sizes, and a path text over large folders.
 
 Run on an X display with a tray host (scripts/bench starts one):
-    python3 bench/desktop_bench.py BUILD_DIR
-Every figure is a median and says how many keys, starts or presses it is over. Repaints are
-seen through X Damage by zelvan_keystroke_to_screen; keys go through XTest as a keyboard's
-would. A lost key, a window that never comes or an icon that never docks ends the run with an
-error: no figure is printed for what was not measured.
+    python3 bench/desktop_bench.py BUILD_DIR [--memory]
+--memory measures start-up and memory alone. Every figure is a median and says how many keys,
+starts or presses it is over. Repaints are seen through X Damage by zelvan_keystroke_to_screen;
+keys go through XTest as a keyboard's would. A lost key, a window that never comes or an icon
+that never docks ends the run with an error: no figure is printed for what was not measured.
+
+Memory is read from /proc/PID/smaps_rollup. RSS counts the pages of shared libraries, which
+every Qt program shares; PSS shares them out among the processes that map them; private dirty
+is what no other process can share, the memory the program alone costs. The trivial Qt program
+runs beside Zelvan throughout, so that both map the same libraries.
 """
 
 import os
@@ -27,6 +32,8 @@ HEADS = ["firefox https://example.org/page/", "gimp ~/Pictures/photo-",
          "xterm -e htop #", "документ ", "abcdef ", "ssh build-host-", "/usr/bin/python3 script_"]
 TYPING = ["a", "b", "c", "BackSpace", "BackSpace", "BackSpace"] * 3
 RUNS = 5
+LAUNCHES = 3  # commands run before the memory after use is read
+MIB = 1024 * 1024
 
 
 def commands(count):
@@ -110,9 +117,11 @@ class Bench:
         shutil.rmtree(folder, ignore_errors=True)
         wait_until(lambda: not windows_named("Zelvan") and not docked_icon(), timeout=5)
 
-    def zelvan(self, size):
+    def zelvan(self, size, beside, typing=True):
+        """Start-up, memory and keys with a history of `size` entries; `beside` is the trivial
+        Qt program, whose memory is read at the same moments."""
         lines = commands(size)
-        ready, rss, cold, warm, keys = [], [], [], [], []
+        ready, memory, cold, warm, keys, used = [], [], [], [], [], []
         for attempt in range(RUNS):
             process, folder, elapsed, started = self.start_zelvan(lines)
             try:
@@ -125,7 +134,7 @@ class Bench:
                                             timeout=30, step=0.001), "the window after Alt+Space")
                 cold.append((time.monotonic() - pressed) * 1000)
                 time.sleep(0.3)
-                if attempt == 0:
+                if attempt == 0 and typing:
                     keys = self.latencies(window, TYPING)
                     for _ in range(RUNS):
                         xdotool("key", "Escape")
@@ -135,10 +144,31 @@ class Bench:
                         warm.extend(self.latencies(window, ["Alt_L+space"]))
                 xdotool("key", "Escape")
                 time.sleep(1)
-                rss.append(vm_rss_mib(process.pid))
+                memory.append((smaps_rollup(process.pid), smaps_rollup(beside.pid)))
+                if attempt == 0:
+                    used = self.after_launches(process, beside)
             finally:
                 self.stop(process, folder)
-        return {"keys": keys, "ready": ready, "rss": rss, "cold": cold, "warm": warm}
+        file_bytes = sum(len(line.encode()) + 2 for line in lines)
+        return {"keys": keys, "ready": ready, "memory": memory, "cold": cold, "warm": warm,
+                "used": used, "file": file_bytes}
+
+    @staticmethod
+    def after_launches(process, beside):
+        """Runs `true` from the box LAUNCHES times (each launch writes the history and reads it
+        back) and reads the memory once the window has hidden and the program is idle again."""
+        for _ in range(LAUNCHES):
+            xdotool("key", "alt+space")
+            awaited(wait_until(lambda: windows_named("Zelvan"), timeout=30),
+                    "the window after Alt+Space")
+            time.sleep(0.3)
+            xdotool("type", "--delay", "20", "true")
+            xdotool("key", "Return")
+            awaited(wait_until(lambda: not windows_named("Zelvan"), timeout=60),
+                    "the window's hiding after a launch")
+            # The history is written and read back after the window hides.
+            awaited(wait_idle(process.pid), "the program's rest after a launch")
+        return [(smaps_rollup(process.pid), smaps_rollup(beside.pid))]
 
     def peer(self, command, window_class, size):
         if not shutil.which(command[0]):
@@ -156,7 +186,7 @@ class Bench:
             window = awaited(wait_until(found, timeout=120, step=0.01),
                              f"the window of {' '.join(command)}")
             time.sleep(0.5)
-            return {"keys": self.latencies(window, TYPING), "rss": vm_rss_mib(process.pid)}
+            return {"keys": self.latencies(window, TYPING), "memory": smaps_rollup(process.pid)}
         finally:
             process.kill()
             process.wait()
@@ -166,6 +196,10 @@ class Bench:
         big = tempfile.mkdtemp(prefix="zelvan-folder-")
         for i in range(entries):
             open(os.path.join(big, f"entry-{i}"), "w").close()
+        # Changed a minute ago, as a folder one types into mostly is: the program lists a folder
+        # changed in the last seconds again for every letter.
+        past = time.time() - 60
+        os.utime(big, (past, past))
         process, home, _, _ = self.start_zelvan([])
         xdotool("key", "alt+space")
         try:
@@ -179,32 +213,98 @@ class Bench:
             self.stop(process, home)
             shutil.rmtree(big, ignore_errors=True)
 
+    def start_trivial_qt(self):
+        """Starts the trivial Qt program; returns the process once its window is mapped."""
+        process = subprocess.Popen([os.path.join(self.build, "bench/zelvan_trivial_qt")],
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002):
+            process.kill()
+            process.wait()
+            raise BenchError("the trivial Qt program's window never came")
+        return process
+
     def trivial_qt(self):
         ready, rss = [], []
         for _ in range(RUNS):
             started = time.monotonic()
-            process = subprocess.Popen([os.path.join(self.build, "bench/zelvan_trivial_qt")],
-                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            awaited(wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002),
-                    "the trivial Qt program's window")
+            process = self.start_trivial_qt()
             ready.append((time.monotonic() - started) * 1000)
             time.sleep(1)
-            rss.append(vm_rss_mib(process.pid))
+            rss.append(smaps_rollup(process.pid)["Rss"] / MIB)
             process.kill()
             process.wait()
         return ready, rss
 
 
-def vm_rss_mib(pid):
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def wait_idle(pid, timeout=120):
+    """True once the process has used no processor time for half a second."""
+    deadline = time.monotonic() + timeout
+    last, since = cpu_ticks(pid), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = cpu_ticks(pid)
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= 0.5:
+            return True
+    return False
+
+
+def smaps_rollup(pid):
+    """The process's memory in bytes: Rss, Pss, Private_Dirty and the rest of smaps_rollup."""
     try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
+        with open(f"/proc/{pid}/smaps_rollup") as rollup:
+            return {parts[0].rstrip(":"): int(parts[1]) * 1024
+                    for parts in (line.split() for line in rollup)
+                    if len(parts) == 3 and parts[2] == "kB"}
     except OSError:
-        pass
-    raise BenchError(f"no resident memory to read for process {pid}: has it ended?")
+        raise BenchError(f"no memory to read for process {pid}: has it ended?") from None
+
+
+def memory_figure(readings, what):
+    """Private dirty, PSS and RSS, each the median over the readings."""
+    def median(field):
+        return statistics.median(reading[field] for reading in readings) / MIB
+    return (f"private dirty {median('Private_Dirty'):.1f} MiB, PSS {median('Pss'):.1f} MiB, "
+            f"RSS {median('Rss'):.1f} MiB (median over {len(readings)} {what})")
+
+
+def memory_target(size, file_bytes, trivial_private):
+    """What Zelvan's private dirty memory should stay within, and how the bound is made; None
+    for the sizes without one."""
+    if size == 10_000:
+        return (trivial_private + file_bytes + 512 * 1024,
+                f"the trivial Qt program's {trivial_private / MIB:.1f} MiB + the history file's "
+                f"{file_bytes / MIB:.1f} MiB + 0.5 MiB")
+    if size == 1_000_000:
+        return 1.5 * file_bytes, f"1.5 x the history file's {file_bytes / MIB:.1f} MiB"
+    return None
+
+
+def print_memory(size, z):
+    """Zelvan's idle memory and the trivial Qt program's read at the same moments, Zelvan's
+    after LAUNCHES commands, and the private dirty target for this size."""
+    zelvan = [pair[0] for pair in z["memory"]]
+    trivial = [pair[1] for pair in z["memory"]]
+    print(f"  zelvan idle memory: {memory_figure(zelvan, 'starts')}")
+    print(f"  trivial Qt beside it: {memory_figure(trivial, 'readings')}")
+    if z["used"]:
+        print(f"  zelvan idle after running {LAUNCHES} commands: "
+              f"{memory_figure([pair[0] for pair in z['used']], 'start')}")
+    trivial_private = statistics.median(reading["Private_Dirty"] for reading in trivial)
+    target = memory_target(size, z["file"], trivial_private)
+    if target:
+        bound, made = target
+        private = statistics.median(reading["Private_Dirty"] for reading in zelvan)
+        print(f"  zelvan private dirty {private / MIB:.1f} MiB; target {bound / MIB:.1f} MiB "
+              f"({made}): {(private - bound) / MIB:+.1f} MiB against it")
 
 
 # One line of `xwininfo -root -tree`: indent, id, name, classes, geometry, absolute corner.
@@ -253,40 +353,57 @@ def wait_docked(timeout, settle=0.25):
 
 
 def main():
+    # A program just linked has its pages dirty in the page cache until they are written out,
+    # and they would count as its private dirty memory.
+    os.sync()
     bench = Bench(sys.argv[1])
+    typing = "--memory" not in sys.argv[2:]
     ready, rss = bench.trivial_qt()
     print(f"trivial Qt 6 Widgets program: start to window mapped {figure(ready, 'ms', 'starts', 0)}"
-          f"; idle VmRSS {figure(rss, 'MiB', 'starts', 1)}")
-    for size in (0, 10_000, 100_000, 1_000_000):
-        print()
-        print(f"history of {size} entries")
-        z = bench.zelvan(size)
-        print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
-        print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
-              f"{figure(z['ready'], 'ms', 'starts', 0)}")
-        print(f"  zelvan idle VmRSS: {figure(z['rss'], 'MiB', 'starts', 1)}")
-        print(f"  zelvan Alt+Space to window painted, running and hidden: "
-              f"{figure(z['warm'], 'ms', 'presses')}")
-        print(f"  zelvan Alt+Space 0.5 s after start to window mapped (polling): "
-              f"{figure(z['cold'], 'ms', 'starts', 0)}")
-        if not size:
-            continue
-        # The peers match by substring, Zelvan by prefix: for the same text their lists can
-        # hold more rows (README, Performance).
-        for name, command, window_class in (("dmenu -i", ["dmenu", "-i"], "dmenu"),
-                                            ("rofi -dmenu -i", ["rofi", "-dmenu", "-i"], "rofi")):
-            peer = bench.peer(command, window_class, size)
-            if peer is None:
-                print(f"  {name}: not installed")
-                continue
-            print(f"  {name} keystroke to screen: {keys_figure(peer['keys'])}; "
-                  f"idle VmRSS {peer['rss']:.1f} MiB (one reading)")
-            print(f"  zelvan / {name} keystroke medians: "
-                  f"{statistics.median(z['keys']) / statistics.median(peer['keys']):.2f}")
+          f"; idle RSS alone {figure(rss, 'MiB', 'starts', 1)}")
+    beside = bench.start_trivial_qt()
+    try:
+        for size in (0, 10_000, 100_000, 1_000_000):
+            bench_size(bench, size, beside, typing)
+    finally:
+        beside.kill()
+        beside.wait()
+    if not typing:
+        return
     print()
     for entries in (10_000, 100_000):
         print(f"path text over a folder of {entries} entries: keystroke to screen "
               f"{keys_figure(bench.folder(entries))}")
+
+
+def bench_size(bench, size, beside, typing):
+    print()
+    print(f"history of {size} entries")
+    z = bench.zelvan(size, beside, typing)
+    if typing:
+        print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
+    print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
+          f"{figure(z['ready'], 'ms', 'starts', 0)}")
+    print_memory(size, z)
+    if typing:
+        print(f"  zelvan Alt+Space to window painted, running and hidden: "
+              f"{figure(z['warm'], 'ms', 'presses')}")
+    print(f"  zelvan Alt+Space 0.5 s after start to window mapped (polling): "
+          f"{figure(z['cold'], 'ms', 'starts', 0)}")
+    if not size or not typing:
+        return
+    # The peers match by substring, Zelvan by prefix: for the same text their lists can
+    # hold more rows (README, Performance).
+    for name, command, window_class in (("dmenu -i", ["dmenu", "-i"], "dmenu"),
+                                        ("rofi -dmenu -i", ["rofi", "-dmenu", "-i"], "rofi")):
+        peer = bench.peer(command, window_class, size)
+        if peer is None:
+            print(f"  {name}: not installed")
+            continue
+        print(f"  {name} keystroke to screen: {keys_figure(peer['keys'])}; "
+              f"{memory_figure([peer['memory']], 'reading')}")
+        print(f"  zelvan / {name} keystroke medians: "
+              f"{statistics.median(z['keys']) / statistics.median(peer['keys']):.2f}")
 
 
 if __name__ == "__main__":

@@ -2,9 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,7 +37,7 @@ std::shared_ptr<const HistoryList> MakeHistory(std::size_t count) {
 
 void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
-  PosixFolderSearch folders(kText);
+  PosixFolderSearch folders;
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   std::size_t rows = 0;
   for (auto _ : state) {
@@ -50,7 +53,7 @@ void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
 // timed by BM_WindowRows/EmptyBox (window_bench.cpp).
 void BM_EmptyBox_CoreOnly(benchmark::State& state) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
-  PosixFolderSearch folders(kText);
+  PosixFolderSearch folders;
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   for (auto _ : state) {
     const auto built = BuildSuggestionRows("", sources);
@@ -89,17 +92,25 @@ void BM_LoadHistory(benchmark::State& state) {
   for (auto _ : state) history.LoadHistory();
 }
 
-// A path text over a folder of that many entries: both passes of the listing and the rows.
-void BM_BuildSuggestionRows_Folder(benchmark::State& state) {
+// A path text over a folder of that many entries: the listing and the rows. `kept` times a
+// letter typed in the folder listed last, whose names are filtered again; otherwise every
+// letter reads the folder, as the first one in a folder does.
+void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-folder-XXXXXX").string();
   const std::string folder = mkdtemp(pattern.data());
   for (long i = 0; i < state.range(0); ++i) {
     std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");
     if (file) std::fclose(file);
   }
-  PosixFolderSearch folders(kText);
+  // A folder changed in the last seconds is never kept: this one was changed a minute ago.
+  const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 60, 0}};
+  utimensat(AT_FDCWD, folder.c_str(), times, 0);
+  PosixFolderSearch folders;
   const RowSources sources{std::make_shared<const HistoryList>(), folders, kPaths, kText, 481, 9};
-  for (auto _ : state) benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
+  for (auto _ : state) {
+    if (!kept) folders.Forget();
+    benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
+  }
   std::filesystem::remove_all(folder);
 }
 
@@ -109,7 +120,14 @@ BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordSharingCost)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
-BENCHMARK(BM_BuildSuggestionRows_Folder)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildSuggestionRows_Folder, Read, false)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildSuggestionRows_Folder, Kept, true)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvan

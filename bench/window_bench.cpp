@@ -49,7 +49,7 @@ void BM_WindowRows(benchmark::State& state, const char* text) {
   const PosixPathSyntax paths;
   bench::HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
   History history(file.store(), textRules, file.path());
-  PosixFolderSearch folders(textRules);
+  auto folders = std::make_shared<PosixFolderSearch>();
   PosixShell shell;  // never asked: nothing is run
   LauncherWindow form(ControllerServices{history, shell, folders, paths, textRules});
   form.controller().LoadAndShowHistory();

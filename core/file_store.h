@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ class FileStore {
 
   // The whole content; throws FileOpenError.
   virtual std::string Read(const std::string& path) = 0;
+
+  // Readies a block of memory that is about to be filled, as this system fills a large one
+  // fastest (for a big history, its pages had at once rather than one fault each). A hint.
+  virtual void PrepareBlock(void* /*data*/, std::size_t /*size*/) {}
 
   // Replaces the file with `bytes` as a whole: afterwards it holds either the old content or
   // the new one. Throws FileCreateError or WriteError and then leaves the file unchanged.

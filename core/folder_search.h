@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,14 @@ class FolderSearch {
   virtual ~FolderSearch() = default;
 
   // Entries of the folder named by `pattern` up to its last separator whose names match the
-  // rest ("*" any run, "?" one character); nothing when the search cannot start.
-  virtual std::optional<std::vector<FolderEntry>> Search(const std::string& pattern) = 0;
+  // rest ("*" any run, "?" one character); nothing when the search cannot start. A search
+  // may run on any thread, several at once; once `stop` is requested it may end early with
+  // part of the entries, which its caller then drops.
+  virtual std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
+                                                         std::stop_token stop) = 0;
+
+  // The window has hidden: whatever the search keeps between searches goes.
+  virtual void Forget() {}
 
   // Whether `path` names a folder / a file; `found` is the entry the path was built from.
   virtual bool IsFolder(const std::string& path, const FolderEntry& found) = 0;

@@ -62,10 +62,10 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       filePath_(std::move(filePath)),
       entries_(std::make_shared<const HistoryList>()) {}
 
-std::string History::ReadFile() {
-  std::string bytes = files_.Read(filePath_);
-  entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(bytes, text_));
-  return bytes;
+void History::Adopt(std::string bytes) {
+  entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(
+      std::move(bytes), text_,
+      [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
 }
 
 void History::Know(FileStamp stamp, std::string_view bytes) {
@@ -99,17 +99,20 @@ void History::RereadIfChanged() {
   if (sameStamp && (!now.exists || now.FineTimes())) return;
   // A file that has gone since holds nothing the list could lose.
   std::string bytes;
-  if (now.exists) {
+  const bool exists = now.exists;
+  if (exists) {
     lastReadFailed_ = true;
     bytes = files_.Read(filePath_);
     if (sameStamp && std::hash<std::string_view>()(bytes) == knownHash_) {
       lastReadFailed_ = false;
       return;
     }
-    entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(bytes, text_));
-    for (const auto& command : unsavedRemovals_) RemoveFirst(command);
   }
   Know(std::move(now), bytes);
+  if (exists) {
+    Adopt(std::move(bytes));
+    for (const auto& command : unsavedRemovals_) RemoveFirst(command);
+  }
   lastReadFailed_ = false;
 }
 
@@ -122,7 +125,9 @@ void History::LoadHistory() {
   Know(stamp, {});
   if (!files_.IsFile(filePath_)) return;
   try {
-    Know(std::move(stamp), ReadFile());
+    std::string bytes = files_.Read(filePath_);
+    Know(std::move(stamp), bytes);
+    Adopt(std::move(bytes));
   } catch (...) {
     lastReadFailed_ = true;
     throw;
@@ -146,7 +151,7 @@ void History::RecordCommand(std::string_view command) {
   // meanwhile, its file differs from the stamp just taken and is read again before a change.
   lock.reset();
   try {
-    ReadFile();
+    Adopt(files_.Read(filePath_));
   } catch (...) {
     // The file holds what was just written; keep that in memory.
     entries_ = std::make_shared<const HistoryList>(kept, text_);

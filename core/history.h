@@ -46,8 +46,8 @@ class History {
   const std::string& FilePath() const { return filePath_; }
 
  private:
-  // Reads the file into the list and returns its bytes.
-  std::string ReadFile();
+  // Makes the list of a file's bytes, which it keeps: a big history is never copied.
+  void Adopt(std::string bytes);
   // Takes `stamp` as the file's, whose content the list holds as `bytes`.
   void Know(FileStamp stamp, std::string_view bytes);
   // Removes the first entry equal to `command` byte for byte from the list in memory.

@@ -34,29 +34,29 @@ HistoryList::HistoryList(const std::vector<std::string_view>& entries, const Tex
   for (auto entry : entries) AppendWithKey(entry, scratch);
 }
 
-HistoryList HistoryList::FromFileText(std::string fileText, const TextRules& text) {
+HistoryList HistoryList::FromFileText(
+    std::string fileText, const TextRules& text,
+    const std::function<void(void* data, std::size_t size)>& prepare) {
   HistoryList list;
   list.text_ = &text;
+  list.fileText_ = true;
   const auto nul = fileText.find('\0');
   if (nul != std::string::npos) fileText.resize(nul);
   list.buffer_ = std::move(fileText);
   const std::string_view all(list.buffer_);
   const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
   list.starts_.reserve(lines + 2);
-  list.breaks_.reserve(lines + 1);
   list.keyHeads_.reserve(lines + 1);
+  if (prepare) {
+    prepare(list.starts_.data(), list.starts_.capacity() * sizeof list.starts_[0]);
+    prepare(list.keyHeads_.data(), list.keyHeads_.capacity() * sizeof list.keyHeads_[0]);
+  }
+  // One scratch key for every entry: the list costs a few allocations, not one per entry.
   std::string scratch;
   list.starts_.clear();
   ForEachHistoryEntry(all, [&](std::string_view entry) {
-    const std::size_t start = static_cast<std::size_t>(entry.data() - all.data());
-    const std::size_t end = start + entry.size();
-    const std::uint8_t lineBreak =
-        end == all.size()                                                    ? 0
-        : (all[end] == '\r' && end + 1 < all.size() && all[end + 1] == '\n') ? 2
-                                                                             : 1;
     list.KeyPrefix(entry, sizeof(std::uint64_t), scratch);
-    list.starts_.push_back(start);
-    list.breaks_.push_back(lineBreak);
+    list.starts_.push_back(static_cast<std::size_t>(entry.data() - all.data()));
     list.keyHeads_.push_back(Head(scratch));
   });
   list.starts_.push_back(all.size());
@@ -69,30 +69,19 @@ void HistoryList::AppendWithKey(std::string_view entry, std::string& scratch) {
 }
 
 void HistoryList::KeyPrefix(std::string_view entry, std::size_t length, std::string& key) const {
-  // Upper-casing maps a character to one character; one of at most four bytes never shrinks
-  // to less than a quarter of its size, so four times the bytes wanted, cut between
-  // characters, give at least the bytes wanted. Cut short, the result is checked all the same.
-  std::size_t cut = 0;
-  while (cut < entry.size() && cut < length * 4) cut += text_->CharLength(entry, cut);
   key.clear();
-  text_->AppendUpper(entry.substr(0, cut), key);
-  if (cut < entry.size() && key.size() < length) {
-    key.clear();
-    text_->AppendUpper(entry, key);
-  }
+  text_->AppendUpperHead(entry, length, key);
 }
 
 void HistoryList::Reserve(std::size_t count, std::size_t bytes) {
   buffer_.reserve(bytes);
   starts_.reserve(count + 1);
-  breaks_.reserve(count);
   keyHeads_.reserve(count);
 }
 
 void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
   buffer_ += entry;
   starts_.push_back(buffer_.size());
-  breaks_.push_back(0);
   keyHeads_.push_back(keyHead);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,17 @@ class HistoryList {
   HistoryList(const std::vector<std::string_view>& entries, const TextRules& text);
 
   // The entries of a history file's text, split by the read form; the list keeps the text.
-  static HistoryList FromFileText(std::string fileText, const TextRules& text);
+  // `prepare`, when given, readies each large block the list fills.
+  static HistoryList FromFileText(
+      std::string fileText, const TextRules& text,
+      const std::function<void(void* data, std::size_t size)>& prepare = nullptr);
 
-  std::size_t size() const { return breaks_.size(); }
+  std::size_t size() const { return keyHeads_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    return std::string_view(buffer_).substr(starts_[i], starts_[i + 1] - breaks_[i] - starts_[i]);
+    const std::size_t start = starts_[i];
+    const std::size_t end = starts_[i + 1];
+    return std::string_view(buffer_).substr(start, end - start - LineBreakLength(start, end));
   }
 
   // The entry upper-cased, as the comparisons without regard to case see it.
@@ -43,6 +49,14 @@ class HistoryList {
   HistoryList Without(std::size_t index) const;
 
  private:
+  // The bytes of line break at the end of the entry that runs from `start` to `end`: in the
+  // file's text, where no entry holds a CR or an LF, the CR LF, CR or LF there; else none.
+  std::size_t LineBreakLength(std::size_t start, std::size_t end) const {
+    if (!fileText_ || end == start) return 0;
+    const char last = buffer_[end - 1];
+    if (last == '\n') return end - start >= 2 && buffer_[end - 2] == '\r' ? 2 : 1;
+    return last == '\r' ? 1 : 0;
+  }
   void Reserve(std::size_t count, std::size_t bytes);
   // Adds an entry copied to the end of the buffer.
   void Append(std::string_view entry, std::uint64_t keyHead);
@@ -53,8 +67,8 @@ class HistoryList {
 
   const TextRules* text_ = nullptr;
   std::string buffer_;
+  bool fileText_ = false;               // the buffer is a file's text, line breaks and all
   std::vector<std::size_t> starts_{0};  // where each entry begins; last, the buffer's end
-  std::vector<std::uint8_t> breaks_;    // the line-break bytes after each entry: 0, 1 or 2
   // The first eight bytes of each key, zero-padded: most entries are ruled out by one compare.
   std::vector<std::uint64_t> keyHeads_;
 };

@@ -40,15 +40,9 @@ class RowBuilder {
 
   void AddListItem(std::string fullText) { rows_->ownRows_.push_back(std::move(fullText)); }
 
-  // The folder is read once; its folders and then its files make two passes over what the
-  // search brought.
-  void ListPathEntries(std::string_view commandText) {
-    const auto entries = sources_.folders.Search(std::string(commandText) + "*");
-    if (entries) {
-      const std::string directory = sources_.paths.DirectoryPart(commandText);
-      ListPass(*entries, directory, EntryKind::Folder);
-      ListPass(*entries, directory, EntryKind::File);
-    }
+  // The listing's rows come first, so they are taken whole.
+  void AddFolderRows(std::vector<std::string> folderRows) {
+    rows_->ownRows_ = std::move(folderRows);
     AddListItem(PathListSeparator);
   }
 
@@ -68,34 +62,72 @@ class RowBuilder {
   }
 
  private:
-  void ListPass(const std::vector<FolderEntry>& entries, const std::string& directory,
-                EntryKind wanted) {
-    const char separator = sources_.paths.Separator();
-    const std::string doubled(2, separator);
-    for (const FolderEntry& entry : entries) {
-      if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
-      if ((entry.kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
-      std::string path;
-      path.reserve(directory.size() + 1 + entry.name.size());
-      path += directory;
-      path += separator;
-      path += entry.name;
-      if (path.find(doubled) != std::string::npos) path = CollapseSeparators(path, separator);
-      const bool exists = wanted == EntryKind::Folder ? sources_.folders.IsFolder(path, entry)
-                                                      : sources_.folders.IsFile(path, entry);
-      if (exists) AddListItem(std::move(path));
-    }
-  }
-
   const RowSources& sources_;
   std::shared_ptr<SuggestionRows> rows_;
 };
 
+FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths) {
+  FolderQuery query;
+  query.pattern.reserve(commandText.size() + 1);
+  query.pattern += commandText;
+  query.pattern += '*';
+  query.directory = paths.DirectoryPart(commandText);
+  query.separator = paths.Separator();
+  return query;
+}
+
+namespace {
+
+void ListPass(const std::vector<FolderEntry>& entries, const FolderQuery& query,
+              FolderSearch& folders, EntryKind wanted, const std::stop_token& stop,
+              std::vector<std::string>& rows) {
+  const std::string doubled(2, query.separator);
+  for (const FolderEntry& entry : entries) {
+    if (stop.stop_requested()) return;
+    if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
+    if ((entry.kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
+    std::string path;
+    path.reserve(query.directory.size() + 1 + entry.name.size());
+    path += query.directory;
+    path += query.separator;
+    path += entry.name;
+    if (path.find(doubled) != std::string::npos) path = CollapseSeparators(path, query.separator);
+    const bool exists =
+        wanted == EntryKind::Folder ? folders.IsFolder(path, entry) : folders.IsFile(path, entry);
+    if (exists) rows.push_back(std::move(path));
+  }
+}
+
+}  // namespace
+
+// The folder is read once; its folders and then its files make two passes over what the
+// search brought.
+std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& folders,
+                                        std::stop_token stop) {
+  std::vector<std::string> rows;
+  const auto entries = folders.Search(query.pattern, stop);
+  if (!entries) return rows;
+  rows.reserve(entries->size());
+  ListPass(*entries, query, folders, EntryKind::Folder, stop, rows);
+  ListPass(*entries, query, folders, EntryKind::File, stop, rows);
+  return rows;
+}
+
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources) {
+  std::optional<std::vector<std::string>> folderRows;
+  if (sources.paths.IsPathText(commandText)) {
+    folderRows = ListFolderRows(FolderQueryFor(commandText, sources.paths), sources.folders);
+  }
+  return BuildSuggestionRows(commandText, sources, std::move(folderRows));
+}
+
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
+    std::string_view commandText, const RowSources& sources,
+    std::optional<std::vector<std::string>> folderRows) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
-  if (pathText) builder.ListPathEntries(commandText);
+  if (pathText && folderRows) builder.AddFolderRows(std::move(*folderRows));
   builder.AddHistoryRows(commandText);
   return builder.Finish(pathText);
 }

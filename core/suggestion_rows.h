@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +68,29 @@ struct RowSources {
   int charWidth = 0;  // width of one character of the list's font
 };
 
+// What a path text's listing searches for, worked out where the text was typed so that the
+// listing itself can run anywhere.
+struct FolderQuery {
+  std::string pattern;    // the text and "*"
+  std::string directory;  // the folder part the entry names are joined to
+  char separator = '/';
+};
+FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths);
+
+// A path text's folder rows and then its file rows, without the separator; nothing more once
+// `stop` is requested.
+std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& folders,
+                                        std::stop_token stop = {});
+
 // Builds every row for the command text: for a path text the folder's sub-folders, files and
 // the separator; then the history entries that begin with the text, ignoring case.
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources);
+
+// The same from a listing made beforehand: `folderRows` from ListFolderRows for a path text,
+// or nothing while it is still being read, when only the history rows come.
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
+    std::string_view commandText, const RowSources& sources,
+    std::optional<std::vector<std::string>> folderRows);
 
 }  // namespace zelvan

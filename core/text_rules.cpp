@@ -10,6 +10,17 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+// Upper-casing maps each character to one character, so the head is the characters'
+// upper-cased forms one after the other.
+void TextRules::AppendUpperHead(std::string_view text, std::size_t bytes, std::string& out) const {
+  const std::size_t goal = out.size() + bytes;
+  for (std::size_t pos = 0; pos < text.size() && out.size() < goal;) {
+    const std::size_t length = CharLength(text, pos);
+    AppendUpper(text.substr(pos, length), out);
+    pos += length;
+  }
+}
+
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 1;

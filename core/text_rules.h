@@ -24,6 +24,10 @@ class TextRules {
   // Byte length of the character that starts at `pos` (at least 1, never past the end).
   virtual std::size_t CharLength(std::string_view text, std::size_t pos) const = 0;
 
+  // Appends the upper-cased form of whole characters from the start of `text` until at least
+  // `bytes` bytes have been appended or the text ends: the head of a key without the rest.
+  virtual void AppendUpperHead(std::string_view text, std::size_t bytes, std::string& out) const;
+
   // What a row shows in place of a control character (a byte below 32, or 127), one character
   // wide: "?" where the system's characters have nothing better.
   virtual std::string ControlMark(unsigned char) const { return "?"; }

@@ -1,13 +1,18 @@
 #include "ui/input_controller.h"
 
+#include "core/folder_search.h"
 #include "core/history.h"
+#include "core/path_syntax.h"
 #include "core/user_texts.h"
 #include "ui/launcher_view.h"
 
 namespace zelvan {
 
 InputController::InputController(LauncherView& view, const ControllerServices& services)
-    : view_(view), services_(services), rows_(std::make_shared<const SuggestionRows>()) {}
+    : view_(view),
+      services_(services),
+      rows_(std::make_shared<const SuggestionRows>()),
+      reads_(services.folders, [&view] { view.WakeForFolderRows(); }) {}
 
 void InputController::LoadAndShowHistory() {
   services_.history.LoadHistory();
@@ -15,11 +20,46 @@ void InputController::LoadAndShowHistory() {
   suppressRefresh_ = false;
 }
 
+RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) const {
+  return RowSources{std::move(history), *services_.folders, services_.paths,
+                    services_.text,     view_.ListWidth(),  view_.CharWidth()};
+}
+
 void InputController::RefreshCommandList() {
-  rows_ = zelvan::BuildSuggestionRows(
-      view_.BoxText(), RowSources{services_.history.Entries(), services_.folders, services_.paths,
-                                  services_.text, view_.ListWidth(), view_.CharWidth()});
+  const std::string text = view_.BoxText();
+  const RowSources sources = Sources(services_.history.Entries());
+  readDroppedByHide_ = false;
+  if (services_.paths.IsPathText(text)) {
+    reads_.Start(FolderQueryFor(text, services_.paths));
+    readText_ = text;
+    readHistory_ = sources.history;
+    rows_ = zelvan::BuildSuggestionRows(text, sources, std::nullopt);
+  } else {
+    reads_.Cancel();
+    rows_ = zelvan::BuildSuggestionRows(text, sources, std::vector<std::string>{});
+  }
   view_.ShowRows(rows_);
+}
+
+// The listing goes on top, so the selected row moves down by the rows it adds.
+void InputController::OnFolderRowsReady() {
+  auto folderRows = reads_.TakeRows();
+  if (!folderRows) return;
+  const int selected = view_.SelectedIndex();
+  const int before = RowCount();
+  rows_ = zelvan::BuildSuggestionRows(readText_, Sources(readHistory_), std::move(folderRows));
+  view_.ShowRows(rows_);
+  if (selected >= 0 && selected < before) view_.SelectRow(selected + RowCount() - before);
+}
+
+void InputController::OnHidden() {
+  readDroppedByHide_ = reads_.Reading();
+  reads_.Cancel();
+  services_.folders->Forget();
+}
+
+void InputController::OnShown() {
+  if (readDroppedByHide_) RefreshCommandList();
 }
 
 // A started command hides the window and empties the box before it is recorded, so that a

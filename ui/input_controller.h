@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/command_launch.h"
+#include "core/folder_reader.h"
 #include "core/suggestion_rows.h"
 #include "ui/keys.h"
 
@@ -20,7 +21,7 @@ class TextRules;
 struct ControllerServices {
   History& history;
   Shell& shell;
-  FolderSearch& folders;
+  std::shared_ptr<FolderSearch> folders;  // shared with folder reads still running
   const PathSyntax& paths;
   const TextRules& text;
 };
@@ -54,7 +55,17 @@ class InputController {
   void OnListClicked();
   void OnListDoubleClick();
 
+  // A path text's rows come in two steps: the history rows at once, the folder and file rows
+  // when the folder read, on a thread of its own, ends. A newer rebuild drops an older read.
   void RefreshCommandList();
+  // The window was woken by the folder read (see LauncherView::WakeForFolderRows): its rows
+  // join the list above the history rows; the box and the selected row stay as they are.
+  void OnFolderRowsReady();
+  // The window hid / showed again: a read still running is dropped on hide and made anew on
+  // show, and what the folder search keeps goes.
+  void OnHidden();
+  void OnShown();
+
   void RunCommand();
 
   // The rows shown now; the full text of row i is rows().FullText(i).
@@ -67,10 +78,15 @@ class InputController {
   void SelectRelative(int step);
   void WriteBox(const std::string& text);
   int RowCount() const { return static_cast<int>(rows_->size()); }
+  RowSources Sources(std::shared_ptr<const HistoryList> history) const;
 
   LauncherView& view_;
   ControllerServices services_;
   std::shared_ptr<const SuggestionRows> rows_;
+  FolderReader reads_;
+  std::string readText_;                            // the text the running read lists
+  std::shared_ptr<const HistoryList> readHistory_;  // and the history its rows were built from
+  bool readDroppedByHide_ = false;
   bool suppressRefresh_ = false;
   bool pressChangedSelection_ = false;
 };

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QIcon>
+#include <QEvent>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -13,6 +16,7 @@
 #include "app/common/command_line.h"
 #include "app/linux/clean_start.h"
 #include "app/linux/portal_hot_key.h"
+#include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -28,13 +32,18 @@
 
 namespace {
 
-QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-    icon.addFile(QStringLiteral(":/icons/zelvan-%1.png").arg(size), QSize(size, size));
+// Gives the memory freed while the window was up back to the system once it hides and the
+// handler that hid it is done: a launch over a big history writes the whole file and reads it
+// back, and glibc keeps large freed blocks in its heap for the next ones.
+class TrimMemoryOnHide final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+#ifdef __GLIBC__
+    if (event->type() == QEvent::Hide) QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
+    return QObject::eventFilter(watched, event);
   }
-  return icon;
-}
+};
 
 void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
   window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
@@ -89,7 +98,7 @@ int main(int argc, char** argv) {
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
-  QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setWindowIcon(zelvan::ProgramIcon());
   // `zelvan --show` hands its request to a copy that runs, also one started at the same moment;
   // so does a plain start where there is no tray, since a second copy there would be one more
   // program out of reach; with a tray it runs on beside the first with its own icon. The socket
@@ -124,11 +133,13 @@ int main(int argc, char** argv) {
   zelvan::Utf8TextRules text;
   zelvan::PosixPathSyntax paths;
   zelvan::PosixShell shell;
-  zelvan::PosixFolderSearch folders(text);
+  auto folders = std::make_shared<zelvan::PosixFolderSearch>();
   zelvan::PosixFileStore files;
   zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
 
+  TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window({history, shell, folders, paths, text});
+  window.installEventFilter(&trimMemory);
   show = [&window](const std::string& token) { ShowWithToken(window, token); };
   zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
   zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);

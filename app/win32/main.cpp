@@ -105,7 +105,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   InitCommonControlsEx(&controls);
 
   zelvan::Win32Shell shell;
-  zelvan::Win32FolderSearch folders;
+  auto folders = std::make_shared<zelvan::Win32FolderSearch>();
   zelvan::Win32FileStore files;
   zelvan::AnsiTextRules text;
   zelvan::WindowsPathSyntax paths;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -275,6 +277,24 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   closedir(listing);
 }
 
+// Reading a big history into pages faulted in one at a time costs more than the reading.
+void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
+  constexpr std::size_t kLarge = std::size_t{1} << 21;
+  if (size < kLarge) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+  void* const first = reinterpret_cast<void*>(begin);
+  // Hints: a kernel without them fills the block all the same.
+  madvise(first, end - begin, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  madvise(first, end - begin, MADV_POPULATE_WRITE);
+#endif
+  // The block may lie in malloc's heap, which keeps the range once the block is freed: small
+  // blocks there must not get huge pages, nor be gathered into them.
+  madvise(first, end - begin, MADV_NOHUGEPAGE);
+}
+
 PosixFileStore::PosixFileStore() : held_(std::make_shared<PosixHeldLocks>()) {}
 
 PosixFileStore::~PosixFileStore() = default;
@@ -305,8 +325,12 @@ std::string PosixFileStore::Read(const std::string& path) {
     close(fd);
     return {};
   }
-  // Read straight into the text, sized from the file, growing it if the file grew meanwhile.
-  std::string content(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1, '\0');
+  // Read in one pass straight into the text, sized from the file (one byte more shows the end),
+  // growing it if the file grew meanwhile.
+  std::string content;
+  content.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+  PrepareBlock(content.data(), content.capacity());
+  content.resize(content.capacity());
   std::size_t length = 0;
   for (;;) {
     if (length == content.size()) content.resize(content.size() * 2);

@@ -23,6 +23,8 @@ class PosixFileStore final : public FileStore {
 
   bool IsFile(const std::string& path) override;
   std::string Read(const std::string& path) override;
+  // Large blocks get huge pages where the kernel has them, and their pages at once.
+  void PrepareBlock(void* data, std::size_t size) override;
   void Write(const std::string& path, std::string_view bytes) override;
   FileStamp Stamp(const std::string& path) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;

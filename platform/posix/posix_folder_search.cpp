@@ -3,15 +3,35 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
-#include "core/text_rules.h"
 #include "platform/posix/wildcard_match.h"
 
 namespace zelvan {
+
+// One folder's entries sorted by their upper-cased names, and which version of the folder they
+// come from. Links and entries of no known type are resolved at each search, since what they
+// lead to may change without the folder changing.
+struct PosixFolderSearch::Listing {
+  std::string folder;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  std::vector<FolderEntry> entries;  // kind Other: to be resolved
+  std::string keys;
+  std::vector<std::size_t> keyStarts{0};
+
+  std::string_view Key(std::size_t i) const {
+    return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]);
+  }
+  bool Matches(const std::string& path, const struct stat& info) const {
+    return path == folder && info.st_dev == device && info.st_ino == inode &&
+           info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec;
+  }
+};
 
 namespace {
 
@@ -19,40 +39,47 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-EntryKind KindOf(int folderFd, const dirent& entry) {
-  if (entry.d_type == DT_DIR) return EntryKind::Folder;
-  if (entry.d_type == DT_REG) return EntryKind::File;
+EntryKind TypeKind(unsigned char type) {
+  if (type == DT_DIR) return EntryKind::Folder;
+  if (type == DT_REG) return EntryKind::File;
+  return EntryKind::Other;
+}
+
+EntryKind ResolvedKind(int folderFd, const FolderEntry& entry) {
+  if (entry.kind != EntryKind::Other) return entry.kind;
   struct stat info {};
-  if (fstatat(folderFd, entry.d_name, &info, 0) != 0) return EntryKind::Other;
+  if (fstatat(folderFd, entry.name.c_str(), &info, 0) != 0) return EntryKind::Other;
   return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
 }
 
-}  // namespace
+// A folder changed within the clock's last steps may change again with the same time, so a
+// listing of it is not kept: two seconds cover the coarsest file systems' times.
+bool SettledBefore(const timespec& modified) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return modified.tv_sec + 2 < now.tv_sec;
+}
 
-std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::string& pattern) {
-  const auto slash = pattern.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  const std::string folder = pattern.substr(0, slash + 1);
-  const std::string namePattern = text_.Upper(std::string_view(pattern).substr(slash + 1));
-
-  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
-
-  // Names and their upper-cased keys go into two buffers; the sort moves indices only.
+// Names and their upper-cased keys go into two buffers; the sort moves indices only.
+std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const TextRules& text,
+                                                        const std::stop_token& stop) {
+  const int copy = dup(folderFd);
+  if (copy < 0) return nullptr;
+  std::unique_ptr<DIR, DirCloser> dir(fdopendir(copy));
+  if (!dir) {
+    close(copy);
+    return nullptr;
+  }
   std::vector<FolderEntry> found;
   std::string keys;
   std::vector<std::size_t> keyStarts{0};
-  const int folderFd = dirfd(dir.get());
-  std::string key;
   while (const dirent* entry = readdir(dir.get())) {
+    if (stop.stop_requested()) return nullptr;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    key.clear();
-    text_.AppendUpper(name, key);
-    if (!WildcardMatch(namePattern, key, text_)) continue;
-    found.push_back({std::string(name), KindOf(folderFd, *entry)});
-    keys += key;
+    text.AppendUpper(name, keys);
     keyStarts.push_back(keys.size());
+    found.push_back({std::string(name), TypeKind(entry->d_type)});
   }
   const auto keyOf = [&](std::size_t i) {
     return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]);
@@ -65,9 +92,87 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     return keyA != keyB ? keyA < keyB : found[a].name < found[b].name;
   });
 
+  auto listing = std::make_shared<PosixFolderSearch::Listing>();
+  listing->entries.reserve(found.size());
+  listing->keys.reserve(keys.size());
+  listing->keyStarts.reserve(found.size() + 1);
+  for (std::uint32_t i : order) {
+    listing->entries.push_back(std::move(found[i]));
+    listing->keys += keyOf(i);
+    listing->keyStarts.push_back(listing->keys.size());
+  }
+  return listing;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::string& pattern,
+                                                                  std::stop_token stop) {
+  const auto slash = pattern.rfind('/');
+  if (slash == std::string::npos) return std::nullopt;
+  const std::string folder = pattern.substr(0, slash + 1);
+  const std::string namePattern = text_.Upper(std::string_view(pattern).substr(slash + 1));
+
+  const FdCloser folderFd{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  struct stat info {};
+  if (folderFd.fd < 0 || fstat(folderFd.fd, &info) != 0) return std::nullopt;
+
+  std::shared_ptr<const Listing> listing;
+  {
+    const std::lock_guard lock(mutex_);
+    if (kept_ && kept_->Matches(folder, info)) listing = kept_;
+  }
+  if (!listing) {
+    auto read = ReadListing(folderFd.fd, text_, stop);
+    if (!read) return std::nullopt;  // not readable, or no longer wanted
+    read->folder = folder;
+    read->device = info.st_dev;
+    read->inode = info.st_ino;
+    read->modified = info.st_mtim;
+    listing = read;
+    if (SettledBefore(info.st_mtim) && !stop.stop_requested()) {
+      const std::lock_guard lock(mutex_);
+      kept_ = listing;
+    }
+  }
+
+  // The keys are sorted, so those that begin with the pattern's plain head lie together.
+  const std::string_view head =
+      std::string_view(namePattern).substr(0, namePattern.find_first_of("*?"));
+  const std::size_t count = listing->entries.size();
+  std::size_t low = 0;
+  std::size_t high = count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (listing->Key(middle) < head) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  std::size_t end = low;
+  while (end < count && listing->Key(end).substr(0, head.size()) == head) ++end;
   std::vector<FolderEntry> entries;
-  entries.reserve(found.size());
-  for (std::uint32_t i : order) entries.push_back(std::move(found[i]));
+  entries.reserve(end - low);
+  for (std::size_t i = low; i < end; ++i) {
+    if (stop.stop_requested()) break;
+    if (!WildcardMatch(namePattern, listing->Key(i), text_)) continue;
+    const FolderEntry& entry = listing->entries[i];
+    entries.push_back({entry.name, ResolvedKind(folderFd.fd, entry)});
+  }
   return entries;
 }
+
+void PosixFolderSearch::Forget() {
+  const std::lock_guard lock(mutex_);
+  kept_.reset();
+}
+
 }  // namespace zelvan

@@ -1,21 +1,33 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "core/folder_search.h"
+#include "platform/posix/utf8_text_rules.h"
 
 namespace zelvan {
-
-class TextRules;
 
 // Lists one folder with readdir. Names match without regard to case, "*" and "?" typed by the
 // user act as wildcards, "." and ".." never appear, hidden entries do. Entries come sorted by
 // name, ignoring case. Links are followed: a link to a folder is a folder, a broken link is
 // neither folder nor file. The entry's own type is trusted where it says folder or regular
 // file; for the rest the file system is asked, once, during the search.
+//
+// The last folder listed is kept, so that each letter typed in it filters the names kept
+// rather than reading the folder again; it is read again once the folder is another one at the
+// same path or has changed (its modification time), and kept no more after Forget. Searches
+// may run on several threads at once; the search owns all it uses.
 class PosixFolderSearch final : public FolderSearch {
  public:
-  explicit PosixFolderSearch(const TextRules& text) : text_(text) {}
-
-  std::optional<std::vector<FolderEntry>> Search(const std::string& pattern) override;
+  std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
+                                                 std::stop_token stop) override;
+  void Forget() override;
 
   // The search has resolved each entry's kind for the very path the listing builds.
   bool IsFolder(const std::string&, const FolderEntry& found) override {
@@ -25,8 +37,12 @@ class PosixFolderSearch final : public FolderSearch {
     return found.kind == EntryKind::File;
   }
 
+  struct Listing;
+
  private:
-  const TextRules& text_;
+  const Utf8TextRules text_;
+  std::mutex mutex_;
+  std::shared_ptr<const Listing> kept_;
 };
 
 }  // namespace zelvan

@@ -15,6 +15,14 @@ void AnsiTextRules::AppendUpper(std::string_view text, std::string& out) const {
   }
 }
 
+// CharUpperBuffA changes the bytes in place, so the head is as long as the characters cut.
+void AnsiTextRules::AppendUpperHead(std::string_view text, std::size_t bytes,
+                                    std::string& out) const {
+  std::size_t cut = 0;
+  while (cut < text.size() && cut < bytes) cut += CharLength(text, cut);
+  AppendUpper(text.substr(0, cut), out);
+}
+
 std::size_t AnsiTextRules::CharLength(std::string_view text, std::size_t pos) const {
   const bool lead = IsDBCSLeadByte(static_cast<BYTE>(text[pos])) && pos + 1 < text.size();
   return lead ? 2 : 1;

@@ -9,6 +9,7 @@ namespace zelvan {
 class AnsiTextRules final : public TextRules {
  public:
   void AppendUpper(std::string_view text, std::string& out) const override;
+  void AppendUpperHead(std::string_view text, std::size_t bytes, std::string& out) const override;
   std::size_t CharLength(std::string_view text, std::size_t pos) const override;
 };
 

@@ -133,7 +133,7 @@ std::string Win32FileStore::Read(const std::string& path) {
   FileHandle file(INVALID_HANDLE_VALUE);
   for (;;) {
     file.Reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.valid()) break;
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline) {
@@ -141,18 +141,24 @@ std::string Win32FileStore::Read(const std::string& path) {
     }
     Sleep(5);
   }
-  std::string content;
+  // Read in one pass straight into the text, sized from the file (one byte more shows the end),
+  // growing it if the file grew meanwhile.
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size)) content.reserve(static_cast<std::size_t>(size.QuadPart));
-  char buffer[1 << 16];
+  const bool sized = GetFileSizeEx(file.get(), &size) && size.QuadPart >= 0;
+  std::string content(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : 1 << 16, '\0');
+  std::size_t length = 0;
   for (;;) {
+    if (length == content.size()) content.resize(content.size() * 2);
+    // ReadFile takes a DWORD count: a long text comes in slices.
+    const auto slice = static_cast<DWORD>(std::min<std::size_t>(content.size() - length, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+    if (!ReadFile(file.get(), content.data() + length, slice, &got, nullptr)) {
       ThrowOpenError(path, GetLastError());
     }
     if (got == 0) break;
-    content.append(buffer, got);
+    length += got;
   }
+  content.resize(length);
   return content;
 }
 

@@ -28,14 +28,15 @@ FolderEntry EntryOf(const WIN32_FIND_DATAA& data) {
 
 }  // namespace
 
-std::optional<std::vector<FolderEntry>> Win32FolderSearch::Search(const std::string& pattern) {
+std::optional<std::vector<FolderEntry>> Win32FolderSearch::Search(const std::string& pattern,
+                                                                  std::stop_token stop) {
   WIN32_FIND_DATAA data;
   SearchHandle search(FindFirstFileA(pattern.c_str(), &data));
   if (search.get() == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<FolderEntry> entries;
   do {
     entries.push_back(EntryOf(data));
-  } while (FindNextFileA(search.get(), &data));
+  } while (!stop.stop_requested() && FindNextFileA(search.get(), &data));
   return entries;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/fakes.h"
 #include "support/history_text.h"
 
@@ -57,6 +59,40 @@ TEST(HistoryList, WithoutKeepsOrderAndKeys) {
   EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a", "c"}));
   EXPECT_EQ(list.Key(1), "C");
   EXPECT_EQ(list.MatchPrefix("C"), (Indices{1}));
+}
+
+TEST(HistoryList, ListOfAFileTextKeepsItsEntriesThroughRemovals) {
+  const HistoryList read = HistoryList::FromFileText("a\r\nb\rc\n\r\n\nd\r\ne", kText);
+  const std::vector<std::string> entries{"a", "b", "c", "", "", "d", "e"};
+  EXPECT_EQ(EntriesOf(read), entries);
+  const auto views = read.Views();
+  EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), entries);
+  EXPECT_EQ(read.Key(5), "D");
+  EXPECT_EQ(read.MatchPrefix("D"), (Indices{5}));
+  // The copy holds the entries alone, without the file's line breaks.
+  const HistoryList removed = read.Without(0).Without(2);
+  EXPECT_EQ(EntriesOf(removed), (std::vector<std::string>{"b", "c", "", "d", "e"}));
+  EXPECT_EQ(removed.MatchPrefix("E"), (Indices{4}));
+}
+
+TEST(HistoryList, EntriesThatEndInLineBreakBytesKeepThemOutsideAFileText) {
+  const HistoryList list = Make({"a\r", "b\n", "\r\n", "c"});
+  EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a\r", "b\n", "\r\n", "c"}));
+  EXPECT_EQ(EntriesOf(list.Without(3)), (std::vector<std::string>{"a\r", "b\n", "\r\n"}));
+}
+
+TEST(HistoryList, BlocksReadiedBeforeFillingMayHoldAnything) {
+  const std::string text = "firefox\r\nGimp\r\nfind .\r\n";
+  std::size_t readied = 0;
+  const HistoryList list =
+      HistoryList::FromFileText(text, kText, [&](void* data, std::size_t size) {
+        std::memset(data, 0xA5, size);
+        readied += size;
+      });
+  EXPECT_GT(readied, 0u);
+  EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"firefox", "Gimp", "find ."}));
+  EXPECT_EQ(list.MatchPrefix("FI"), (Indices{0, 2}));
+  EXPECT_EQ(list.MatchPrefix("G"), (Indices{1}));
 }
 
 }  // namespace

@@ -44,5 +44,21 @@ TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {
   EXPECT_EQ(CharOffset(text, 9, rules), text.size());
 }
 
+TEST(TextRulesAppendUpperHead, StopsAtTheFirstWholeCharacterThatReachesTheBytesWanted) {
+  const testing::Utf8StepTextRules rules;
+  std::string out = "kept:";
+  rules.AppendUpperHead(
+      "ab\xD0\x96"
+      "cd",
+      3, out);
+  EXPECT_EQ(out, "kept:AB\xD0\x96");  // the two-byte character is not cut
+  out.clear();
+  rules.AppendUpperHead("abc", 8, out);
+  EXPECT_EQ(out, "ABC");
+  out.clear();
+  rules.AppendUpperHead("abc", 0, out);
+  EXPECT_EQ(out, "");
+}
+
 }  // namespace
 }  // namespace zelvan

@@ -169,6 +169,21 @@ def screenshot(path):
     run("import", "-window", "root", path, check=True)
 
 
+def wait_rows(window, count, shot, timeout=30.0):
+    """Waits until the list shows at least `count` rows: the list's rows come when a folder
+    has been read, after the letter that asked for them. Row `count` - 1, from the top, shows
+    text once white pixels lie across its middle."""
+    x, y, _, _ = geometry(window)
+    middle = y + scaled(16) + scaled(9) + (count - 1) * scaled(17)
+
+    def shown():
+        screenshot(shot)
+        image = Image(shot)
+        return any(image.pixel(x + scaled(10) + i, middle + dy) == (255, 255, 255)
+                   for i in range(0, scaled(200), 2) for dy in range(-3, 4))
+    return wait_until(shown, timeout=timeout)
+
+
 class DesktopCase(unittest.TestCase):
     """A desktop test that starts with the pointer parked and, when it fails, prints what the
     desktop and the programs it started looked like."""

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from desktop import (DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
-                     geometry, key, park_pointer, scaled, type_text, wait_until, windows_named,
+                     geometry, key, park_pointer, scaled, type_text, wait_rows, wait_until, windows_named,
                      xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
@@ -260,14 +260,16 @@ class LinuxDesktopTest(DesktopCase):
         listing = os.path.join(app.folder, "listing")
         os.makedirs(os.path.join(listing, "zelvan_sub"))
         os.symlink(os.path.join(app.bin, "zelvan_probe"), os.path.join(listing, "zelvan_run"))
-        app.show()
+        window = app.show()
         type_text(listing + "/ZELVAN_")
+        self.assertTrue(wait_rows(window, 2, self.shot(app)), "the folder rows never came")
         key("Down", "Down", "Return")  # the folder row, then the file row
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
         window = app.show()
         before = app.history()
         type_text(listing + "/nothing")
+        self.assertTrue(wait_rows(window, 1, self.shot(app)), "the separator row never came")
         key("Down")  # the separator row
         self.assertEqual(box_holds(SEPARATOR), (True, SEPARATOR))
         self.assertEqual(self.separator_row_end(app, window), [], "the separator row is elided")
@@ -279,6 +281,42 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_hidden())
         self.assertEqual(len(app.probe_lines()), 1)
         self.assertEqual(app.history(), before)
+
+    def test_a_folder_of_100000_entries_lists_while_typing_goes_on(self):
+        app = self.launch([])
+        big = os.path.join(app.folder, "big")
+        os.makedirs(os.path.join(big, "zelvan_sub"))
+        for i in range(100_000):
+            open(os.path.join(big, f"entry-{i:06d}"), "wb").close()
+        os.symlink(os.path.join(app.bin, "zelvan_probe"), os.path.join(big, "zelvan_run"))
+        window = app.show()
+        # Each letter reads or filters the folder away from the window: none is lost, and the
+        # rows join when the read ends.
+        type_text(big + "/entry-00000")
+        self.assertEqual(box_holds(big + "/entry-00000"), (True, big + "/entry-00000"))
+        key("ctrl+a", "BackSpace")
+        type_text(big + "/zelvan_")
+        self.assertTrue(wait_rows(window, 2, self.shot(app)), "the folder rows never came")
+        key("Down", "Down")  # the folder row, then the file row
+        self.assertEqual(box_holds(big + "/zelvan_run"), (True, big + "/zelvan_run"))
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_hidden())
+        # Hidden while the folder is read, and shown again: the window answers at once.
+        window = app.show()
+        type_text(big + "/e")
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        window = app.show()
+        self.assertIsNotNone(window)
+        type_text(big + "/zelvan_s")
+        self.assertTrue(wait_rows(window, 1, self.shot(app)), "the folder rows never came")
+        key("Down")
+        self.assertEqual(box_holds(big + "/zelvan_sub"), (True, big + "/zelvan_sub"))
+
+    @staticmethod
+    def shot(app):
+        return os.path.join(app.folder, "rows.png")
 
     def separator_row_end(self, app, window):
         """What is wrong at the right end of the separator, the first row: the last character

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from desktop import (DesktopCase, check_window_pixels, drag_from_strip, geometry, key, run,
-                     scaled, type_text, wait_until, windows_named, xdotool)
+                     scaled, type_text, wait_rows, wait_until, windows_named, xdotool)
 from wine_desktop import WineLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
@@ -153,8 +153,10 @@ class Win32DesktopTest(DesktopCase):
         # that row would start it.
         shutil.copy(probe, os.path.join(app.folder, SEPARATOR + ".exe"))
         windows_listing = "Z:" + listing.replace("/", "\\")
-        app.show()
+        window = app.show()
+        shot = os.path.join(app.folder, "rows.png")
         type_text(windows_listing + "\\ZELVAN_")
+        self.assertTrue(wait_rows(window, 2, shot), app.describe())
         key("Down", "Down", "Return")  # the folder row comes first, then the file row
         self.assertTrue(app.wait_probe_lines(1), app.describe())
         self.assertIn("listing\\zelvan_probe.exe", app.probe_lines()[0])
@@ -163,10 +165,11 @@ class Win32DesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.history() == recorded), app.describe())
 
         # The separator below the row of the program the text names, and as the only row.
-        for typed, downs in (("\\zelvan_probe.exe", 2), ("\\nothing", 1)):
+        for typed, downs, rows in (("\\zelvan_probe.exe", 2, 3), ("\\nothing", 1, 1)):
             with self.subTest(typed=typed):
-                app.show()
+                window = app.show()
                 type_text(windows_listing + typed)
+                self.assertTrue(wait_rows(window, rows, shot), app.describe())
                 key(*["Down"] * downs)
                 self.assertTrue(app.wait_box(SEPARATOR), app.describe())
                 key("Return")

@@ -25,7 +25,8 @@ void Check(bool condition) {
 // No folder: the listing adds only its separator.
 class NoFolders final : public zelvan::FolderSearch {
  public:
-  std::optional<std::vector<zelvan::FolderEntry>> Search(const std::string&) override {
+  std::optional<std::vector<zelvan::FolderEntry>> Search(const std::string&,
+                                                         std::stop_token) override {
     return std::nullopt;
   }
   bool IsFolder(const std::string&, const zelvan::FolderEntry&) override { return false; }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,12 +43,25 @@ class FakeView final : public LauncherView {
   void SelectRow(int index) override { selected = index; }
   int ListWidth() const override { return listWidth; }
   int CharWidth() const override { return 9; }
-  void Hide() override { visible = false; }
+  void Hide() override {
+    visible = false;
+    if (controller) controller->OnHidden();
+  }
+  void WakeForFolderRows() override {
+    const std::lock_guard lock(wakeMutex_);
+    ++wakes_;
+    woken_.notify_all();
+  }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     prompts.push_back(caption + ": " + text);
     return answerYes;
   }
 
+  // The window shows again, from the hot key or the tray.
+  void Show() {
+    visible = true;
+    controller->OnShown();
+  }
   // The user types: the box changes and tells the controller.
   void Type(const std::string& text) {
     box += text;
@@ -56,6 +72,23 @@ class FakeView final : public LauncherView {
     focus = Focus::List;
     selected = index;
     controller->OnListSelectionChanged(ChangedBy::User);
+  }
+  // The window's thread at a folder read's wake: waits for the next one (with a deadline) and
+  // lets the controller take the rows; false when none came.
+  bool AwaitFolderRows() {
+    {
+      std::unique_lock lock(wakeMutex_);
+      if (!woken_.wait_for(lock, std::chrono::seconds(20), [&] { return wakes_ > delivered_; })) {
+        return false;
+      }
+      ++delivered_;
+    }
+    controller->OnFolderRowsReady();
+    return true;
+  }
+  int Wakes() {
+    const std::lock_guard lock(wakeMutex_);
+    return wakes_;
   }
   std::vector<std::string> FullRows() const {
     std::vector<std::string> result;
@@ -76,6 +109,12 @@ class FakeView final : public LauncherView {
   int rebuilds = 0;
   int boxWrites = 0;
   std::vector<std::string> prompts;
+
+ private:
+  std::mutex wakeMutex_;
+  std::condition_variable woken_;
+  int wakes_ = 0;
+  int delivered_ = 0;
 };
 
 }  // namespace zelvan::testing

@@ -60,7 +60,8 @@ class FakeShell final : public Shell {
 // Folder contents keyed by search pattern; the existence tests answer from two sets of paths.
 class FakeFolderSearch final : public FolderSearch {
  public:
-  std::optional<std::vector<FolderEntry>> Search(const std::string& pattern) override {
+  std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
+                                                 std::stop_token) override {
     patterns.push_back(pattern);
     const auto found = results.find(pattern);
     if (found == results.end()) return std::nullopt;

@@ -35,7 +35,7 @@ class ControllerTest : public ::testing::Test {
   }
 
   FakeShell shell;
-  FakeFolderSearch folders;
+  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   AsciiTextRules text;
   WindowsPathSyntax paths;
@@ -324,9 +324,10 @@ TEST_F(ControllerTest, DeleteAnsweredNoChangesAndWritesNothing) {
 }
 
 TEST_F(ControllerTest, DeleteOnTheSeparatorRowRemovesNothingButRewrites) {
-  folders.results["C:\\*"] = {};
+  folders->results["C:\\*"] = {};
   Start("C:\\x\r\n");
   view.Type("C:\\");
+  ASSERT_TRUE(view.AwaitFolderRows());
   ASSERT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
   Press(Key::Down);  // the separator row
   ASSERT_EQ(view.box, PathListSeparator);

@@ -50,7 +50,7 @@ class StartUpTest : public ::testing::Test {
   }
 
   FakeShell shell;
-  FakeFolderSearch folders;
+  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   AsciiTextRules text;
   WindowsPathSyntax paths;

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSystemTrayIcon>
 
 #include <limits>
@@ -270,6 +272,22 @@ void LauncherWindow::SetBoxText(const std::string& text) {
   copiedBytes_ = text;
   copiedShown_ = FromBytes(text);
   commandBox_->setText(copiedShown_);
+}
+
+// Queued to this window, so the rows join on its thread; a window gone by then takes nothing.
+void LauncherWindow::WakeForFolderRows() {
+  QMetaObject::invokeMethod(
+      this, [this] { Guarded([this] { controller_.OnFolderRowsReady(); }); }, Qt::QueuedConnection);
+}
+
+void LauncherWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  Guarded([this] { controller_.OnHidden(); });
+}
+
+void LauncherWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Guarded([this] { controller_.OnShown(); });
 }
 
 void LauncherWindow::PutCaretAtEnd() { commandBox_->end(false); }

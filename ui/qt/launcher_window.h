@@ -53,6 +53,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int ListWidth() const override;
   int CharWidth() const override { return charWidth_; }
   void Hide() override { hide(); }
+  void WakeForFolderRows() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  protected:
@@ -61,6 +62,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -192,6 +192,9 @@ void LauncherWindow::OnHotKey() {
 
 void LauncherWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
+// Posted, so the rows join on the window's thread; a window gone by then takes nothing.
+void LauncherWindow::WakeForFolderRows() { PostMessageA(hwnd_, kFolderRowsReady, 0, 0); }
+
 // --- The view ---
 
 std::string LauncherWindow::BoxText() const {
@@ -355,6 +358,16 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         SetFocus(lastFocus_ ? lastFocus_ : commandBox_);
       }
       return 0;
+    case kFolderRowsReady:
+      Guarded([this] { controller_.OnFolderRowsReady(); });
+      return 0;
+    case WM_SHOWWINDOW:
+      if (wParam) {
+        Guarded([this] { controller_.OnShown(); });
+      } else {
+        Guarded([this] { controller_.OnHidden(); });
+      }
+      return DefWindowProcA(hwnd_, message, wParam, lParam);
     case WM_HOTKEY:
     case kShowRequest:
       OnHotKey();

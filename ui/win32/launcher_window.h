@@ -25,6 +25,8 @@ class LauncherWindow final : public LauncherView {
   static constexpr const char* kClassName = "TfrmMain";
   // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
   static constexpr UINT kShowRequest = WM_APP + 2;
+  // Posted by a folder read that has ended: its rows join the list.
+  static constexpr UINT kFolderRowsReady = WM_APP + 4;
 
   // Creates the window hidden, with its controls and the tray icon in place; throws
   // std::runtime_error, with the system's reason, when the window cannot be made.
@@ -57,6 +59,7 @@ class LauncherWindow final : public LauncherView {
   int ListWidth() const override;
   int CharWidth() const override { return charWidth_; }
   void Hide() override;
+  void WakeForFolderRows() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  private:

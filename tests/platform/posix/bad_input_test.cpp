@@ -50,7 +50,7 @@ class BadInputTest : public ::testing::Test {
   std::string path = folder / "history";
   Utf8TextRules rules;
   PosixPathSyntax paths;
-  PosixFolderSearch search{rules};
+  PosixFolderSearch search;
   PosixFileStore files;
 };
 

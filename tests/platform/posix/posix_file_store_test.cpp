@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -77,6 +80,49 @@ TEST_F(PosixFileStoreTest, WriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
   store.Write(path, "");
   EXPECT_EQ(ReadText(path), "");
+}
+
+TEST_F(PosixFileStoreTest, LargeFileReadsWholeAndExact) {
+  // Large enough for the readied huge-page buffer, and of an odd size.
+  std::string bytes(3 * 1024 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  WriteText(path, bytes);
+  EXPECT_EQ(store.Read(path), bytes);
+}
+
+TEST_F(PosixFileStoreTest, ReadyingABlockLeavesItsBytesAndTheirNeighbours) {
+  std::vector<unsigned char> memory(5 * 1024 * 1024);
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<unsigned char>(i % 253);
+  const std::vector<unsigned char> before = memory;
+  store.PrepareBlock(memory.data() + 3, memory.size() - 4099);
+  store.PrepareBlock(memory.data() + 1, 100);
+  EXPECT_EQ(memory, before);
+}
+
+// The flags of the memory mapping that holds `address`, from /proc/self/smaps.
+std::string MappingFlags(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &begin, &end) == 2) {
+      inside = begin <= at && at < end;
+    } else if (inside && line.starts_with("VmFlags:")) {
+      return line + " ";
+    }
+  }
+  return "";
+}
+
+// A block in malloc's heap stays there once freed, as room for small blocks: no huge pages
+// may be asked for it afterwards.
+TEST_F(PosixFileStoreTest, ReadyingABlockLeavesNoHugePageAdviceBehind) {
+  std::vector<char> memory(6 * 1024 * 1024);
+  store.PrepareBlock(memory.data(), memory.size());
+  const std::string flags = MappingFlags(memory.data() + memory.size() / 2);
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ(flags.find(" hg "), std::string::npos) << flags;
 }
 
 TEST_F(PosixFileStoreTest, ReadOnlyFileStaysUnchangedEvenForRoot) {

@@ -1,7 +1,10 @@
 #include "platform/posix/posix_folder_search.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +36,7 @@ class PosixFolderSearchTest : public ::testing::Test {
 
   Names NamesOf(const std::string& pattern, EntryKind kind) {
     Names names;
-    const auto found = search.Search(pattern);
+    const auto found = search.Search(pattern, {});
     for (const auto& entry : *found) {
       if (entry.kind == kind) names.push_back(entry.name);
     }
@@ -42,7 +45,7 @@ class PosixFolderSearchTest : public ::testing::Test {
 
   TempFolder folder;
   Utf8TextRules text;
-  PosixFolderSearch search{text};
+  PosixFolderSearch search;
 };
 
 TEST_F(PosixFolderSearchTest, MatchesPrefixIgnoringCaseAndSortsByName) {
@@ -56,15 +59,74 @@ TEST_F(PosixFolderSearchTest, TypedWildcardsWorkAndDotEntriesNeverAppear) {
   EXPECT_EQ(NamesOf(folder / "*.txt*", EntryKind::File), (Names{"ALPS.txt"}));
   EXPECT_EQ(NamesOf(folder / "b?ta*", EntryKind::File), (Names{"beta"}));
   Names all;
-  const auto found = search.Search(folder / "*");
+  const auto found = search.Search(folder / "*", {});
   for (const auto& entry : *found) all.push_back(entry.name);
   EXPECT_EQ(all, (Names{".alias", ".config", "abroken", "alink", "alpaca", "Alpha", "alpine",
                         "ALPS.txt", "beta"}));
 }
 
 TEST_F(PosixFolderSearchTest, MissingFolderStartsNoSearch) {
-  EXPECT_FALSE(search.Search(folder / "nothing/x*"));
-  EXPECT_TRUE(search.Search(folder / "zzz*")->empty());
+  EXPECT_FALSE(search.Search(folder / "nothing/x*", {}));
+  EXPECT_TRUE(search.Search(folder / "zzz*", {})->empty());
+}
+
+// Sets the folder's modification time, an hour ago and `seconds` more, so that a change made
+// behind it goes unseen unless the folder's identity or this time tells.
+void SetModified(const std::string& folder, int seconds) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600 - seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+TEST_F(PosixFolderSearchTest, TheLastFolderIsKeptUntilItChangesOrIsForgotten) {
+  const std::string sub = folder / "sub";
+  mkdir(sub.c_str(), 0755);
+  WriteText(sub + "/one", "x");
+  WriteText(sub + "/two", "x");
+  WriteText(sub + "/three", "x");
+  SetModified(sub, 0);
+  const auto names = [&](const std::string& pattern) {
+    Names found;
+    const auto entries = search.Search(sub + "/" + pattern, {});
+    for (const auto& entry : *entries) found.push_back(entry.name);
+    return found;
+  };
+  ASSERT_EQ(names("t*"), (Names{"three", "two"}));
+
+  // Removed behind an unchanged time: the next letters filter the names kept.
+  std::remove((sub + "/two").c_str());
+  SetModified(sub, 0);
+  EXPECT_EQ(names("tw*"), (Names{"two"}));
+  EXPECT_EQ(names("*"), (Names{"one", "three", "two"}));
+
+  // A changed time reads the folder again.
+  SetModified(sub, 1);
+  EXPECT_EQ(names("*"), (Names{"one", "three"}));
+
+  // So does Forget, which the window's hiding calls.
+  std::remove((sub + "/three").c_str());
+  SetModified(sub, 1);
+  EXPECT_EQ(names("*"), (Names{"one", "three"}));
+  search.Forget();
+  EXPECT_EQ(names("*"), (Names{"one"}));
+
+  // And another folder at the same path with the same time.
+  ASSERT_EQ(rename(sub.c_str(), (folder / "old").c_str()), 0);
+  mkdir(sub.c_str(), 0755);
+  WriteText(sub + "/new", "x");
+  SetModified(sub, 1);
+  EXPECT_EQ(names("*"), (Names{"new"}));
+}
+
+// A folder changed just now may change again within the same tick of its clock, which its
+// time cannot tell.
+TEST_F(PosixFolderSearchTest, AFolderChangedJustNowIsReadEachTime) {
+  struct stat before {};
+  ASSERT_EQ(stat(folder.path().c_str(), &before), 0);
+  EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{"beta"}));
+  std::remove((folder / "beta").c_str());
+  const timespec sameTime[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), sameTime, 0), 0);
+  EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{}));
 }
 
 TEST_F(PosixFolderSearchTest, ListsRealFolderAsRows) {

@@ -32,6 +32,32 @@ TEST(Utf8TextRules, ControlCharactersShowAsTheirPictures) {
   EXPECT_EQ(CharCount(MarkControlCharacters("x\ty", rules), rules), 3u);
 }
 
+TEST(Utf8TextRules, HeadIsTheStartOfTheUpperCasedTextInWholeCharacters) {
+  const Utf8TextRules rules;
+  const std::string texts[] = {"firefox https://example.org",
+                               "\xD0\xB4\xD0\xBE\xD0\xBA x",
+                               "ab\xFF\xC3",
+                               "stra\xC3\x9F"
+                               "e",
+                               "",
+                               "a"};
+  for (const auto& text : texts) {
+    const std::string upper = rules.Upper(text);
+    for (std::size_t bytes = 0; bytes <= text.size() + 1; ++bytes) {
+      std::string head = "x";
+      rules.AppendUpperHead(text, bytes, head);
+      head.erase(0, 1);
+      EXPECT_TRUE(upper.starts_with(head)) << text << " " << bytes;
+      EXPECT_GE(head.size(), std::min(bytes, upper.size())) << text << " " << bytes;
+      // Never a character more than it needs.
+      EXPECT_LT(head.size(), bytes + 4) << text << " " << bytes;
+    }
+  }
+  std::string head;
+  rules.AppendUpperHead("\xD0\xB4\xD0\xBE", 1, head);
+  EXPECT_EQ(head, "\xD0\x94");
+}
+
 TEST(Utf8TextRules, StepsWholeCharacters) {
   const Utf8TextRules rules;
   EXPECT_EQ(rules.CharLength("\xD0\x96x", 0), 2u);

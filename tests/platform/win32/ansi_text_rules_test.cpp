@@ -21,6 +21,16 @@ TEST(AnsiTextRules, UpperCasesWithTheSystemCodePage) {
   EXPECT_EQ(rules.CharLength("\xE9x", 0), 1u);
 }
 
+TEST(AnsiTextRules, HeadIsTheStartOfTheUpperCasedText) {
+  const AnsiTextRules rules;
+  std::string head = "kept:";
+  rules.AppendUpperHead("notepad c:\\x", 3, head);
+  EXPECT_EQ(head, "kept:NOT");
+  head.clear();
+  rules.AppendUpperHead("ab", 8, head);
+  EXPECT_EQ(head, "AB");
+}
+
 TEST(AnsiTextRules, RussianLocaleGivesCodePage1251) {
   const char* expected = std::getenv("ZELVAN_EXPECT_ACP");
   if (!expected) GTEST_SKIP() << "run with a Russian locale to check code page 1251";

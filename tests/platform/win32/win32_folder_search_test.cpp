@@ -43,14 +43,14 @@ class Win32FolderSearchTest : public ::testing::Test {
 };
 
 TEST_F(Win32FolderSearchTest, SearchMatchesWithoutRegardToCaseAndBringsDotEntries) {
-  const auto all = search.Search(folder / "*");
+  const auto all = search.Search(folder / "*", {});
   ASSERT_TRUE(all);
   Names names;
   for (const auto& entry : *all) names.push_back(entry.name);
   for (const char* name : {".", "..", "Tools", "toys", "todo.txt", "TOP.sys", "other"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
   }
-  EXPECT_FALSE(search.Search(folder / "missing\\*"));
+  EXPECT_FALSE(search.Search(folder / "missing\\*", {}));
 }
 
 TEST_F(Win32FolderSearchTest, DrivePathListsFoldersFilesAndSeparator) {

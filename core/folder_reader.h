@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/suggestion_rows.h"
+
+namespace zelvan {
+
+class FolderSearch;
+
+// Reads a path text's folder rows on a thread of their own, so that a slow or hung folder never
+// holds up the thread that asked. One read counts at a time: a newer one, Cancel and the
+// reader's end stop the older one and drop its rows. No read is ever waited for: one still
+// running when the reader goes ends, or hangs, alone, holding only what it shares.
+class FolderReader {
+ public:
+  // `wake` runs on the reading thread once rows are ready; it must only arrange for TakeRows to
+  // be called on the asking thread, and return at once.
+  FolderReader(std::shared_ptr<FolderSearch> folders, std::function<void()> wake);
+  ~FolderReader();
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  void Start(FolderQuery query);
+  void Cancel();
+  // A read has started and its rows have not been taken.
+  bool Reading() const;
+  // The current read's rows once it has ended; nothing before, and never an older read's.
+  std::optional<std::vector<std::string>> TakeRows();
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<FolderSearch> folders_;
+};
+
+}  // namespace zelvan

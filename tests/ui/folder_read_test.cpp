@@ -1,0 +1,135 @@
+// A path text's folder is read away from the window's thread: these cases hold the read as a
+// hung mount would and check what the window shows meanwhile and afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/history.h"
+#include "core/path_syntax.h"
+#include "support/blocking_folder_search.h"
+#include "support/fake_view.h"
+#include "support/fakes.h"
+#include "ui/input_controller.h"
+
+namespace zelvan {
+namespace {
+
+using testing::AsciiTextRules;
+using testing::BlockingFolderSearch;
+using testing::FakeFileStore;
+using testing::FakeShell;
+using testing::FakeView;
+using Rows = std::vector<std::string>;
+
+const std::string kPath = "C:\\Zelvan\\history";
+
+class FolderReadTest : public ::testing::Test {
+ protected:
+  FolderReadTest() {
+    folders->entries = {{"notes.txt", EntryKind::File}, {"Docs", EntryKind::Folder}};
+    files.content[kPath] = "C:\\tool.exe\r\nother\r\n";
+    view.controller = controller.get();
+    controller->LoadAndShowHistory();
+  }
+  // No read is left hanging past the test.
+  ~FolderReadTest() override {
+    for (const std::string& pattern : folders->Started()) folders->Release(pattern);
+    EXPECT_TRUE(folders->AwaitFinished(static_cast<int>(folders->Started().size())));
+  }
+  void Press(Key key) { controller->OnBoxKey(key, {}); }
+  void Retype(const std::string& text) {
+    view.box = text;
+    controller->OnBoxTextChanged();
+  }
+
+  std::shared_ptr<BlockingFolderSearch> folders = std::make_shared<BlockingFolderSearch>();
+  FakeShell shell;
+  FakeFileStore files;
+  AsciiTextRules text;
+  WindowsPathSyntax paths;
+  History history{files, text, kPath};
+  FakeView view;
+  std::unique_ptr<InputController> controller = std::make_unique<InputController>(
+      view, ControllerServices{history, shell, folders, paths, text});
+};
+
+// Built when asked: the separator is another file's constant.
+Rows Joined() { return {"C:\\Docs", "C:\\notes.txt", PathListSeparator, "C:\\tool.exe"}; }
+
+TEST_F(FolderReadTest, HistoryRowsComeAtOnceAndTheListingJoinsAboveThem) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\tool.exe"}));
+  Press(Key::Up);  // the user walks the rows while the folder is read
+  ASSERT_EQ(view.selected, 0);
+  const int boxWrites = view.boxWrites;
+
+  folders->Release("C:\\*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  EXPECT_EQ(view.rows->viewRule(), ViewRule::ShowFirstRow);
+  EXPECT_EQ(view.selected, 3);  // still the row the user chose
+  EXPECT_EQ(view.box, "C:\\tool.exe");
+  EXPECT_EQ(view.boxWrites, boxWrites);
+}
+
+TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  view.Type("t");  // the first read still hangs: typing goes on
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\tool.exe"}));
+
+  folders->Release("C:\\t*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(2));
+  EXPECT_TRUE(folders->StopSeen("C:\\*"));
+  EXPECT_FALSE(folders->StopSeen("C:\\t*"));
+  EXPECT_EQ(view.Wakes(), 1);  // the older read's rows never came
+  EXPECT_EQ(view.FullRows(), Joined());
+}
+
+TEST_F(FolderReadTest, ATextThatIsNoPathDropsTheRead) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  Retype("o");
+  EXPECT_EQ(view.FullRows(), (Rows{"other"}));
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(1));
+  EXPECT_TRUE(folders->StopSeen("C:\\*"));
+  EXPECT_EQ(view.Wakes(), 0);
+}
+
+TEST_F(FolderReadTest, HidingDropsTheReadAndWhatTheSearchKeeps_ShowingReadsAgain) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  view.Hide();
+  EXPECT_EQ(folders->Forgets(), 1);
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(1));
+  EXPECT_TRUE(folders->StopSeen("C:\\*"));
+  EXPECT_EQ(view.Wakes(), 0);
+
+  view.Show();
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  view.Hide();
+  view.Show();  // nothing was being read: the rows stay as they are
+  EXPECT_EQ(folders->Started().size(), 2u);
+}
+
+TEST_F(FolderReadTest, TheControllerGoesWithoutWaitingForAHungRead) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  controller.reset();  // returns although the read still hangs
+  view.controller = nullptr;
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(1));
+  EXPECT_EQ(view.Wakes(), 0);
+}
+
+}  // namespace
+}  // namespace zelvan
