@@ -46,6 +46,15 @@ class SessionError(RuntimeError):
     pass
 
 
+def _end_on_terminate(signal_number, _frame):
+    """A terminated test ends as a failed one, so that its clean-ups stop the session: its
+    processes run in sessions of their own, which no signal to the test reaches."""
+    raise SystemExit(128 + signal_number)
+
+
+signal.signal(signal.SIGTERM, _end_on_terminate)
+
+
 class KdeSession:
     """Start with start(); stop() ends every process it started, also after a failed start.
     `kde_back_end` False leaves the front end without any back end, as on a desktop whose
