@@ -165,9 +165,10 @@ void InputController::OnListDoubleClick() {
 void InputController::DeleteSelectedCommand() {
   const int selected = view_.SelectedIndex();
   if (selected < 0 || selected >= RowCount()) return;
+  // Taken before asking: the folder rows may join while the question is up and move the rows.
+  const std::string fullText(rows_->FullText(selected));
   if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return;
 
-  const std::string fullText(rows_->FullText(selected));
   if (services_.history.RemoveCommand(fullText)) {
     WriteBox("");
     RefreshCommandList();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@ class FakeView final : public LauncherView {
   }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     prompts.push_back(caption + ": " + text);
+    if (whileAsking) whileAsking();  // the question's own event loop runs meanwhile
     return answerYes;
   }
 
@@ -106,6 +108,7 @@ class FakeView final : public LauncherView {
   int listWidth = 481;
   bool visible = true;
   bool answerYes = true;
+  std::function<void()> whileAsking;  // what happens while the question is up
   int rebuilds = 0;
   int boxWrites = 0;
   std::vector<std::string> prompts;

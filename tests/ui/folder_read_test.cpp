@@ -73,6 +73,23 @@ TEST_F(FolderReadTest, HistoryRowsComeAtOnceAndTheListingJoinsAboveThem) {
   EXPECT_EQ(view.boxWrites, boxWrites);
 }
 
+// The question of Ctrl+Delete runs its own event loop, in which the listing may join and move
+// the rows: the entry removed is the one the user chose.
+TEST_F(FolderReadTest, DeleteRemovesTheChosenEntryWhenTheListingJoinsDuringTheQuestion) {
+  files.content[kPath] = "C:\\a.exe\r\nC:\\b.exe\r\nC:\\c.exe\r\n";
+  controller->LoadAndShowHistory();
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  ASSERT_EQ(view.FullRows(), (Rows{"C:\\a.exe", "C:\\b.exe", "C:\\c.exe"}));
+  view.selected = 2;
+  view.whileAsking = [&] {
+    folders->Release("C:\\*");
+    ASSERT_TRUE(view.AwaitFolderRows());
+  };
+  controller->OnBoxKey(Key::Delete, Modifiers{.control = true});
+  EXPECT_EQ(files.content[kPath], "C:\\a.exe\r\nC:\\b.exe\r\n");
+}
+
 TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
   view.Type("C:\\");
   ASSERT_TRUE(folders->AwaitStarted(1));
