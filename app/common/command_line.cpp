@@ -12,4 +12,8 @@ StartAction ParseCommandLine(const std::vector<std::string>& arguments) {
   return StartAction::Usage;
 }
 
+bool HandsOverToARunningCopy(StartAction action, bool trayAvailable) {
+  return action == StartAction::Show || !trayAvailable;
+}
+
 }  // namespace zelvan

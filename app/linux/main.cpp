@@ -99,16 +99,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
   QApplication::setWindowIcon(zelvan::ProgramIcon());
-  // `zelvan --show` hands its request to a copy that runs, also one started at the same moment;
-  // so does a plain start where there is no tray, since a second copy there would be one more
-  // program out of reach; with a tray it runs on beside the first with its own icon. The socket
-  // is listened on from here, and read once the window exists, so that `zelvan --show` reaches
-  // this copy also while start-up's messages are up.
+  // A copy that hands over finds the running one also when both start at the same moment. The
+  // socket is listened on from here, and read once the window exists, so that `zelvan --show`
+  // reaches this copy also while start-up's messages are up.
   std::function<void(const std::string&)> show;
   zelvan::ShowRequestServer showRequests([&show](const std::string& token) {
     if (show) show(token);
   });
-  if (action == zelvan::StartAction::Show || !QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
     const zelvan::ShowSocketClaim claim =
         zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
     if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;

@@ -26,5 +26,12 @@ TEST(ParseCommandLine, KnownArgumentsAndUsage) {
   }
 }
 
+TEST(HandsOverToARunningCopy, ShowAlwaysAPlainStartOnlyWithoutATray) {
+  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Show, true));
+  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Show, false));
+  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Run, false));
+  EXPECT_FALSE(HandsOverToARunningCopy(StartAction::Run, true));
+}
+
 }  // namespace
 }  // namespace zelvan
