@@ -70,10 +70,12 @@ TEST_F(PosixFolderSearchTest, MissingFolderStartsNoSearch) {
   EXPECT_TRUE(search.Search(folder / "zzz*", {})->empty());
 }
 
-// Sets the folder's modification time, an hour ago and `seconds` more, so that a change made
-// behind it goes unseen unless the folder's identity or this time tells.
+// Sets the folder's modification time to a fixed moment long past, `seconds` later, so that a
+// change made behind it goes unseen unless the folder's identity or this time tells. A fixed
+// moment, not one taken from the clock, which may tick between two calls.
 void SetModified(const std::string& folder, int seconds) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600 - seconds, 0}};
+  constexpr time_t kLongAgo = 1'600'000'000;
+  const timespec times[2] = {{0, UTIME_OMIT}, {kLongAgo + seconds, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
 
