@@ -33,7 +33,10 @@ class FolderReader {
   std::optional<std::vector<std::string>> TakeRows();
 
  private:
+  struct Read;
   struct Shared;
+  static void ReadOn(const std::shared_ptr<Shared>& shared,
+                     const std::shared_ptr<FolderSearch>& folders, Read read);
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<FolderSearch> folders_;
 };

@@ -125,9 +125,11 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
   if (folderFd.fd < 0 || fstat(folderFd.fd, &info) != 0) return std::nullopt;
 
   std::shared_ptr<const Listing> listing;
+  std::uint64_t forgets = 0;
   {
     const std::lock_guard lock(mutex_);
     if (kept_ && kept_->Matches(folder, info)) listing = kept_;
+    forgets = forgets_;
   }
   if (!listing) {
     auto read = ReadListing(folderFd.fd, text_, stop);
@@ -139,7 +141,7 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     listing = read;
     if (SettledBefore(info.st_mtim) && !stop.stop_requested()) {
       const std::lock_guard lock(mutex_);
-      kept_ = listing;
+      if (forgets == forgets_) kept_ = listing;
     }
   }
 
@@ -173,6 +175,7 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
 void PosixFolderSearch::Forget() {
   const std::lock_guard lock(mutex_);
   kept_.reset();
+  ++forgets_;
 }
 
 }  // namespace zelvan

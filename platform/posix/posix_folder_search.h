@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,7 @@ class PosixFolderSearch final : public FolderSearch {
   const Utf8TextRules text_;
   std::mutex mutex_;
   std::shared_ptr<const Listing> kept_;
+  std::uint64_t forgets_ = 0;  // a read begun before a Forget keeps nothing
 };
 
 }  // namespace zelvan

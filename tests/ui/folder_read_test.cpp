@@ -2,6 +2,7 @@
 // hung mount would and check what the window shows meanwhile and afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/history.h"
@@ -106,6 +107,27 @@ TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
   EXPECT_FALSE(folders->StopSeen("C:\\t*"));
   EXPECT_EQ(view.Wakes(), 1);  // the older read's rows never came
   EXPECT_EQ(view.FullRows(), Joined());
+}
+
+// Every letter typed over a hung mount starts a read that hangs too: a few threads hang, and
+// the text typed last is read when one of them comes back.
+TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText) {
+  view.Type("C:\\");
+  for (const char* letter : {"a", "b", "c", "d", "e", "f", "g", "h"}) view.Type(letter);
+  ASSERT_TRUE(folders->AwaitStarted(4));
+  EXPECT_EQ(view.FullRows(), Rows{});
+
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitStarted(5));
+  Rows started = folders->Started();
+  EXPECT_EQ(started.back(), "C:\\abcdefgh*");  // the letters between were never read
+  started.pop_back();
+  std::sort(started.begin(), started.end());  // the first threads start in any order
+  EXPECT_EQ(started, (Rows{"C:\\*", "C:\\a*", "C:\\ab*", "C:\\abc*"}));
+  folders->Release("C:\\abcdefgh*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\Docs", "C:\\notes.txt", PathListSeparator}));
+  EXPECT_EQ(view.Wakes(), 1);
 }
 
 TEST_F(FolderReadTest, ATextThatIsNoPathDropsTheRead) {
