@@ -66,12 +66,16 @@ TEST(CrashInjection, TerminatedWriterNeverLosesOrTearsTheHistory) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &process));
-    // The random moment counts from the writer's first step (it opens its progress log), not
-    // from its start, which takes a busy machine much longer than a record.
+    // The random moment counts from the writer's first finished record (a line in its progress
+    // log), not from its start, which takes a busy machine much longer than a record.
     bool ranItself = false;
     const ULONGLONG startedAt = GetTickCount64();
-    while (GetFileAttributesA(progress.c_str()) == INVALID_FILE_ATTRIBUTES &&
-           GetTickCount64() - startedAt < 60000) {
+    const auto recorded = [&] {
+      WIN32_FILE_ATTRIBUTE_DATA data;
+      return GetFileAttributesExA(progress.c_str(), GetFileExInfoStandard, &data) &&
+             (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+    };
+    while (!recorded() && GetTickCount64() - startedAt < 60000) {
       if (WaitForSingleObject(process.hProcess, 5) == WAIT_OBJECT_0) {
         ranItself = true;
         break;
