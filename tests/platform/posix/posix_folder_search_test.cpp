@@ -120,14 +120,14 @@ TEST_F(PosixFolderSearchTest, TheLastFolderIsKeptUntilItChangesOrIsForgotten) {
 }
 
 // A folder changed just now may change again within the same tick of its clock, which its
-// time cannot tell.
+// time cannot tell. Its time is set a minute ahead, so that it stays "just now" however long a
+// loaded machine takes between the steps.
 TEST_F(PosixFolderSearchTest, AFolderChangedJustNowIsReadEachTime) {
-  struct stat before {};
-  ASSERT_EQ(stat(folder.path().c_str(), &before), 0);
+  const timespec ahead[2] = {{0, UTIME_OMIT}, {time(nullptr) + 60, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), ahead, 0), 0);
   EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{"beta"}));
   std::remove((folder / "beta").c_str());
-  const timespec sameTime[2] = {{0, UTIME_OMIT}, before.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), sameTime, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), ahead, 0), 0);
   EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{}));
 }
 
