@@ -521,8 +521,10 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)
         key("Escape")  # empties the box
         self.assertTrue(app.wait_hidden())
-        app.show()
+        window = app.show()
         type_text(app.folder + "/nothing")
+        # The folder's rows come after its read: Down before them would select nothing.
+        self.assertTrue(wait_rows(window, 1, self.shot(app)), "the separator row never came")
         key("Down")  # a folder with no such entry: the separator alone
         expected = {"items": [{"name": "separator", "selected": True}], "texts": [SEPARATOR]}
         self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)

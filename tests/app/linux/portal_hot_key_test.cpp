@@ -267,7 +267,8 @@ TEST(PortalHotKeyRebindTest, ClosedSessionOrRestartedPortalBindsAgainOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool refused = *c.refusal != '\0';
-    PortalConversation conversation;
+    // A restarted portal is a new process to start: room for a loaded machine.
+    PortalConversation conversation({.returnMs = 30000});
     ASSERT_TRUE(conversation.StartPortal());
     ASSERT_EQ(conversation.Register(), true);
     if (c.loss == Loss::kSessionClosed) {

@@ -27,9 +27,10 @@ using testing::WriteText;
 const std::string kProbe = ZELVAN_ARGV_PROBE;
 const std::string kOpenProbe = ZELVAN_OPEN_PROBE;
 
-// Waits for the probe's report; the launcher does not wait for the programs it starts.
+// Waits for the probe's report; the launcher does not wait for the programs it starts. The
+// deadline leaves room for a loaded machine running these tests under the sanitizers.
 std::string AwaitReport(const std::string& path) {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) return ReadText(path);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
