@@ -170,10 +170,13 @@ std::size_t HeapInUse() {
 
 // A list of every history entry, a million rows, holds nothing per row.
 TEST(RowsView, AMillionRowsTakeNoMemoryPerRow) {
+  NumberedRows few(20);
   NumberedRows model(1'000'000);
   RowsView rows;
   rows.setGeometry(0, 0, 300, 200);
   rows.show();
+  rows.setModel(&few);
+  rows.viewport()->grab();  // what the first paint readies, fonts and all, is not the rows'
   const std::size_t before = HeapInUse();
   rows.setModel(&model);
   rows.scrollToBottom();
