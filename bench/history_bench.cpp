@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_history.h"
@@ -35,17 +36,25 @@ std::shared_ptr<const HistoryList> MakeHistory(std::size_t count) {
       std::vector<std::string_view>(commands.begin(), commands.end()), kText);
 }
 
-void BM_BuildSuggestionRows_Prefix(benchmark::State& state) {
+void BuildRowsFor(benchmark::State& state, std::string_view text) {
   const auto history = MakeHistory(static_cast<std::size_t>(state.range(0)));
   PosixFolderSearch folders;
   const RowSources sources{history, folders, kPaths, kText, 481, 9};
   std::size_t rows = 0;
   for (auto _ : state) {
-    const auto built = BuildSuggestionRows("ABC", sources);
+    const auto built = BuildSuggestionRows(text, sources);
     rows = built->size();
     benchmark::DoNotOptimize(built);
   }
   state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_BuildSuggestionRows_Prefix(benchmark::State& state) { BuildRowsFor(state, "ABC"); }
+
+// Longer than the part of each key kept in full: the ninth of the entries that share it are
+// upper-cased and compared one by one.
+void BM_BuildSuggestionRows_LongPrefix(benchmark::State& state) {
+  BuildRowsFor(state, "firefox https://example.org/page/1");
 }
 
 // Only the core's share of the empty box: the rows (every history entry, taken by a flag) and
@@ -116,6 +125,7 @@ void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
 
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_BuildSuggestionRows_Prefix)->ZELVAN_SIZES;
+BENCHMARK(BM_BuildSuggestionRows_LongPrefix)->ZELVAN_SIZES;
 BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordSharingCost)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

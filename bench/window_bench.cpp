@@ -1,5 +1,5 @@
 // What a change of the command box costs the Linux window before anything reaches the X
-// server: the controller's rebuild, the list's reset and layout over every row it is given,
+// server: the controller's rebuild, the list's reset and layout for every row it is given,
 // and the paint of the rows that fit. The window is built but never shown, on Qt's offscreen
 // platform, so no display is needed; keystroke_to_screen.cpp times the whole way to the screen.
 
@@ -66,7 +66,7 @@ void BM_WindowRows(benchmark::State& state, const char* text) {
   }
   const auto rows = static_cast<int>(form.controller().rows().size());
   state.counters["rows"] = rows;
-  // Scrolled to the newest row, the list must have laid out every row it was given.
+  // Scrolled to the newest row, the list must have taken every row it was given.
   if (list->verticalScrollBar()->maximum() < rows - 100) {
     state.SkipWithError("the list did not lay out its rows: the time would flatter");
   }

@@ -45,21 +45,28 @@ HistoryList HistoryList::FromFileText(
   list.buffer_ = std::move(fileText);
   const std::string_view all(list.buffer_);
   const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));
-  list.starts_.reserve(lines + 2);
+  list.blockStarts_.reserve(lines / kBlock + 1);
+  list.steps_.reserve(lines + 1);
   list.keyHeads_.reserve(lines + 1);
   if (prepare) {
-    prepare(list.starts_.data(), list.starts_.capacity() * sizeof list.starts_[0]);
+    prepare(list.steps_.data(), list.steps_.capacity() * sizeof list.steps_[0]);
     prepare(list.keyHeads_.data(), list.keyHeads_.capacity() * sizeof list.keyHeads_[0]);
   }
-  // One scratch key for every entry: the list costs a few allocations, not one per entry.
+  // One scratch key for every entry: the list costs a few allocations, not one per entry. An
+  // entry's step is known once the next one begins.
   std::string scratch;
-  list.starts_.clear();
+  std::size_t start = 0;
+  std::uint64_t head = 0;
+  bool pending = false;
   ForEachHistoryEntry(all, [&](std::string_view entry) {
+    const auto next = static_cast<std::size_t>(entry.data() - all.data());
+    if (pending) list.Add(start, next - start, head);
     list.KeyPrefix(entry, sizeof(std::uint64_t), scratch);
-    list.starts_.push_back(static_cast<std::size_t>(entry.data() - all.data()));
-    list.keyHeads_.push_back(Head(scratch));
+    start = next;
+    head = Head(scratch);
+    pending = true;
   });
-  list.starts_.push_back(all.size());
+  if (pending) list.Add(start, all.size() - start, head);
   return list;
 }
 
@@ -75,14 +82,32 @@ void HistoryList::KeyPrefix(std::string_view entry, std::size_t length, std::str
 
 void HistoryList::Reserve(std::size_t count, std::size_t bytes) {
   buffer_.reserve(bytes);
-  starts_.reserve(count + 1);
+  blockStarts_.reserve(count / kBlock + 1);
+  steps_.reserve(count);
   keyHeads_.reserve(count);
 }
 
-void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
-  buffer_ += entry;
-  starts_.push_back(buffer_.size());
+void HistoryList::Add(std::size_t start, std::size_t step, std::uint64_t keyHead) {
+  const std::size_t index = keyHeads_.size();
+  if (index % kBlock == 0) blockStarts_.push_back(start);
+  if (step < kLongStep) {
+    steps_.push_back(static_cast<std::uint8_t>(step));
+  } else {
+    steps_.push_back(kLongStep);
+    longSteps_.emplace_back(index, step);
+  }
   keyHeads_.push_back(keyHead);
+}
+
+std::size_t HistoryList::LongStep(std::size_t i) const {
+  const auto found = std::lower_bound(longSteps_.begin(), longSteps_.end(),
+                                      std::pair<std::size_t, std::size_t>(i, 0));
+  return found->second;
+}
+
+void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
+  Add(buffer_.size(), entry.size(), keyHead);
+  buffer_ += entry;
 }
 
 std::string HistoryList::Key(std::size_t i) const { return text_->Upper((*this)[i]); }
@@ -110,7 +135,7 @@ std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix
 std::vector<std::string_view> HistoryList::Views() const {
   std::vector<std::string_view> views;
   views.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) views.push_back((*this)[i]);
+  ForEachEntry([&](std::size_t, std::string_view entry) { views.push_back(entry); });
   return views;
 }
 
@@ -118,9 +143,9 @@ HistoryList HistoryList::Without(std::size_t index) const {
   HistoryList copy;
   copy.text_ = text_;
   copy.Reserve(size() - 1, buffer_.size());
-  for (std::size_t i = 0; i < size(); ++i) {
-    if (i != index) copy.Append((*this)[i], keyHeads_[i]);
-  }
+  ForEachEntry([&](std::size_t i, std::string_view entry) {
+    if (i != index) copy.Append(entry, keyHeads_[i]);
+  });
   return copy;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelvan {
@@ -15,7 +16,8 @@ class TextRules;
 // buffer (for a list read from the file, the file's own text, line breaks and all), so that a
 // scan runs through memory in order and a million entries cost a few allocations rather than
 // a million. Of each entry's upper-cased key only the first eight bytes are kept; the rest is
-// worked out when a comparison needs it.
+// worked out when a comparison needs it. Where an entry begins costs a byte and a half: the
+// list stays within a small share over the file's own size.
 class HistoryList {
  public:
   HistoryList() = default;
@@ -31,9 +33,9 @@ class HistoryList {
   std::size_t size() const { return keyHeads_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    const std::size_t start = starts_[i];
-    const std::size_t end = starts_[i + 1];
-    return std::string_view(buffer_).substr(start, end - start - LineBreakLength(start, end));
+    std::size_t start = blockStarts_[i / kBlock];
+    for (std::size_t j = i - i % kBlock; j < i; ++j) start += Step(j);
+    return Entry(start, start + Step(i));
   }
 
   // The entry upper-cased, as the comparisons without regard to case see it.
@@ -57,7 +59,27 @@ class HistoryList {
     if (last == '\n') return end - start >= 2 && buffer_[end - 2] == '\r' ? 2 : 1;
     return last == '\r' ? 1 : 0;
   }
+  // The entry that runs from `start` up to the next one at `end`.
+  std::string_view Entry(std::size_t start, std::size_t end) const {
+    return std::string_view(buffer_).substr(start, end - start - LineBreakLength(start, end));
+  }
+  // Hands every entry to `visit` with its index, in order, stepping from one to the next.
+  template <typename Visit>
+  void ForEachEntry(Visit&& visit) const {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+      if (i % kBlock == 0) start = blockStarts_[i / kBlock];
+      const std::size_t end = start + Step(i);
+      visit(i, Entry(start, end));
+      start = end;
+    }
+  }
+  // Bytes from the start of entry `i` to the start of the next one (or the buffer's end).
+  std::size_t Step(std::size_t i) const { return steps_[i] != kLongStep ? steps_[i] : LongStep(i); }
+  std::size_t LongStep(std::size_t i) const;
   void Reserve(std::size_t count, std::size_t bytes);
+  // Adds the entry that begins at `start` and runs `step` bytes up to the next one.
+  void Add(std::size_t start, std::size_t step, std::uint64_t keyHead);
   // Adds an entry copied to the end of the buffer.
   void Append(std::string_view entry, std::uint64_t keyHead);
   void AppendWithKey(std::string_view entry, std::string& scratch);
@@ -67,8 +89,14 @@ class HistoryList {
 
   const TextRules* text_ = nullptr;
   std::string buffer_;
-  bool fileText_ = false;               // the buffer is a file's text, line breaks and all
-  std::vector<std::size_t> starts_{0};  // where each entry begins; last, the buffer's end
+  bool fileText_ = false;  // the buffer is a file's text, line breaks and all
+  // Where an entry begins: in full for every kBlock-th entry, and for each entry its step to
+  // the next one in a byte, kLongStep for the rare longer step kept aside by entry index.
+  static constexpr std::size_t kBlock = 16;
+  static constexpr std::uint8_t kLongStep = 255;
+  std::vector<std::size_t> blockStarts_;
+  std::vector<std::uint8_t> steps_;
+  std::vector<std::pair<std::size_t, std::size_t>> longSteps_;
   // The first eight bytes of each key, zero-padded: most entries are ruled out by one compare.
   std::vector<std::uint64_t> keyHeads_;
 };

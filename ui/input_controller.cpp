@@ -36,6 +36,7 @@ void InputController::RefreshCommandList() {
     rows_ = zelvan::BuildSuggestionRows(text, sources, std::nullopt);
   } else {
     reads_.Cancel();
+    readHistory_.reset();  // held on, a big history would outlive its replacement
     rows_ = zelvan::BuildSuggestionRows(text, sources, std::vector<std::string>{});
   }
   view_.ShowRows(rows_);

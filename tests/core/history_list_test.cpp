@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "support/fakes.h"
 #include "support/history_text.h"
@@ -79,6 +81,51 @@ TEST(HistoryList, EntriesThatEndInLineBreakBytesKeepThemOutsideAFileText) {
   const HistoryList list = Make({"a\r", "b\n", "\r\n", "c"});
   EXPECT_EQ(EntriesOf(list), (std::vector<std::string>{"a\r", "b\n", "\r\n", "c"}));
   EXPECT_EQ(EntriesOf(list.Without(3)), (std::vector<std::string>{"a\r", "b\n", "\r\n"}));
+}
+
+// The first entry where `got` differs from `expected`, told briefly: long entries would make
+// a comparison of whole lists unreadable.
+std::string FirstDifference(const std::vector<std::string>& got,
+                            const std::vector<std::string>& expected) {
+  for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+    if (got[i] != expected[i]) {
+      return "entry " + std::to_string(i) + ": " + std::to_string(got[i].size()) +
+             " bytes beginning \"" + got[i].substr(0, 8) + "\"";
+    }
+  }
+  return got.size() == expected.size() ? "" : std::to_string(got.size()) + " entries";
+}
+
+// Entries of every length around the one-byte step, over several blocks of positions, read
+// from a file's text with each kind of line break and made from views, taken in either order.
+TEST(HistoryList, EntriesOfAnyLengthAreFoundWhereverTheyLie) {
+  const std::size_t lengths[] = {0, 1, 252, 253, 254, 255, 256, 300, 70'000};
+  const char* const breaks[] = {"\r\n", "\n", "\r"};
+  std::vector<std::string> entries;
+  std::string fileText;
+  for (std::size_t i = 0; i < 60; ++i) {
+    const std::size_t length = lengths[(i * 7) % std::size(lengths)];
+    std::string entry = length ? "e" + std::to_string(i) : "";
+    entry.resize(length, static_cast<char>('a' + i % 26));
+    entries.push_back(entry);
+    fileText += entry;
+    fileText += breaks[i % std::size(breaks)];
+  }
+  auto without = entries;
+  without.erase(without.begin() + 17);
+  const HistoryList fromFile = HistoryList::FromFileText(fileText, kText);
+  const HistoryList fromViews = Make(entries);
+  for (const HistoryList* list : {&fromFile, &fromViews}) {
+    const char* const made = list == &fromFile ? "from the file" : "from views";
+    EXPECT_EQ(FirstDifference(EntriesOf(*list), entries), "") << made;
+    std::vector<std::string> backwards(entries.size());
+    for (std::size_t i = entries.size(); i-- > 0;) backwards[i] = (*list)[i];
+    EXPECT_EQ(FirstDifference(backwards, entries), "") << made;
+    const auto views = list->Views();
+    EXPECT_EQ(FirstDifference({views.begin(), views.end()}, entries), "") << made;
+    EXPECT_EQ(FirstDifference(EntriesOf(list->Without(17)), without), "") << made;
+    EXPECT_EQ(list->MatchPrefix("E41"), (Indices{41})) << made;
+  }
 }
 
 TEST(HistoryList, BlocksReadiedBeforeFillingMayHoldAnything) {

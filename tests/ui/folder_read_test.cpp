@@ -141,6 +141,24 @@ TEST_F(FolderReadTest, ATextThatIsNoPathDropsTheRead) {
   EXPECT_EQ(view.Wakes(), 0);
 }
 
+// A read's rows are built from the history of the moment it began; once the text is no path,
+// that history is not held on to: a launch that replaces the list frees it.
+TEST_F(FolderReadTest, NoHistoryIsHeldForAReadOnceItsTextIsGone) {
+  for (const bool joined : {true, false}) {
+    const std::weak_ptr<const HistoryList> before = history.Entries();
+    view.Type("C:\\");
+    ASSERT_TRUE(folders->AwaitStarted(joined ? 1 : 2));
+    if (joined) {
+      folders->Release("C:\\*");
+      ASSERT_TRUE(view.AwaitFolderRows());
+    }
+    Retype("other");
+    Press(Key::Enter);  // recorded: the history is read back into a new list
+    EXPECT_TRUE(before.expired()) << (joined ? "rows joined" : "read dropped");
+    ASSERT_EQ(shell.calls.size(), joined ? 1u : 2u);
+  }
+}
+
 TEST_F(FolderReadTest, HidingDropsTheReadAndWhatTheSearchKeeps_ShowingReadsAgain) {
   view.Type("C:\\");
   ASSERT_TRUE(folders->AwaitStarted(1));

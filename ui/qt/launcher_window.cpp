@@ -25,6 +25,7 @@
 #include "core/user_texts.h"
 #include "ui/error_report.h"
 #include "ui/qt/rows_model.h"
+#include "ui/qt/rows_view.h"
 #include "ui/window_layout.h"
 
 namespace zelvan {
@@ -144,9 +145,8 @@ void LauncherWindow::CreateControls() {
 
   model_ = new RowsModel(this);
   model_->SetRowHeight(Scaled(layout::kRowHeight));
-  suggestionList_ = new QListView(this);
+  suggestionList_ = new RowsView(this);
   suggestionList_->setModel(model_);
-  suggestionList_->setUniformItemSizes(true);
   suggestionList_->setSelectionMode(QAbstractItemView::SingleSelection);
   suggestionList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   suggestionList_->setFocusPolicy(Qt::TabFocus);
