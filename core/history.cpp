@@ -12,46 +12,68 @@ namespace zelvan {
 
 namespace {
 
-// Indices of the entries to keep: the oldest of each group of equal keys, and none whose key
-// is `dropKey`. An open-addressing table of indices keeps this linear without an allocation
-// per entry.
-std::vector<std::size_t> OldestOfEachKey(const HistoryList& list, std::string_view dropKey,
-                                         const TextRules& text) {
-  std::string keys;
-  std::vector<std::size_t> starts{0};
-  starts.reserve(list.size() + 1);
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    text.AppendUpper(list[i], keys);
-    starts.push_back(keys.size());
-  }
-  const auto key = [&](std::size_t i) {
-    return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
-  };
-
-  constexpr std::uint32_t kEmpty = UINT32_MAX;
+// The entries to keep, in order: the oldest of each group of equal keys, and none whose key is
+// `dropKey`. Keys are made one at a time in a reused buffer, never all at once: a slot of the
+// open-addressing table holds an entry's index and part of its key's hash, and an entry's key is
+// made again only when that part matches. No allocation per entry, little memory to fill.
+std::vector<std::string_view> OldestOfEachKey(const HistoryList& list, std::string_view dropKey,
+                                              const TextRules& text) {
   std::size_t capacity = 16;
   while (capacity < list.size() * 2) capacity *= 2;
   const std::size_t mask = capacity - 1;
-  std::vector<std::uint32_t> slots(capacity, kEmpty);
+  // The hash's high half above the index plus one; zero is an empty slot.
+  std::vector<std::uint64_t> slots(capacity, 0);
   const std::hash<std::string_view> hash;
 
-  std::vector<std::size_t> kept;
-  kept.reserve(list.size());
+  std::vector<std::string_view> kept;
+  kept.reserve(list.size() + 1);
+  std::string key;
+  std::string other;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (key(i) == dropKey) continue;
-    std::size_t slot = hash(key(i)) & mask;
+    key.clear();
+    text.AppendUpper(list[i], key);
+    if (key == dropKey) continue;
+    const std::uint64_t hashed = hash(key);
+    const std::uint64_t tag = hashed & 0xFFFF'FFFF'0000'0000u;
+    std::size_t slot = hashed & mask;
     bool duplicate = false;
-    for (; slots[slot] != kEmpty; slot = (slot + 1) & mask) {
-      if (key(slots[slot]) == key(i)) {
+    for (; slots[slot] != 0; slot = (slot + 1) & mask) {
+      if ((slots[slot] & 0xFFFF'FFFF'0000'0000u) != tag) continue;
+      other.clear();
+      text.AppendUpper(list[(slots[slot] & 0xFFFF'FFFFu) - 1], other);
+      if (other == key) {
         duplicate = true;
         break;
       }
     }
     if (duplicate) continue;
-    slots[slot] = static_cast<std::uint32_t>(i);
-    kept.push_back(i);
+    slots[slot] = tag | (i + 1);
+    kept.push_back(list[i]);
   }
   return kept;
+}
+
+// The entries whose key is not `dropKey`, in order, for a list without two equal keys: only
+// the few entries whose key begins like `dropKey` have their key made.
+std::vector<std::string_view> AllBut(const HistoryList& list, std::string_view dropKey) {
+  std::vector<std::string_view> kept;
+  kept.reserve(list.size() + 1);
+  std::size_t next = 0;
+  for (const std::uint32_t candidate : list.MatchPrefix(dropKey)) {
+    if (list.Key(candidate) != dropKey) continue;
+    for (; next < candidate; ++next) kept.push_back(list[next]);
+    next = candidate + 1;
+  }
+  for (; next < list.size(); ++next) kept.push_back(list[next]);
+  return kept;
+}
+
+bool SameEntries(const HistoryList& list, const std::vector<std::string_view>& entries) {
+  if (list.size() != entries.size()) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (list[i] != entries[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,6 +85,7 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
       entries_(std::make_shared<const HistoryList>()) {}
 
 void History::Adopt(std::string bytes) {
+  distinct_ = false;
   entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(
       std::move(bytes), text_,
       [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
@@ -118,6 +141,7 @@ void History::RereadIfChanged() {
 
 void History::LoadHistory() {
   entries_ = std::make_shared<const HistoryList>();
+  distinct_ = false;
   lastReadFailed_ = false;
   unsavedRemovals_.clear();
   files_.RemoveLeftovers(filePath_);
@@ -137,13 +161,12 @@ void History::LoadHistory() {
 void History::RecordCommand(std::string_view command) {
   auto lock = files_.Lock(filePath_);
   RereadIfChanged();
-  const HistoryList& old = *entries_;
+  // Kept alive until the read-back is compared with what was written, which points into it.
+  const std::shared_ptr<const HistoryList> old = entries_;
   const std::string commandKey = text_.Upper(command);
 
-  std::vector<std::string_view> kept;
-  const auto keptIndices = OldestOfEachKey(old, commandKey, text_);
-  kept.reserve(keptIndices.size() + 1);
-  for (std::size_t i : keptIndices) kept.push_back(old[i]);
+  std::vector<std::string_view> kept =
+      distinct_ ? AllBut(*old, commandKey) : OldestOfEachKey(*old, commandKey, text_);
   kept.push_back(command);
 
   WriteFile(FormatHistoryText(kept));
@@ -155,9 +178,13 @@ void History::RecordCommand(std::string_view command) {
   } catch (...) {
     // The file holds what was just written; keep that in memory.
     entries_ = std::make_shared<const HistoryList>(kept, text_);
+    distinct_ = false;
     lastReadFailed_ = true;
     throw;
   }
+  // Read back entry for entry as written (no line break in a command, no other copy's file),
+  // the list has no two equal keys: the next record need not look for them.
+  distinct_ = SameEntries(*entries_, kept);
 }
 
 bool History::RemoveCommand(std::string_view command) {
