@@ -169,12 +169,13 @@ void History::RecordCommand(std::string_view command) {
       distinct_ ? AllBut(*old, commandKey) : OldestOfEachKey(*old, commandKey, text_);
   kept.push_back(command);
 
-  WriteFile(FormatHistoryText(kept));
+  std::string written = FormatHistoryText(kept);
+  WriteFile(written);
   // The read-back changes nothing on disk: other copies need not wait for it. Should one write
   // meanwhile, its file differs from the stamp just taken and is read again before a change.
   lock.reset();
   try {
-    Adopt(files_.Read(filePath_));
+    Adopt(files_.ReadInto(filePath_, std::move(written)));
   } catch (...) {
     // The file holds what was just written; keep that in memory.
     entries_ = std::make_shared<const HistoryList>(kept, text_);
