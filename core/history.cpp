@@ -13,41 +13,58 @@ namespace zelvan {
 namespace {
 
 // The entries to keep, in order: the oldest of each group of equal keys, and none whose key is
-// `dropKey`. Keys are made one at a time in a reused buffer, never all at once: a slot of the
-// open-addressing table holds an entry's index and part of its key's hash, and an entry's key is
-// made again only when that part matches. No allocation per entry, little memory to fill.
+// `dropKey`. The keys are made one at a time and only their hashes kept; an open-addressing
+// table of indices then finds equal hashes, whose keys are made again to compare. The table
+// is larger than the caches and met at random: the slot an entry a few places on will need is
+// fetched while this one's is looked at. No allocation per entry.
 std::vector<std::string_view> OldestOfEachKey(const HistoryList& list, std::string_view dropKey,
                                               const TextRules& text) {
-  std::size_t capacity = 16;
-  while (capacity < list.size() * 2) capacity *= 2;
-  const std::size_t mask = capacity - 1;
-  // The hash's high half above the index plus one; zero is an empty slot.
-  std::vector<std::uint64_t> slots(capacity, 0);
+  const std::size_t count = list.size();
   const std::hash<std::string_view> hash;
-
-  std::vector<std::string_view> kept;
-  kept.reserve(list.size() + 1);
+  std::vector<std::size_t> hashes(count);
+  std::vector<std::size_t> dropped;
   std::string key;
   std::string other;
-  for (std::size_t i = 0; i < list.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     key.clear();
     text.AppendUpper(list[i], key);
-    if (key == dropKey) continue;
-    const std::uint64_t hashed = hash(key);
-    const std::uint64_t tag = hashed & 0xFFFF'FFFF'0000'0000u;
-    std::size_t slot = hashed & mask;
+    if (key == dropKey) dropped.push_back(i);
+    hashes[i] = hash(key);
+  }
+  dropped.push_back(count);
+
+  std::size_t capacity = 16;
+  while (capacity < count * 2) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  // An entry's index plus one; zero is an empty slot.
+  std::vector<std::uint32_t> slots(capacity, 0);
+  constexpr std::size_t kAhead = 16;
+
+  std::vector<std::string_view> kept;
+  kept.reserve(count + 1);
+  std::size_t nextDropped = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(&slots[hashes[i + kAhead] & mask]);
+    if (i == dropped[nextDropped]) {
+      ++nextDropped;
+      continue;
+    }
+    std::size_t slot = hashes[i] & mask;
     bool duplicate = false;
     for (; slots[slot] != 0; slot = (slot + 1) & mask) {
-      if ((slots[slot] & 0xFFFF'FFFF'0000'0000u) != tag) continue;
+      const std::size_t older = slots[slot] - 1;
+      if (hashes[older] != hashes[i]) continue;
+      key.clear();
+      text.AppendUpper(list[i], key);
       other.clear();
-      text.AppendUpper(list[(slots[slot] & 0xFFFF'FFFFu) - 1], other);
+      text.AppendUpper(list[older], other);
       if (other == key) {
         duplicate = true;
         break;
       }
     }
     if (duplicate) continue;
-    slots[slot] = tag | (i + 1);
+    slots[slot] = static_cast<std::uint32_t>(i + 1);
     kept.push_back(list[i]);
   }
   return kept;
