@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core/file_store.h"
@@ -12,13 +13,13 @@ namespace zelvan {
 
 namespace {
 
-// The entries to keep, in order: the oldest of each group of equal keys, and none whose key is
-// `dropKey`. The keys are made one at a time and only their hashes kept; an open-addressing
-// table of indices then finds equal hashes, whose keys are made again to compare. The table
-// is larger than the caches and met at random: the slot an entry a few places on will need is
-// fetched while this one's is looked at. No allocation per entry.
-std::vector<std::string_view> OldestOfEachKey(const HistoryList& list, std::string_view dropKey,
-                                              const TextRules& text) {
+// Indices of the entries a record leaves out, ascending: every one whose key is `dropKey`,
+// and every later one of each group of equal keys. The keys are made one at a time and only
+// their hashes kept; an open-addressing table of indices then finds equal hashes, whose keys
+// are made again to compare. The table is larger than the caches and met at random: the slot
+// an entry a few places on will need is fetched while this one's is looked at.
+std::vector<std::size_t> LeftOut(const HistoryList& list, std::string_view dropKey,
+                                 const TextRules& text) {
   const std::size_t count = list.size();
   const std::hash<std::string_view> hash;
   std::vector<std::size_t> hashes(count);
@@ -40,13 +41,13 @@ std::vector<std::string_view> OldestOfEachKey(const HistoryList& list, std::stri
   std::vector<std::uint32_t> slots(capacity, 0);
   constexpr std::size_t kAhead = 16;
 
-  std::vector<std::string_view> kept;
-  kept.reserve(count + 1);
+  std::vector<std::size_t> leftOut;
   std::size_t nextDropped = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(&slots[hashes[i + kAhead] & mask]);
     if (i == dropped[nextDropped]) {
       ++nextDropped;
+      leftOut.push_back(i);
       continue;
     }
     std::size_t slot = hashes[i] & mask;
@@ -63,32 +64,88 @@ std::vector<std::string_view> OldestOfEachKey(const HistoryList& list, std::stri
         break;
       }
     }
-    if (duplicate) continue;
-    slots[slot] = static_cast<std::uint32_t>(i + 1);
-    kept.push_back(list[i]);
+    if (duplicate) {
+      leftOut.push_back(i);
+    } else {
+      slots[slot] = static_cast<std::uint32_t>(i + 1);
+    }
   }
-  return kept;
+  return leftOut;
 }
 
-// The entries whose key is not `dropKey`, in order, for a list without two equal keys: only
-// the few entries whose key begins like `dropKey` have their key made.
-std::vector<std::string_view> AllBut(const HistoryList& list, std::string_view dropKey) {
-  std::vector<std::string_view> kept;
-  kept.reserve(list.size() + 1);
-  std::size_t next = 0;
+// The same for a list without two equal keys: the entries whose key is `dropKey`. Only the
+// few whose key begins like it have their key made.
+std::vector<std::size_t> WithKey(const HistoryList& list, std::string_view dropKey) {
+  std::vector<std::size_t> found;
   for (const std::uint32_t candidate : list.MatchPrefix(dropKey)) {
-    if (list.Key(candidate) != dropKey) continue;
-    for (; next < candidate; ++next) kept.push_back(list[next]);
-    next = candidate + 1;
+    if (list.Key(candidate) == dropKey) found.push_back(candidate);
   }
-  for (; next < list.size(); ++next) kept.push_back(list[next]);
-  return kept;
+  return found;
 }
 
-bool SameEntries(const HistoryList& list, const std::vector<std::string_view>& entries) {
-  if (list.size() != entries.size()) return false;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (list[i] != entries[i]) return false;
+// What a record writes: a list's entries but those left out, then the command. A view, not a
+// copy: a million entries cost no million views.
+class KeptEntries {
+ public:
+  KeptEntries(const HistoryList& list, std::vector<std::size_t> leftOut, std::string_view command)
+      : list_(list), leftOut_(std::move(leftOut)), command_(command) {
+    leftOut_.push_back(list_.size());
+  }
+
+  // Walks the list's positions, then the one past them, which holds the command.
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string_view*;
+    using reference = std::string_view;
+
+    Iterator() = default;
+    Iterator(const KeptEntries* kept, std::size_t at) : kept_(kept), at_(at) { Skip(); }
+    std::string_view operator*() const {
+      return at_ < kept_->list_.size() ? kept_->list_[at_] : kept_->command_;
+    }
+    Iterator& operator++() {
+      ++at_;
+      Skip();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    void Skip() {
+      while (at_ < kept_->list_.size() && at_ == kept_->leftOut_[next_]) {
+        ++at_;
+        ++next_;
+      }
+    }
+
+    const KeptEntries* kept_ = nullptr;
+    std::size_t at_ = 0;
+    std::size_t next_ = 0;  // the first left-out index not behind `at_`
+  };
+
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, list_.size() + 1}; }
+  std::size_t size() const { return list_.size() + 2 - leftOut_.size(); }
+
+ private:
+  const HistoryList& list_;
+  std::vector<std::size_t> leftOut_;  // ascending, ended by the list's size
+  std::string_view command_;
+};
+
+bool SameEntries(const HistoryList& list, const KeptEntries& kept) {
+  if (list.size() != kept.size()) return false;
+  std::size_t i = 0;
+  for (const std::string_view entry : kept) {
+    if (list[i++] != entry) return false;
   }
   return true;
 }
@@ -178,13 +235,12 @@ void History::LoadHistory() {
 void History::RecordCommand(std::string_view command) {
   auto lock = files_.Lock(filePath_);
   RereadIfChanged();
-  // Kept alive until the read-back is compared with what was written, which points into it.
+  // Kept alive while `kept` views it, until the read-back has been compared with it.
   const std::shared_ptr<const HistoryList> old = entries_;
   const std::string commandKey = text_.Upper(command);
 
-  std::vector<std::string_view> kept =
-      distinct_ ? AllBut(*old, commandKey) : OldestOfEachKey(*old, commandKey, text_);
-  kept.push_back(command);
+  const KeptEntries kept(
+      *old, distinct_ ? WithKey(*old, commandKey) : LeftOut(*old, commandKey, text_), command);
 
   std::string written = FormatHistoryText(kept);
   WriteFile(written);
@@ -195,7 +251,8 @@ void History::RecordCommand(std::string_view command) {
     Adopt(files_.ReadInto(filePath_, std::move(written)));
   } catch (...) {
     // The file holds what was just written; keep that in memory.
-    entries_ = std::make_shared<const HistoryList>(kept, text_);
+    entries_ = std::make_shared<const HistoryList>(
+        std::vector<std::string_view>(kept.begin(), kept.end()), text_);
     distinct_ = false;
     lastReadFailed_ = true;
     throw;
