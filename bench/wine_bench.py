@@ -113,9 +113,10 @@ def main():
           f"{figure(ours, 'ms', 'starts', 0)}")
     print(f"Wine: empty Win32 program with a tray icon, start to tray icon: "
           f"{figure(theirs, 'ms', 'starts', 0)}")
-    print(f"Wine: start to tray icon, Windows program / empty Win32 program: "
-          f"{statistics.median(ours) / statistics.median(theirs):.2f} (medians; wineserver running, "
-          f"Wine's tray started anew for every start, the two programs in turn)")
+    ratio = statistics.median(ours) / statistics.median(theirs)
+    print(f"Wine: start to tray icon, Windows program / empty Win32 program: {ratio:.2f} "
+          f"(medians; wineserver running, Wine's tray started anew for every start, the two "
+          f"programs in turn)")
     for size in KEY_ENTRIES:
         print(f"Wine: Windows program, keystroke to screen ({size} entries): "
               f"{keys_figure(typing(program, helper, tool, size))}")
