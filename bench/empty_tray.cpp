@@ -7,7 +7,16 @@
 
 namespace {
 
+NOTIFYICONDATAA icon{};
+UINT taskbarCreated = 0;
+
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // A notification area that was not there yet at the first try says when it is, as the
+  // Windows program expects.
+  if (message == taskbarCreated) {
+    Shell_NotifyIconA(NIM_ADD, &icon);
+    return 0;
+  }
   if (message == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -15,6 +24,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
@@ -24,7 +34,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, windowClass.lpszClassName, "", WS_POPUP, 0,
                                       0, 0, 0, nullptr, nullptr, instance, nullptr);
 
-  NOTIFYICONDATAA icon{};
   icon.cbSize = sizeof icon;
   icon.hWnd = window;
   icon.uID = 1;
