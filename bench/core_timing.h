@@ -39,18 +39,83 @@ inline std::vector<std::string> Commands(std::size_t count) {
   return commands;
 }
 
+// Milliseconds one run of `work` takes.
+inline double TimeMs(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // Median milliseconds of `repetitions` runs of `work`.
 inline double MedianMs(int repetitions, const std::function<void()>& work) {
   std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
+  for (int i = 0; i < repetitions; ++i) times.push_back(TimeMs(work));
+  return Median(times);
+}
+
+// A store that adds up the time its calls take, to tell a record's time in the store (the
+// write with its flush and replace, the read-back) from its work in memory.
+class TimedFileStore final : public FileStore {
+ public:
+  explicit TimedFileStore(FileStore& store) : store_(store) {}
+
+  bool IsFile(const std::string& path) override {
+    bool is = false;
+    others += TimeMs([&] { is = store_.IsFile(path); });
+    return is;
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::string Read(const std::string& path) override {
+    std::string bytes;
+    reads += TimeMs([&] { bytes = store_.Read(path); });
+    return bytes;
+  }
+  std::string ReadInto(const std::string& path, std::string spent) override {
+    std::string bytes;
+    reads += TimeMs([&] { bytes = store_.ReadInto(path, std::move(spent)); });
+    return bytes;
+  }
+  void PrepareBlock(void* data, std::size_t size) override { store_.PrepareBlock(data, size); }
+  void Write(const std::string& path, std::string_view bytes) override {
+    writes += TimeMs([&] { store_.Write(path, bytes); });
+  }
+  FileStamp Stamp(const std::string& path) override {
+    FileStamp stamp;
+    others += TimeMs([&] { stamp = store_.Stamp(path); });
+    return stamp;
+  }
+  std::unique_ptr<FileLock> Lock(const std::string& path) override {
+    std::unique_ptr<FileLock> lock;
+    others += TimeMs([&] { lock = store_.Lock(path); });
+    return lock;
+  }
+  void RemoveLeftovers(const std::string& path) override {
+    others += TimeMs([&] { store_.RemoveLeftovers(path); });
+  }
+
+  double Total() const { return reads + writes + others; }
+  void Reset() { reads = writes = others = 0; }
+
+  double reads = 0;
+  double writes = 0;
+  double others = 0;  // lock, stamps and the like
+
+ private:
+  FileStore& store_;
+};
+
+// Where one record's time goes, on one line.
+inline void PrintRecordPhases(const char* name, std::size_t size, double total,
+                              const TimedFileStore& store) {
+  std::printf(
+      "%s/%zu phases: %.0f ms = write (flushed, replaced) %.0f + read-back %.0f + "
+      "lock and stamps %.0f + in memory %.0f\n",
+      name, size, total, store.writes, store.reads, store.others, total - store.Total());
 }
 
 inline void Run(FileStore& files, const TextRules& text, FolderSearch& folders,
@@ -68,14 +133,35 @@ inline void Run(FileStore& files, const TextRules& text, FolderSearch& folders,
     withHistory.history = history.Entries();
     const double prefix = MedianMs(repetitions, [&] { BuildSuggestionRows("ABC", withHistory); });
     const double empty = MedianMs(repetitions, [&] { BuildSuggestionRows("", withHistory); });
+    // The first record after a load looks through the whole list for equal keys; the ones
+    // after it, as in a running program, know that the list they read back holds none.
     std::size_t next = 0;
-    const double record =
-        MedianMs(size >= 1'000'000 ? 3 : 11, [&] { history.RecordCommand(commands[next++]); });
+    const auto record = [&] { history.RecordCommand(commands[next++]); };
+    const int records = size >= 1'000'000 ? 3 : 11;
+    std::vector<double> afterLoad;
+    for (int i = 0; i < records; ++i) {
+      history.LoadHistory();
+      afterLoad.push_back(TimeMs(record));
+    }
+    const double later = MedianMs(records, record);
 
     std::printf("BuildSuggestionRows_Prefix/%-13zu %9.3f ms\n", size, prefix);
     std::printf("BuildSuggestionRows_Empty/%-14zu %9.3f ms\n", size, empty);
-    std::printf("RecordCommand/%-26zu %9.3f ms\n", size, record);
+    std::printf("RecordCommand_AfterLoad/%-16zu %9.3f ms\n", size, Median(afterLoad));
+    std::printf("RecordCommand/%-26zu %9.3f ms\n", size, later);
     std::printf("LoadHistory/%-28zu %9.3f ms\n", size, load);
+
+    if (size >= 1'000'000) {
+      TimedFileStore timed(files);
+      History watched(timed, text, historyPath);
+      watched.LoadHistory();
+      timed.Reset();
+      const double first = TimeMs([&] { watched.RecordCommand(commands[next++]); });
+      PrintRecordPhases("RecordCommand_AfterLoad", size, first, timed);
+      timed.Reset();
+      const double second = TimeMs([&] { watched.RecordCommand(commands[next++]); });
+      PrintRecordPhases("RecordCommand", size, second, timed);
+    }
   }
 }
 

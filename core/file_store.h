@@ -52,6 +52,14 @@ class FileStore {
   // The whole content; throws FileOpenError.
   virtual std::string Read(const std::string& path) = 0;
 
+  // Read, given a text no longer needed (its content is lost) whose memory may hold the
+  // content: where a large block filled anew costs this system a fault per page, one it has
+  // had already costs none. By default the text is freed first and Read does the work.
+  virtual std::string ReadInto(const std::string& path, std::string spent) {
+    std::string().swap(spent);
+    return Read(path);
+  }
+
   // Readies a block of memory that is about to be filled, as this system fills a large one
   // fastest (for a big history, its pages had at once rather than one fault each). A hint.
   virtual void PrepareBlock(void* /*data*/, std::size_t /*size*/) {}

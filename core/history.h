@@ -64,6 +64,9 @@ class History {
   // A hash of the bytes behind `known_`, kept only when its times are coarse.
   std::size_t knownHash_ = 0;
   bool lastReadFailed_ = false;
+  // The list holds no two entries with equal keys: it is what this copy's last record wrote and
+  // read back unchanged, or that less the entries removed since.
+  bool distinct_ = false;
   // Removals the file has not had yet, oldest first.
   std::vector<std::string> unsavedRemovals_;
 };

@@ -127,7 +127,9 @@ bool Win32FileStore::IsFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string Win32FileStore::Read(const std::string& path) {
+std::string Win32FileStore::Read(const std::string& path) { return ReadInto(path, {}); }
+
+std::string Win32FileStore::ReadInto(const std::string& path, std::string spent) {
   // Another copy of the program may be replacing the file for a moment.
   const ULONGLONG deadline = GetTickCount64() + 1000;
   FileHandle file(INVALID_HANDLE_VALUE);
@@ -141,17 +143,27 @@ std::string Win32FileStore::Read(const std::string& path) {
     }
     Sleep(5);
   }
-  // Read in one pass straight into the text, sized from the file (one byte more shows the end),
-  // growing it if the file grew meanwhile.
+  // Read in one pass straight into the text, sized from the file, growing it if the file grew
+  // meanwhile. Emptied first, the spent text's memory serves without its bytes being copied.
   LARGE_INTEGER size{};
   const bool sized = GetFileSizeEx(file.get(), &size) && size.QuadPart >= 0;
-  std::string content(sized ? static_cast<std::size_t>(size.QuadPart) + 1 : 1 << 16, '\0');
+  std::string content = std::move(spent);
+  content.clear();
+  content.resize(sized ? static_cast<std::size_t>(size.QuadPart) : 1 << 16);
   std::size_t length = 0;
   for (;;) {
-    if (length == content.size()) content.resize(content.size() * 2);
+    DWORD got = 0;
+    if (length == content.size()) {
+      // Full: one byte more tells whether the file goes on.
+      char next = 0;
+      if (!ReadFile(file.get(), &next, 1, &got, nullptr)) ThrowOpenError(path, GetLastError());
+      if (got == 0) break;
+      content.resize(std::max<std::size_t>(content.size() * 2, 1 << 16));
+      content[length++] = next;
+      continue;
+    }
     // ReadFile takes a DWORD count: a long text comes in slices.
     const auto slice = static_cast<DWORD>(std::min<std::size_t>(content.size() - length, 1u << 30));
-    DWORD got = 0;
     if (!ReadFile(file.get(), content.data() + length, slice, &got, nullptr)) {
       ThrowOpenError(path, GetLastError());
     }

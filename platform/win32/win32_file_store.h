@@ -13,6 +13,7 @@ class Win32FileStore final : public FileStore {
  public:
   bool IsFile(const std::string& path) override;
   std::string Read(const std::string& path) override;
+  std::string ReadInto(const std::string& path, std::string spent) override;
   void Write(const std::string& path, std::string_view bytes) override;
   FileStamp Stamp(const std::string& path) override;
   std::unique_ptr<FileLock> Lock(const std::string& path) override;

@@ -79,6 +79,52 @@ INSTANTIATE_TEST_SUITE_P(
                           "TrailingSpaceIsOtherEntry", {"calc"}, "calc ", {"calc", "calc "}}),
     [](const auto& info) { return info.param.name; });
 
+// A second record in a row: the first one's list, read back as written, holds no two equal
+// keys, and only a list known so may skip the search for them.
+struct SecondRecordCase {
+  const char* name;
+  Entries before;
+  std::string first;
+  const char* fileMeanwhile;  // what another copy wrote between the records, if anything
+  std::string second;
+  Entries after;
+};
+
+void PrintTo(const SecondRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class SecondRecord : public HistoryTest, public ::testing::WithParamInterface<SecondRecordCase> {};
+
+TEST_P(SecondRecord, DropsWhatTheFirstWouldHave) {
+  const SecondRecordCase& c = GetParam();
+  std::string file;
+  for (const auto& e : c.before) file += e + "\r\n";
+  StartWith(file);
+  history.RecordCommand(c.first);
+  if (c.fileMeanwhile) files.content[kPath] = c.fileMeanwhile;
+  history.RecordCommand(c.second);
+  EXPECT_EQ(InMemory(), c.after);
+  std::string written;
+  for (const auto& e : c.after) written += e + "\r\n";
+  EXPECT_EQ(OnDisk(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecondRecord,
+    ::testing::Values(
+        SecondRecordCase{"OtherCase", {"a", "B", "c"}, "x", nullptr, "b", {"a", "c", "x", "b"}},
+        SecondRecordCase{"OnlyTheEqualKeyOfLongOnes",
+                         {"notepad one", "notepad onex"},
+                         "x",
+                         nullptr,
+                         "NOTEPAD ONE",
+                         {"notepad onex", "x", "NOTEPAD ONE"}},
+        // Read back, the line break made two entries, the first equal to an older one.
+        SecondRecordCase{
+            "AfterALineBreak", {"two"}, "two\nlines", nullptr, "x", {"two", "lines", "x"}},
+        SecondRecordCase{
+            "AnotherCopysFile", {"a"}, "x", "b\r\nB\r\na\r\nx\r\n", "y", {"b", "a", "x", "y"}}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(HistoryTest, RecordRewritesLfFileWithCrLf) {
   StartWith("a\nb\n");
   history.RecordCommand("c");

@@ -59,6 +59,26 @@ TEST_F(Win32FileStoreTest, WriteReplacesWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
 }
 
+// The read-back after a write reads into the written text's memory: none of the spent text's
+// bytes may show through, whatever its size, and one large enough lends its memory.
+TEST_F(Win32FileStoreTest, ReadIntoGivesTheFileAloneInASpentTextsMemory) {
+  const std::string content = "notepad\r\ncalc\r\nmspaint\r\n";
+  WriteBytes(path, content);
+  for (const std::size_t spentSize :
+       {std::size_t{0}, std::size_t{1}, content.size() - 1, content.size(), std::size_t{1000}}) {
+    std::string spent(spentSize, 'x');
+    const char* memory = spent.data();
+    const bool fits = spentSize >= content.size();
+    const std::string read = store.ReadInto(path, std::move(spent));
+    EXPECT_EQ(read, content) << spentSize;
+    if (fits) {
+      EXPECT_EQ(static_cast<const void*>(read.data()), memory) << spentSize;
+    }
+  }
+  WriteBytes(path, "");
+  EXPECT_EQ(store.ReadInto(path, std::string(100, 'x')), "");
+}
+
 TEST_F(Win32FileStoreTest, WriteFailsWhileAnotherHandleHoldsTheFile) {
   WriteBytes(path, "old\r\n");
   HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
