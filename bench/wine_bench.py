@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from desktop import run, wait_until, windows_named  # noqa: E402
+from figures import record  # noqa: E402
 from desktop_bench import (TYPING, BenchError, awaited, commands, figure,  # noqa: E402
                            keys_figure, keystrokes)
 
@@ -117,9 +118,15 @@ def main():
     print(f"Wine: start to tray icon, Windows program / empty Win32 program: {ratio:.2f} "
           f"(medians; wineserver running, Wine's tray started anew for every start, the two "
           f"programs in turn)")
+    record(f"Wine: start to tray icon ({START_ENTRIES} entries); ratio to the empty program",
+           f"{statistics.median(ours):.0f} ms; {ratio:.2f}",
+           {"empty Win32 tray program": f"{statistics.median(theirs):.0f} ms"})
     for size in KEY_ENTRIES:
+        keys = typing(program, helper, tool, size)
         print(f"Wine: Windows program, keystroke to screen ({size} entries): "
-              f"{keys_figure(typing(program, helper, tool, size))}")
+              f"{keys_figure(keys)}")
+        record(f"Wine: keystroke to screen, {size} entries (median, slowest)",
+               f"{statistics.median(keys):.1f} ms ({max(keys):.1f})")
 
 
 if __name__ == "__main__":
