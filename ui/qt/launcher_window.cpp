@@ -112,7 +112,6 @@ LauncherWindow::LauncherWindow(const ControllerServices& services)
   dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
   setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
   CreateControls();
-  CreateTrayIcon();
 }
 
 LauncherWindow::~LauncherWindow() = default;
@@ -180,7 +179,7 @@ void LauncherWindow::CreateControls() {
   commandBox_->setFocus();
 }
 
-void LauncherWindow::CreateTrayIcon() {
+void LauncherWindow::AttachTrayIcon(QSystemTrayIcon& trayIcon) {
   menu_ = new QMenu(this);
   connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
           [this] { OnShowMenu(); });
@@ -190,8 +189,7 @@ void LauncherWindow::CreateTrayIcon() {
   connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
           [this] { OnCloseMenu(); });
 
-  trayIcon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
-  trayIcon_->setToolTip(kCaption);
+  trayIcon_ = &trayIcon;
   trayIcon_->setContextMenu(menu_);
   connect(trayIcon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
@@ -201,11 +199,10 @@ void LauncherWindow::CreateTrayIcon() {
               OnShowMenu();
             }
           });
-  trayIcon_->show();
 }
 
 void LauncherWindow::OnCloseMenu() {
-  trayIcon_->hide();
+  if (trayIcon_) trayIcon_->hide();
   QApplication::quit();
 }
 
