@@ -9,6 +9,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/window_layout.h"
 
 class QLabel;
 class QLineEdit;
@@ -75,6 +76,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   bool HandleKey(QObject* control, QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
+  QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
 
