@@ -3,16 +3,21 @@ window (and in dmenu and rofi fed the same lines), hot key to screen, start-up a
 memory, at several history sizes, and a path text over large folders.
 
 Run on an X display with a tray host (scripts/bench starts one):
-    python3 bench/desktop_bench.py BUILD_DIR [--memory]
---memory measures start-up and memory alone. Every figure is a median and says how many keys,
-starts or presses it is over. Repaints are seen through X Damage by zelvan_keystroke_to_screen;
+    python3 bench/desktop_bench.py BUILD_DIR [--memory] [--sizes=0,10000] [--runs=5]
+--memory measures start-up and memory alone, --sizes the history sizes given, --runs the
+number of starts at each. Every figure is a median and says how many keys, starts or presses
+it is over. Repaints are seen through X Damage by zelvan_keystroke_to_screen;
 keys go through XTest as a keyboard's would. A lost key, a window that never comes or an icon
 that never docks ends the run with an error: no figure is printed for what was not measured.
 
 Memory is read from /proc/PID/smaps_rollup. RSS counts the pages of shared libraries, which
 every Qt program shares; PSS shares them out among the processes that map them; private dirty
 is what no other process can share, the memory the program alone costs. The trivial Qt program
-runs beside Zelvan throughout, so that both map the same libraries.
+runs beside Zelvan throughout, so that both map the same libraries; another copy of it starts
+before each start of Zelvan, so that both starts meet the same load.
+
+The programs run on a session bus, as on a desktop: a private one where none is given. Without
+one, Qt's look for a StatusNotifierItem tray on every start would try D-Bus's autolaunch.
 """
 
 import os
@@ -81,8 +86,9 @@ def keystrokes(tool, window, keys):
 
 
 class Bench:
-    def __init__(self, build):
+    def __init__(self, build, runs=RUNS):
         self.build = build
+        self.runs = runs
         self.tool = os.path.join(build, "bench/zelvan_keystroke_to_screen")
 
     def latencies(self, window, keys):
@@ -121,8 +127,9 @@ class Bench:
         """Start-up, memory and keys with a history of `size` entries; `beside` is the trivial
         Qt program, whose memory is read at the same moments."""
         lines = commands(size)
-        ready, memory, cold, warm, keys, used = [], [], [], [], [], []
-        for attempt in range(RUNS):
+        ready, trivial, memory, cold, warm, keys, used = [], [], [], [], [], [], []
+        for attempt in range(self.runs):
+            trivial.append(self.time_trivial_qt())
             process, folder, elapsed, started = self.start_zelvan(lines)
             try:
                 ready.append(elapsed * 1000)
@@ -136,7 +143,7 @@ class Bench:
                 time.sleep(0.3)
                 if attempt == 0 and typing:
                     keys = self.latencies(window, TYPING)
-                    for _ in range(RUNS):
+                    for _ in range(self.runs):
                         xdotool("key", "Escape")
                         awaited(wait_until(lambda: not windows_named("Zelvan"), timeout=5),
                                 "the window's hiding after Escape")
@@ -150,8 +157,8 @@ class Bench:
             finally:
                 self.stop(process, folder)
         file_bytes = sum(len(line.encode()) + 2 for line in lines)
-        return {"keys": keys, "ready": ready, "memory": memory, "cold": cold, "warm": warm,
-                "used": used, "file": file_bytes}
+        return {"keys": keys, "ready": ready, "trivial": trivial, "memory": memory, "cold": cold,
+                "warm": warm, "used": used, "file": file_bytes}
 
     @staticmethod
     def after_launches(process, beside):
@@ -214,19 +221,31 @@ class Bench:
             shutil.rmtree(big, ignore_errors=True)
 
     def start_trivial_qt(self):
-        """Starts the trivial Qt program; returns the process once its window is mapped."""
+        """Starts the trivial Qt program; returns the process once its own window is mapped,
+        also while another copy's is."""
         process = subprocess.Popen([os.path.join(self.build, "bench/zelvan_trivial_qt")],
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002):
+        mapped = ("search", "--all", "--onlyvisible", "--pid", str(process.pid), "--name",
+                  "^TrivialQt$")
+        if not wait_until(lambda: xdotool(*mapped)[0] == 0, timeout=20, step=0.002):
             process.kill()
             process.wait()
             raise BenchError("the trivial Qt program's window never came")
         return process
 
+    def time_trivial_qt(self):
+        """Milliseconds from the trivial Qt program's start to its window mapped."""
+        started = time.monotonic()
+        process = self.start_trivial_qt()
+        elapsed = (time.monotonic() - started) * 1000
+        process.kill()
+        process.wait()
+        return elapsed
+
     def trivial_qt(self):
         ready, rss = [], []
-        for _ in range(RUNS):
+        for _ in range(self.runs):
             started = time.monotonic()
             process = self.start_trivial_qt()
             ready.append((time.monotonic() - started) * 1000)
@@ -352,18 +371,50 @@ def wait_docked(timeout, settle=0.25):
     return None
 
 
+def option(name, default):
+    """The value of --name=VALUE on the command line, or the default."""
+    for argument in sys.argv[2:]:
+        if argument.startswith(f"--{name}="):
+            return argument.split("=", 1)[1]
+    return default
+
+
+def session_bus():
+    """A private session bus for the programs when none is given: the daemon, or None."""
+    if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return None
+    config = os.path.join(os.path.dirname(__file__), "..", "tests", "support",
+                          "private_session_bus.conf")
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                               "--print-address"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().decode().strip()
+    return daemon
+
+
 def main():
     # A program just linked has its pages dirty in the page cache until they are written out,
     # and they would count as its private dirty memory.
     os.sync()
-    bench = Bench(sys.argv[1])
+    bench = Bench(sys.argv[1], int(option("runs", RUNS)))
     typing = "--memory" not in sys.argv[2:]
+    sizes = [int(size) for size in option("sizes", "0,10000,100000,1000000").split(",")]
+    bus = session_bus()
+    try:
+        measure(bench, sizes, typing)
+    finally:
+        if bus:
+            bus.terminate()
+            bus.wait()
+
+
+def measure(bench, sizes, typing):
     ready, rss = bench.trivial_qt()
     print(f"trivial Qt 6 Widgets program: start to window mapped {figure(ready, 'ms', 'starts', 0)}"
           f"; idle RSS alone {figure(rss, 'MiB', 'starts', 1)}")
     beside = bench.start_trivial_qt()
     try:
-        for size in (0, 10_000, 100_000, 1_000_000):
+        for size in sizes:
             bench_size(bench, size, beside, typing)
     finally:
         beside.kill()
@@ -384,6 +435,9 @@ def bench_size(bench, size, beside, typing):
         print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
     print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
           f"{figure(z['ready'], 'ms', 'starts', 0)}")
+    print(f"  trivial Qt start to window mapped, each start before one of those: "
+          f"{figure(z['trivial'], 'ms', 'starts', 0)}; zelvan / trivial Qt: "
+          f"{statistics.median(z['ready']) / statistics.median(z['trivial']):.2f}")
     print_memory(size, z)
     if typing:
         print(f"  zelvan Alt+Space to window painted, running and hidden: "
