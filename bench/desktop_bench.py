@@ -3,16 +3,22 @@ window (and in dmenu and rofi fed the same lines), hot key to screen, start-up a
 memory, at several history sizes, and a path text over large folders.
 
 Run on an X display with a tray host (scripts/bench starts one):
-    python3 bench/desktop_bench.py BUILD_DIR [--memory]
---memory measures start-up and memory alone. Every figure is a median and says how many keys,
-starts or presses it is over. Repaints are seen through X Damage by zelvan_keystroke_to_screen;
-keys go through XTest as a keyboard's would. A lost key, a window that never comes or an icon
+    python3 bench/desktop_bench.py BUILD_DIR [--memory] [--sizes=0,10000] [--runs=5]
+--memory measures start-up and memory alone, --sizes the history sizes given, --runs the
+number of starts at each. Every figure is a median and says how many keys, starts or presses
+it is over. Repaints are seen through X Damage by zelvan_keystroke_to_screen and, for a
+starting program's first window or tray icon, zelvan_first_pixels; keys go through XTest as a
+keyboard's would. A lost key, a window that never comes or an icon
 that never docks ends the run with an error: no figure is printed for what was not measured.
 
 Memory is read from /proc/PID/smaps_rollup. RSS counts the pages of shared libraries, which
 every Qt program shares; PSS shares them out among the processes that map them; private dirty
 is what no other process can share, the memory the program alone costs. The trivial Qt program
-runs beside Zelvan throughout, so that both map the same libraries.
+runs beside Zelvan throughout, so that both map the same libraries; another copy of it starts
+before each start of Zelvan, so that both starts meet the same load.
+
+The programs run on a session bus, as on a desktop: a private one where none is given. Without
+one, Qt's look for a StatusNotifierItem tray on every start would try D-Bus's autolaunch.
 """
 
 import os
@@ -80,9 +86,33 @@ def keystrokes(tool, window, keys):
     return times
 
 
+class FirstPixels:
+    """Watches, from before a program starts, for its first window of `window_class` to show
+    its pixels (bench/first_pixels.cpp); `embedded`: inside another program's window, as a
+    tray icon taken by the tray host."""
+
+    def __init__(self, build, window_class, embedded=False):
+        self.process = subprocess.Popen(
+            [os.path.join(build, "bench/zelvan_first_pixels"), window_class,
+             *(["--embedded"] if embedded else [])],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        self.what = f"pixels of a window of class {window_class}"
+        if self.process.stdout.readline().strip() != b"ready":
+            self.process.wait()
+            raise BenchError(f"zelvan_first_pixels could not watch for the {self.what}")
+
+    def moment(self):
+        """The time.monotonic() at which the pixels were shown."""
+        line = self.process.stdout.readline().strip()
+        if self.process.wait() != 0 or not line:
+            raise BenchError(f"the {self.what} never came")
+        return float(line)
+
+
 class Bench:
-    def __init__(self, build):
+    def __init__(self, build, runs=RUNS):
         self.build = build
+        self.runs = runs
         self.tool = os.path.join(build, "bench/zelvan_keystroke_to_screen")
 
     def latencies(self, window, keys):
@@ -90,7 +120,8 @@ class Bench:
 
     def start_zelvan(self, lines):
         """Starts the program with a history of `lines`; returns the process, its folder, the
-        time from start to its tray icon docked and the start time."""
+        times from start to its tray icon docked and to the icon shown in the tray, and the
+        start time."""
         folder = tempfile.mkdtemp(prefix="zelvan-bench-")
         data = os.path.join(folder, "data", "zelvan")
         os.makedirs(data)
@@ -98,17 +129,21 @@ class Bench:
             f.write("".join(line + "\r\n" for line in lines))
         env = dict(os.environ, HOME=folder, XDG_DATA_HOME=os.path.join(folder, "data"),
                    XDG_CONFIG_HOME=os.path.join(folder, "config"))
+        shown = FirstPixels(self.build, "zelvan", embedded=True)
         started = time.monotonic()
         process = subprocess.Popen([os.path.join(self.build, "app/linux/zelvan")], env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         docked = wait_docked(timeout=60)
-        if docked is None:
+        try:
+            if docked is None:
+                raise BenchError("the tray icon never docked in the tray host within 60 s")
+            return process, folder, docked - started, shown.moment() - started, started
+        except BenchError:
             process.kill()
             process.wait()
             shutil.rmtree(folder, ignore_errors=True)
-            raise BenchError("the tray icon never docked in the tray host within 60 s")
-        return process, folder, docked - started, started
+            raise
 
     @staticmethod
     def stop(process, folder):
@@ -121,11 +156,13 @@ class Bench:
         """Start-up, memory and keys with a history of `size` entries; `beside` is the trivial
         Qt program, whose memory is read at the same moments."""
         lines = commands(size)
-        ready, memory, cold, warm, keys, used = [], [], [], [], [], []
-        for attempt in range(RUNS):
-            process, folder, elapsed, started = self.start_zelvan(lines)
+        ready, shown, trivial, memory, cold, warm, keys, used = [], [], [], [], [], [], [], []
+        for attempt in range(self.runs):
+            trivial.append(self.time_trivial_qt())
+            process, folder, elapsed, painted, started = self.start_zelvan(lines)
             try:
                 ready.append(elapsed * 1000)
+                shown.append(painted * 1000)
                 # Alt+Space half a second after start: the window comes up with its rows.
                 time.sleep(max(0.0, 0.5 - (time.monotonic() - started)))
                 pressed = time.monotonic()
@@ -136,7 +173,7 @@ class Bench:
                 time.sleep(0.3)
                 if attempt == 0 and typing:
                     keys = self.latencies(window, TYPING)
-                    for _ in range(RUNS):
+                    for _ in range(self.runs):
                         xdotool("key", "Escape")
                         awaited(wait_until(lambda: not windows_named("Zelvan"), timeout=5),
                                 "the window's hiding after Escape")
@@ -150,8 +187,8 @@ class Bench:
             finally:
                 self.stop(process, folder)
         file_bytes = sum(len(line.encode()) + 2 for line in lines)
-        return {"keys": keys, "ready": ready, "memory": memory, "cold": cold, "warm": warm,
-                "used": used, "file": file_bytes}
+        return {"keys": keys, "ready": ready, "shown": shown, "trivial": trivial,
+                "memory": memory, "cold": cold, "warm": warm, "used": used, "file": file_bytes}
 
     @staticmethod
     def after_launches(process, beside):
@@ -200,7 +237,7 @@ class Bench:
         # changed in the last seconds again for every letter.
         past = time.time() - 60
         os.utime(big, (past, past))
-        process, home, _, _ = self.start_zelvan([])
+        process, home, _, _, _ = self.start_zelvan([])
         xdotool("key", "alt+space")
         try:
             window = awaited(wait_until(lambda: (windows_named("Zelvan") or [None])[0],
@@ -214,19 +251,33 @@ class Bench:
             shutil.rmtree(big, ignore_errors=True)
 
     def start_trivial_qt(self):
-        """Starts the trivial Qt program; returns the process once its window is mapped."""
+        """Starts the trivial Qt program; returns the process once its own window is mapped,
+        also while another copy's is."""
         process = subprocess.Popen([os.path.join(self.build, "bench/zelvan_trivial_qt")],
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: windows_named("TrivialQt"), timeout=20, step=0.002):
+        mapped = ("search", "--all", "--onlyvisible", "--pid", str(process.pid), "--name",
+                  "^TrivialQt$")
+        if not wait_until(lambda: xdotool(*mapped)[0] == 0, timeout=20, step=0.002):
             process.kill()
             process.wait()
             raise BenchError("the trivial Qt program's window never came")
         return process
 
+    def time_trivial_qt(self):
+        """Milliseconds from the trivial Qt program's start to its window shown."""
+        shown = FirstPixels(self.build, "zelvan_trivial_qt")
+        started = time.monotonic()
+        process = self.start_trivial_qt()
+        try:
+            return (shown.moment() - started) * 1000
+        finally:
+            process.kill()
+            process.wait()
+
     def trivial_qt(self):
         ready, rss = [], []
-        for _ in range(RUNS):
+        for _ in range(self.runs):
             started = time.monotonic()
             process = self.start_trivial_qt()
             ready.append((time.monotonic() - started) * 1000)
@@ -352,18 +403,50 @@ def wait_docked(timeout, settle=0.25):
     return None
 
 
+def option(name, default):
+    """The value of --name=VALUE on the command line, or the default."""
+    for argument in sys.argv[2:]:
+        if argument.startswith(f"--{name}="):
+            return argument.split("=", 1)[1]
+    return default
+
+
+def session_bus():
+    """A private session bus for the programs when none is given: the daemon, or None."""
+    if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return None
+    config = os.path.join(os.path.dirname(__file__), "..", "tests", "support",
+                          "private_session_bus.conf")
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                               "--print-address"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().decode().strip()
+    return daemon
+
+
 def main():
     # A program just linked has its pages dirty in the page cache until they are written out,
     # and they would count as its private dirty memory.
     os.sync()
-    bench = Bench(sys.argv[1])
+    bench = Bench(sys.argv[1], int(option("runs", RUNS)))
     typing = "--memory" not in sys.argv[2:]
+    sizes = [int(size) for size in option("sizes", "0,10000,100000,1000000").split(",")]
+    bus = session_bus()
+    try:
+        measure(bench, sizes, typing)
+    finally:
+        if bus:
+            bus.terminate()
+            bus.wait()
+
+
+def measure(bench, sizes, typing):
     ready, rss = bench.trivial_qt()
     print(f"trivial Qt 6 Widgets program: start to window mapped {figure(ready, 'ms', 'starts', 0)}"
           f"; idle RSS alone {figure(rss, 'MiB', 'starts', 1)}")
     beside = bench.start_trivial_qt()
     try:
-        for size in (0, 10_000, 100_000, 1_000_000):
+        for size in sizes:
             bench_size(bench, size, beside, typing)
     finally:
         beside.kill()
@@ -384,6 +467,11 @@ def bench_size(bench, size, beside, typing):
         print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
     print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
           f"{figure(z['ready'], 'ms', 'starts', 0)}")
+    print(f"  zelvan start to tray icon shown (its pixels in the tray host, X Damage): "
+          f"{figure(z['shown'], 'ms', 'starts', 0)}")
+    print(f"  trivial Qt start to window shown (its pixels, X Damage), each start before one of "
+          f"those: {figure(z['trivial'], 'ms', 'starts', 0)}; zelvan / trivial Qt: "
+          f"{statistics.median(z['shown']) / statistics.median(z['trivial']):.2f}")
     print_memory(size, z)
     if typing:
         print(f"  zelvan Alt+Space to window painted, running and hidden: "

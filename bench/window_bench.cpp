@@ -6,11 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QIcon>
 #include <QImage>
 #include <QListView>
-#include <QLoggingCategory>
-#include <QPixmap>
 #include <QScrollBar>
 
 #include "bench/bench_history.h"
@@ -31,13 +28,7 @@ void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   static const QApplication* application = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    auto* made = new QApplication(argc, argv);
-    QPixmap icon(22, 22);
-    icon.fill(Qt::blue);
-    QApplication::setWindowIcon(QIcon(icon));
-    // Qt's X11 tray icon asks the offscreen platform for a signal it lacks, once per window.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect=false"));
-    return made;
+    return new QApplication(argc, argv);
   }();
   (void)application;
 }

@@ -8,9 +8,12 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/common/command_line.h"
@@ -18,6 +21,7 @@
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
+#include "app/linux/tray_icon_shown.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -59,6 +63,49 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
+// The program behind the tray icon: the window, the ways to call it up and what it runs on.
+struct Launcher {
+  explicit Launcher(QSystemTrayIcon& trayIcon) {
+    window.setWindowIcon(zelvan::ProgramIcon());
+    window.installEventFilter(&trimMemory);
+    window.AttachTrayIcon(trayIcon);
+  }
+
+  // Asks for the hot key and reads the history.
+  void Start() {
+    // Where there is neither a tray icon nor the hot key, the window shows at start-up.
+    const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
+    zelvan::StartLauncher(window.controller(),
+                          {// On Wayland the key is asked of the desktop portal, which answers
+                           // later; an X11 grab there would not be global.
+                           [this](std::function<void(bool)> answer) {
+                             if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+                               portalKey.Register(std::move(answer));
+                             } else {
+                               answer(x11Key.Register());
+                             }
+                           },
+                           [this] { ReportHotKeyFailure(window); },
+                           [this](const std::function<void()>& step) { window.Guarded(step); },
+                           trayShown, tellWayIn, [this] { window.OnHotKey(); }});
+  }
+
+  zelvan::Utf8TextRules text;
+  zelvan::PosixPathSyntax paths;
+  zelvan::PosixShell shell;
+  std::shared_ptr<zelvan::PosixFolderSearch> folders =
+      std::make_shared<zelvan::PosixFolderSearch>();
+  zelvan::PosixFileStore files;
+  zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
+  TrimMemoryOnHide trimMemory;
+  zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
+  zelvan::X11HotKey x11Key{[this] { window.OnHotKey(); }};
+  zelvan::PortalHotKey portalKey{QDBusConnection::sessionBus(), [this](const std::string& token) {
+                                   ShowWithToken(window, token);
+                                 }};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,13 +145,17 @@ int main(int argc, char** argv) {
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
-  QApplication::setWindowIcon(zelvan::ProgramIcon());
   // A copy that hands over finds the running one also when both start at the same moment. The
   // socket is listened on from here, and read once the window exists, so that `zelvan --show`
   // reaches this copy also while start-up's messages are up.
   std::function<void(const std::string&)> show;
-  zelvan::ShowRequestServer showRequests([&show](const std::string& token) {
-    if (show) show(token);
+  std::optional<std::string> pendingShow;
+  zelvan::ShowRequestServer showRequests([&show, &pendingShow](const std::string& token) {
+    if (show) {
+      show(token);
+    } else {
+      pendingShow = token;
+    }
   });
   if (zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
     const zelvan::ShowSocketClaim claim =
@@ -128,35 +179,23 @@ int main(int argc, char** argv) {
                  qPrintable(showRequests.problem()));
   }
 
-  zelvan::Utf8TextRules text;
-  zelvan::PosixPathSyntax paths;
-  zelvan::PosixShell shell;
-  auto folders = std::make_shared<zelvan::PosixFolderSearch>();
-  zelvan::PosixFileStore files;
-  zelvan::History history(files, text, zelvan::PosixHistoryFilePath());
-
-  TrimMemoryOnHide trimMemory;
-  zelvan::LauncherWindow window({history, shell, folders, paths, text});
-  window.installEventFilter(&trimMemory);
-  show = [&window](const std::string& token) { ShowWithToken(window, token); };
-  zelvan::X11HotKey x11Key([&window] { window.OnHotKey(); });
-  zelvan::PortalHotKey portalKey(QDBusConnection::sessionBus(), show);
-  // Where there is neither a tray icon nor the hot key, the window shows at start-up.
-  const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-  const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
-  zelvan::StartLauncher(window.controller(),
-                        {// On Wayland the key is asked of the desktop portal, which answers later;
-                         // an X11 grab there would not be global.
-                         [&](std::function<void(bool)> answer) {
-                           if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-                             portalKey.Register(std::move(answer));
-                           } else {
-                             answer(x11Key.Register());
-                           }
-                         },
-                         [&window] { ReportHotKeyFailure(window); },
-                         [&window](const std::function<void()>& step) { window.Guarded(step); },
-                         trayShown, tellWayIn, [&window] { window.OnHotKey(); }});
-  if (action == zelvan::StartAction::Show) show(startToken);
+  // The tray icon is all a started copy shows, and it needs nothing else: it goes up first, and
+  // the window, the hot key and the history follow once the event loop has sent it to the tray.
+  QSystemTrayIcon trayIcon(zelvan::ProgramIcon());
+  trayIcon.setToolTip(QString::fromUtf8(zelvan::texts::kProgramName));
+  trayIcon.show();
+  std::optional<Launcher> launcher;
+  zelvan::WhenTrayIconShown(
+      [&] {
+        launcher.emplace(trayIcon);
+        show = [&window = launcher->window](const std::string& token) {
+          ShowWithToken(window, token);
+        };
+        launcher->Start();
+        if (action == zelvan::StartAction::Show) show(startToken);
+        // Asked for while the window did not exist yet.
+        if (pendingShow) show(*std::exchange(pendingShow, std::nullopt));
+      },
+      std::chrono::seconds(1));
   return QApplication::exec();
 }

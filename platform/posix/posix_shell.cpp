@@ -1,5 +1,6 @@
 #include "platform/posix/posix_shell.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include <gio/gio.h>
 #include <glib.h>
 
 namespace zelvan {
@@ -87,9 +87,25 @@ OpenOutcome StartProgram(const std::string& program, const std::string& paramete
   return started ? OpenOutcome::Started : OpenOutcome::NotFound;
 }
 
+// g_app_info_launch_default_for_uri, with no launch context.
+using LaunchDefaultForUri = gboolean (*)(const char* uri, void* context, GError** error);
+
+// GIO and the six libraries it needs are loaded at the first document or address opened, not
+// at start-up; nothing when GIO cannot be loaded.
+LaunchDefaultForUri DefaultApplicationLauncher() {
+  static const LaunchDefaultForUri launch = []() -> LaunchDefaultForUri {
+    void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!gio) return nullptr;
+    return reinterpret_cast<LaunchDefaultForUri>(dlsym(gio, "g_app_info_launch_default_for_uri"));
+  }();
+  return launch;
+}
+
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {
+  const LaunchDefaultForUri launch = DefaultApplicationLauncher();
+  if (!launch) return OpenOutcome::Refused;
   GError* rawError = nullptr;
-  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &rawError);
+  const bool launched = launch(uri.c_str(), nullptr, &rawError);
   std::unique_ptr<GError, GErrorDeleter> error(rawError);
   return launched ? OpenOutcome::Started : OpenOutcome::NoProgramForType;
 }

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 
@@ -113,12 +114,16 @@ LauncherWindow::LauncherWindow(const ControllerServices& services)
   dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
   setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
   CreateControls();
-  CreateTrayIcon();
 }
 
 LauncherWindow::~LauncherWindow() = default;
 
 int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
+
+// Inside the black border the window draws: a style sheet's border would cost 90 KiB of memory.
+QRect LauncherWindow::InsideBorder(const layout::Rect& place) const {
+  return ToQRect(layout::Scale(place, dpi_)).adjusted(1, 1, -1, -1);
+}
 
 void LauncherWindow::CreateControls() {
   QPalette palette;
@@ -154,18 +159,21 @@ void LauncherWindow::CreateControls() {
   suggestionList_->setTextElideMode(Qt::ElideNone);
   suggestionList_->setFont(listFont);
   suggestionList_->setFrameShape(QFrame::NoFrame);
-  suggestionList_->setStyleSheet(QStringLiteral("QListView { border: 1px solid black; }"));
-  suggestionList_->setGeometry(ToQRect(layout::Scale(layout::kSuggestionList, dpi_)));
+  suggestionList_->setGeometry(InsideBorder(layout::kSuggestionList));
   suggestionList_->setPalette(palette);
+  // The scroll bars keep the desktop's colours, not the window's white on blue.
+  QPalette desktop = QApplication::palette();
+  desktop.setResolveMask(~QPalette::ResolveMask(0));
+  suggestionList_->verticalScrollBar()->setPalette(desktop);
+  suggestionList_->horizontalScrollBar()->setPalette(desktop);
   suggestionList_->installEventFilter(this);
   suggestionList_->viewport()->installEventFilter(this);
 
   commandBox_ = new QLineEdit(this);
   commandBox_->setFont(listFont);
   commandBox_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
-  commandBox_->setStyleSheet(QStringLiteral(
-      "QLineEdit { border: 1px solid black; background: rgb(102, 136, 223); color: white; }"));
-  commandBox_->setGeometry(ToQRect(layout::Scale(layout::kCommandBox, dpi_)));
+  commandBox_->setFrame(false);  // blue like the window, which draws its black border
+  commandBox_->setGeometry(InsideBorder(layout::kCommandBox));
   commandBox_->installEventFilter(this);
   setTabOrder(commandBox_, suggestionList_);
 
@@ -180,7 +188,7 @@ void LauncherWindow::CreateControls() {
   commandBox_->setFocus();
 }
 
-void LauncherWindow::CreateTrayIcon() {
+void LauncherWindow::AttachTrayIcon(QSystemTrayIcon& trayIcon) {
   menu_ = new QMenu(this);
   connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
           [this] { OnShowMenu(); });
@@ -190,8 +198,7 @@ void LauncherWindow::CreateTrayIcon() {
   connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
           [this] { OnCloseMenu(); });
 
-  trayIcon_ = new QSystemTrayIcon(QApplication::windowIcon(), this);
-  trayIcon_->setToolTip(kCaption);
+  trayIcon_ = &trayIcon;
   trayIcon_->setContextMenu(menu_);
   connect(trayIcon_, &QSystemTrayIcon::activated, this,
           [this](QSystemTrayIcon::ActivationReason reason) {
@@ -201,11 +208,10 @@ void LauncherWindow::CreateTrayIcon() {
               OnShowMenu();
             }
           });
-  trayIcon_->show();
 }
 
 void LauncherWindow::OnCloseMenu() {
-  trayIcon_->hide();
+  if (trayIcon_) trayIcon_->hide();
   QApplication::quit();
 }
 
@@ -321,7 +327,10 @@ void LauncherWindow::SelectRow(int index) {
   programSelects_ = false;
 }
 
-int LauncherWindow::ListWidth() const { return suggestionList_->width(); }
+// The list's border is the window's drawing, but the rows are shortened for the whole width.
+int LauncherWindow::ListWidth() const {
+  return ToQRect(layout::Scale(layout::kSuggestionList, dpi_)).width();
+}
 
 bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::Question, FromBytes(caption), FromBytes(text),
@@ -338,9 +347,11 @@ bool LauncherWindow::AskYesNo(const std::string& text, const std::string& captio
 void LauncherWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBlue);
-  const QRect shape = ToQRect(layout::Scale(layout::kDragSurface, dpi_));
   painter.setPen(Qt::black);
-  painter.drawRect(shape.adjusted(0, 0, -1, -1));
+  for (const layout::Rect& shape :
+       {layout::kDragSurface, layout::kSuggestionList, layout::kCommandBox}) {
+    painter.drawRect(ToQRect(layout::Scale(shape, dpi_)).adjusted(0, 0, -1, -1));
+  }
 }
 
 void LauncherWindow::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/window_layout.h"
 
 class QLabel;
 class QLineEdit;
@@ -21,14 +22,18 @@ namespace zelvan {
 class RowsModel;
 
 // The launcher window: a frameless blue window with the suggestion list above the command
-// box, a drag surface around them, an "x" that hides it, and the tray icon. It is the
-// controller's view and carries out what the controller decides.
+// box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
+// double click. It is the controller's view and carries out what the controller decides.
 class LauncherWindow final : public QWidget, public LauncherView {
  public:
   explicit LauncherWindow(const ControllerServices& services);
   ~LauncherWindow() override;
 
   InputController& controller() { return controller_; }
+
+  // Gives the icon, made before the window so that it is up sooner, the menu Show, Hide and
+  // Close and the double click that shows the window. The icon must outlive the window.
+  void AttachTrayIcon(QSystemTrayIcon& trayIcon);
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
@@ -68,10 +73,10 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
  private:
   void CreateControls();
-  void CreateTrayIcon();
   bool HandleKey(QObject* control, QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
+  QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
 
