@@ -33,6 +33,9 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
 from desktop import run, wait_until, windows_named, xdotool  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(__file__))
+from figures import record  # noqa: E402
+
 HEADS = ["firefox https://example.org/page/", "gimp ~/Pictures/photo-",
          "libreoffice /home/ada/Documents/Report ", "Code /srv/project/src/module_",
          "xterm -e htop #", "документ ", "abcdef ", "ssh build-host-", "/usr/bin/python3 script_"]
@@ -351,11 +354,19 @@ def print_memory(size, z):
               f"{memory_figure([pair[0] for pair in z['used']], 'start')}")
     trivial_private = statistics.median(reading["Private_Dirty"] for reading in trivial)
     target = memory_target(size, z["file"], trivial_private)
+    private = statistics.median(reading["Private_Dirty"] for reading in zelvan)
     if target:
         bound, made = target
-        private = statistics.median(reading["Private_Dirty"] for reading in zelvan)
         print(f"  zelvan private dirty {private / MIB:.1f} MiB; target {bound / MIB:.1f} MiB "
               f"({made}): {(private - bound) / MIB:+.1f} MiB against it")
+
+    def short(readings):
+        def median(field):
+            return statistics.median(reading[field] for reading in readings) / MIB
+        return f"{median('Private_Dirty'):.1f} / {median('Pss'):.1f} / {median('Rss'):.1f} MiB"
+    record(f"idle memory, {size} entries: private dirty / PSS / RSS", short(zelvan),
+           {"trivial Qt": short(trivial)},
+           f"{target[0] / MIB:.1f} MiB private dirty" if target else "")
 
 
 # One line of `xwininfo -root -tree`: indent, id, name, classes, geometry, absolute corner.
@@ -455,8 +466,11 @@ def measure(bench, sizes, typing):
         return
     print()
     for entries in (10_000, 100_000):
+        keys = bench.folder(entries)
         print(f"path text over a folder of {entries} entries: keystroke to screen "
-              f"{keys_figure(bench.folder(entries))}")
+              f"{keys_figure(keys)}")
+        record(f"path text over a folder of {entries} entries, keystroke to screen "
+               f"(median, slowest)", short_keys(keys), target="16.7 ms")
 
 
 def bench_size(bench, size, beside, typing):
@@ -465,6 +479,7 @@ def bench_size(bench, size, beside, typing):
     z = bench.zelvan(size, beside, typing)
     if typing:
         print(f"  zelvan keystroke to screen: {keys_figure(z['keys'])}")
+    keys_row = f"keystroke to screen, {size} entries (median, slowest)"
     print(f"  zelvan start to tray icon docked (embedded in the tray host, in place): "
           f"{figure(z['ready'], 'ms', 'starts', 0)}")
     print(f"  zelvan start to tray icon shown (its pixels in the tray host, X Damage): "
@@ -472,14 +487,26 @@ def bench_size(bench, size, beside, typing):
     print(f"  trivial Qt start to window shown (its pixels, X Damage), each start before one of "
           f"those: {figure(z['trivial'], 'ms', 'starts', 0)}; zelvan / trivial Qt: "
           f"{statistics.median(z['shown']) / statistics.median(z['trivial']):.2f}")
+    record(f"start to tray icon shown, {size} entries; ratio to the trivial Qt program's "
+           f"window", f"{statistics.median(z['shown']):.0f} ms; "
+           f"{statistics.median(z['shown']) / statistics.median(z['trivial']):.2f}",
+           {"trivial Qt": f"{statistics.median(z['trivial']):.0f} ms"}, "ratio 1.15")
     print_memory(size, z)
     if typing:
         print(f"  zelvan Alt+Space to window painted, running and hidden: "
               f"{figure(z['warm'], 'ms', 'presses')}")
     print(f"  zelvan Alt+Space 0.5 s after start to window mapped (polling): "
           f"{figure(z['cold'], 'ms', 'starts', 0)}")
-    if not size or not typing:
+    record(f"Alt+Space 0.5 s after start to window mapped, {size} entries (polling)",
+           f"{statistics.median(z['cold']):.0f} ms")
+    if not typing:
         return
+    record(f"Alt+Space to window painted, {size} entries (running, hidden)",
+           f"{statistics.median(z['warm']):.1f} ms")
+    if not size:
+        record(keys_row, short_keys(z["keys"]))
+        return
+    peers = {}
     # The peers match by substring, Zelvan by prefix: for the same text their lists can
     # hold more rows (README, Performance).
     for name, command, window_class in (("dmenu -i", ["dmenu", "-i"], "dmenu"),
@@ -492,6 +519,13 @@ def bench_size(bench, size, beside, typing):
               f"{memory_figure([peer['memory']], 'reading')}")
         print(f"  zelvan / {name} keystroke medians: "
               f"{statistics.median(z['keys']) / statistics.median(peer['keys']):.2f}")
+        peers[name] = short_keys(peer["keys"])
+    record(keys_row, short_keys(z["keys"]), peers)
+
+
+def short_keys(keys):
+    """A keystroke figure for the summary: the median, the slowest key in brackets."""
+    return f"{statistics.median(keys):.1f} ms ({max(keys):.1f})"
 
 
 if __name__ == "__main__":
