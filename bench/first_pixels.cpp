@@ -21,6 +21,8 @@
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
+#include "bench/x_damage.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -66,18 +68,11 @@ int main(int argc, char** argv) {
   }
   const std::string wanted = argv[1];
   const bool embedded = argc == 3;
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) {
-    std::fprintf(stderr, "%s: cannot open the X display\n", argv[0]);
-    return 3;
+  xcb_connection_t* connection = nullptr;
+  uint8_t damageEvent = 0;
+  if (const int status = zelvan::bench::ConnectWithDamage(argv[0], connection, damageEvent)) {
+    return status;
   }
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_damage_id);
-  if (!extension || !extension->present) {
-    std::fprintf(stderr, "%s: the X server has no Damage extension\n", argv[0]);
-    return 4;
-  }
-  std::free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
-                                           nullptr));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
@@ -101,7 +96,7 @@ int main(int argc, char** argv) {
                           XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
         watched.insert(window);
         xcb_flush(connection);
-      } else if (type == extension->first_event + XCB_DAMAGE_NOTIFY) {
+      } else if (type == damageEvent + XCB_DAMAGE_NOTIFY) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);

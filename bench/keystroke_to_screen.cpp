@@ -26,6 +26,8 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include "bench/x_damage.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,18 +96,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto window = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  if (xcb_connection_has_error(connection)) {
-    std::fprintf(stderr, "%s: cannot open the X display\n", argv[0]);
-    return 3;
+  xcb_connection_t* connection = nullptr;
+  uint8_t damageEvent = 0;
+  if (const int status = zelvan::bench::ConnectWithDamage(argv[0], connection, damageEvent)) {
+    return status;
   }
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_damage_id);
-  if (!extension || !extension->present) {
-    std::fprintf(stderr, "%s: the X server has no Damage extension\n", argv[0]);
-    return 4;
-  }
-  free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
-                                      nullptr));
   const xcb_damage_damage_t damage = xcb_generate_id(connection);
   // Checked: a wrong window id would otherwise pass for a window that never repaints.
   if (xcb_generic_error_t* error = xcb_request_check(
@@ -116,7 +111,7 @@ int main(int argc, char** argv) {
     std::free(error);
     return 3;
   }
-  Drain(connection, extension->first_event, damage);
+  Drain(connection, damageEvent, damage);
 
   std::vector<double> times;
   for (int i = 2; i < argc; ++i) {
@@ -141,7 +136,7 @@ int main(int argc, char** argv) {
                           0);
     }
     xcb_flush(connection);
-    const auto last = LastRepaint(connection, extension->first_event, damage, pressed);
+    const auto last = LastRepaint(connection, damageEvent, damage, pressed);
     if (!last) {
       std::fprintf(stderr,
                    "%s: key %s (key %d of %d) lost: no repaint of window %s at least %d pixels "
