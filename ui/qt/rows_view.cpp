@@ -79,6 +79,8 @@ QModelIndex RowsView::indexAt(const QPoint& point) const {
 // As QListView scrolls a list: a row already in view stays where it is; one above comes to the
 // top, one below to the bottom.
 void RowsView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // Rows changed since the last layout: the scroll bar's range is the old list's until then.
+  executeDelayedItemsLayout();
   const QRect rect = visualRect(index);
   if (!rect.isValid()) return;
   const QRect area = viewport()->rect();

@@ -163,6 +163,53 @@ TEST(RowsView, LooksAndActsAsAListOfUniformRows) {
   }
 }
 
+// Rows a folder read adds over a list already laid out: the launcher swaps the model's rows,
+// leaves the list at its top and selects the row that moved down, all before the next layout.
+TEST(RowsView, ARowSelectedBeforeTheNextLayoutIsScrolledIntoView) {
+  class Resizable final : public QAbstractListModel {
+   public:
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+      return parent.isValid() ? 0 : count;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+      if (role == Qt::DisplayRole) return QStringLiteral("row %1").arg(index.row());
+      if (role == Qt::SizeHintRole) return QSize(0, 17);
+      return {};
+    }
+    void Reset(int rows) {
+      beginResetModel();
+      count = rows;
+      endResetModel();
+    }
+    int count = 3;
+  };
+  for (const int before : {3, 40}) {
+    Resizable listModel;
+    Resizable rowsModel;
+    listModel.count = rowsModel.count = before;
+    QListView list;
+    RowsView rows;
+    for (auto [view, model] : {std::pair<QListView*, Resizable*>{&list, &listModel},
+                               {static_cast<QListView*>(&rows), &rowsModel}}) {
+      view->setUniformItemSizes(true);
+      view->setSelectionMode(QAbstractItemView::SingleSelection);
+      view->setModel(model);
+      view->setGeometry(0, 0, 300, 200);
+      view->show();
+      view->doItemsLayout();
+      model->Reset(before + 60);
+      view->scrollToTop();
+      view->selectionModel()->clear();
+      const QModelIndex moved = model->index(before + 50, 0);
+      view->selectionModel()->setCurrentIndex(moved, QItemSelectionModel::ClearAndSelect);
+      view->scrollTo(moved);
+    }
+    EXPECT_EQ(Look(rows), Look(list)) << before << " rows before";
+    EXPECT_TRUE(rows.viewport()->rect().contains(rows.visualRect(rowsModel.index(before + 50, 0))))
+        << before << " rows before";
+  }
+}
+
 std::size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
