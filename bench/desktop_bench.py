@@ -31,7 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "desktop"))
-from desktop import run, wait_until, windows_named, xdotool  # noqa: E402
+from desktop import run, start_private_bus, wait_until, windows_named, xdotool  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(__file__))
 from figures import record  # noqa: E402
@@ -426,12 +426,7 @@ def session_bus():
     """A private session bus for the programs when none is given: the daemon, or None."""
     if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         return None
-    config = os.path.join(os.path.dirname(__file__), "..", "tests", "support",
-                          "private_session_bus.conf")
-    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
-                               "--print-address"], stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = daemon.stdout.readline().decode().strip()
+    daemon, os.environ["DBUS_SESSION_BUS_ADDRESS"] = start_private_bus()
     return daemon
 
 

@@ -18,6 +18,17 @@ def run(*args, check=False):
         return result.returncode, out.read().decode(errors="replace")
 
 
+def start_private_bus():
+    """A session bus of the caller's own, which names no service folders: the dbus-daemon
+    process and the bus's address."""
+    config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                          "private_session_bus.conf")
+    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + config, "--nofork",
+                               "--print-address"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return daemon, daemon.stdout.readline().decode().strip()
+
+
 def xdotool(*args):
     return run("xdotool", *args)
 

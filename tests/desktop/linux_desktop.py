@@ -4,7 +4,8 @@ import json
 import os
 import subprocess
 
-from desktop import Launcher, geometry, key, run, wait_until, windows_named, xdotool
+from desktop import (Launcher, geometry, key, run, start_private_bus, wait_until, windows_named,
+                     xdotool)
 
 
 def tray_icons():
@@ -119,9 +120,6 @@ class LinuxLauncher(Launcher):
         xdotool("key", "alt+space")
 
 
-SUPPORT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support")
-
-
 class WaylandLauncher(LinuxLauncher):
     """A copy that believes it runs on Wayland, on a session bus of its own where the fake
     desktop portal answers (or, with portal_arguments None, no portal does). The hot key is
@@ -131,11 +129,8 @@ class WaylandLauncher(LinuxLauncher):
         super().__init__(build_dir, history)
         self.portal_log = os.path.join(self.folder, "portal.log")
         self.bus_processes = []
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + os.path.join(SUPPORT_DIR, "private_session_bus.conf"),
-             "--nofork", "--print-address"], stdout=subprocess.PIPE)
+        daemon, self.bus_address = start_private_bus()
         self.bus_processes.append(daemon)
-        self.bus_address = daemon.stdout.readline().decode().strip()
         if portal_arguments is not None:
             portal = os.path.join(build_dir, "tests/app/linux/zelvan_fake_portal")
             self.bus_processes.append(subprocess.Popen(
@@ -182,11 +177,8 @@ class AccessibilityBus:
 
     def __init__(self):
         self.processes = []
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + os.path.join(SUPPORT_DIR, "private_session_bus.conf"),
-             "--nofork", "--print-address"], stdout=subprocess.PIPE)
+        daemon, self.address = start_private_bus()
         self.processes.append(daemon)
-        self.address = daemon.stdout.readline().decode().strip()
         self.processes.append(subprocess.Popen(
             ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
             env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address),

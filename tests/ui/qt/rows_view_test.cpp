@@ -31,6 +31,12 @@ class NumberedRows final : public QAbstractListModel {
     if (role == Qt::SizeHintRole) return QSize(0, 17);
     return {};
   }
+  // Another number of rows, as the launcher's rows are swapped.
+  void Reset(int count) {
+    beginResetModel();
+    count_ = count;
+    endResetModel();
+  }
 
  private:
   int count_;
@@ -166,30 +172,12 @@ TEST(RowsView, LooksAndActsAsAListOfUniformRows) {
 // Rows a folder read adds over a list already laid out: the launcher swaps the model's rows,
 // leaves the list at its top and selects the row that moved down, all before the next layout.
 TEST(RowsView, ARowSelectedBeforeTheNextLayoutIsScrolledIntoView) {
-  class Resizable final : public QAbstractListModel {
-   public:
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-      return parent.isValid() ? 0 : count;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-      if (role == Qt::DisplayRole) return QStringLiteral("row %1").arg(index.row());
-      if (role == Qt::SizeHintRole) return QSize(0, 17);
-      return {};
-    }
-    void Reset(int rows) {
-      beginResetModel();
-      count = rows;
-      endResetModel();
-    }
-    int count = 3;
-  };
   for (const int before : {3, 40}) {
-    Resizable listModel;
-    Resizable rowsModel;
-    listModel.count = rowsModel.count = before;
+    NumberedRows listModel(before);
+    NumberedRows rowsModel(before);
     QListView list;
     RowsView rows;
-    for (auto [view, model] : {std::pair<QListView*, Resizable*>{&list, &listModel},
+    for (auto [view, model] : {std::pair<QListView*, NumberedRows*>{&list, &listModel},
                                {static_cast<QListView*>(&rows), &rowsModel}}) {
       view->setUniformItemSizes(true);
       view->setSelectionMode(QAbstractItemView::SingleSelection);
