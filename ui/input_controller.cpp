@@ -53,14 +53,25 @@ void InputController::OnFolderRowsReady() {
   if (selected >= 0 && selected < before) view_.SelectRow(selected + RowCount() - before);
 }
 
+// Rows of a read that no longer belongs to the box never join it.
+void InputController::DropRead() {
+  reads_.Cancel();
+  readHistory_.reset();
+  readDroppedByHide_ = false;
+}
+
 void InputController::OnHidden() {
   readDroppedByHide_ = reads_.Reading();
   reads_.Cancel();
   services_.folders->Forget();
 }
 
+// The read is made again for the text the rows were built for, which the box may no longer hold
+// (a row copied with Up); the box and the rows stay as they are until its rows join.
 void InputController::OnShown() {
-  if (readDroppedByHide_) RefreshCommandList();
+  if (!readDroppedByHide_) return;
+  readDroppedByHide_ = false;
+  reads_.Start(FolderQueryFor(readText_, services_.paths));
 }
 
 // A started command hides the window and empties the box before it is recorded, so that a
@@ -69,6 +80,7 @@ void InputController::RunCommand() {
   const LaunchResult launched =
       zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell);
   if (!launched.started) return;
+  DropRead();
   view_.Hide();
   WriteBox("");
   if (launched.toRecord) services_.history.RecordCommand(*launched.toRecord);
@@ -86,6 +98,7 @@ bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
       return true;
     case Key::Escape:
       WriteBox("");
+      DropRead();
       view_.Hide();
       return true;
     case Key::Up:
@@ -97,9 +110,8 @@ bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
       CopySelectionToEdit();
       return true;
     case Key::Delete:
-      // Left unconsumed, so the box still applies its own Ctrl+Delete afterwards.
-      if (modifiers == Modifiers{.control = true}) DeleteSelectedCommand();
-      return false;
+      // Once asked, consumed whatever the answer: the box's own Ctrl+Delete would change it.
+      return modifiers == Modifiers{.control = true} && DeleteSelectedCommand();
     case Key::Other:
       return false;
   }
@@ -112,7 +124,10 @@ bool InputController::OnListKey(Key key, Modifiers modifiers) { return OnBoxKey(
 // Without a selection Up takes the bottom row and Down the top one; neither wraps around.
 void InputController::SelectRelative(int step) {
   const int count = RowCount();
-  if (count == 0) return;
+  if (count == 0) {
+    DropRead();  // the box empties, and the folder's rows would come under it
+    return;
+  }
   const int selected = view_.SelectedIndex();
   int target = selected;
   if (selected < 0) {
@@ -163,18 +178,22 @@ void InputController::OnListDoubleClick() {
   RunCommand();
 }
 
-void InputController::DeleteSelectedCommand() {
-  const int selected = view_.SelectedIndex();
-  if (selected < 0 || selected >= RowCount()) return;
+bool InputController::DeleteSelectedCommand() {
+  const int chosen = view_.SelectedIndex();
+  if (chosen < 0 || chosen >= RowCount()) return false;
   // Taken before asking: the folder rows may join while the question is up and move the rows.
-  const std::string fullText(rows_->FullText(selected));
-  if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return;
+  const std::string fullText(rows_->FullText(chosen));
+  if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return true;
 
+  // After a removal the index as the user chose it is reused as a number on the rebuilt list;
+  // otherwise the chosen row is selected again where the joined rows have moved it.
+  int selected = chosen;
   if (services_.history.RemoveCommand(fullText)) {
     WriteBox("");
     RefreshCommandList();
+  } else if (view_.SelectedIndex() >= 0) {
+    selected = view_.SelectedIndex();
   }
-  // The remembered index is reused as a number on the rebuilt list.
   const int count = RowCount();
   if (count > selected) {
     view_.SelectRow(selected);
@@ -182,6 +201,7 @@ void InputController::DeleteSelectedCommand() {
     view_.SelectRow(count - 1);
   }
   services_.history.SaveHistory();
+  return true;
 }
 
 }  // namespace zelvan

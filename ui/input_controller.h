@@ -30,7 +30,8 @@ struct ControllerServices {
 // box, and delete-with-confirmation. It decides; the view carries out.
 //
 // A key handler tells whether it consumed the key; the focused control then skips its own
-// handling of that key.
+// handling of that key. Folder rows join only while the box holds the text they were read for
+// or a row copied from that list.
 // Who changed the list's selection.
 enum class ChangedBy { User, Program };
 
@@ -62,7 +63,7 @@ class InputController {
   // join the list above the history rows; the box and the selected row stay as they are.
   void OnFolderRowsReady();
   // The window hid / showed again: a read still running is dropped on hide and made anew on
-  // show, and what the folder search keeps goes.
+  // show, and what the folder search keeps goes. Showing changes neither the box nor the rows.
   void OnHidden();
   void OnShown();
 
@@ -74,7 +75,9 @@ class InputController {
  private:
   void OnListClick();
   void CopySelectionToEdit();
-  void DeleteSelectedCommand();
+  // Tells whether the question was asked.
+  bool DeleteSelectedCommand();
+  void DropRead();
   void SelectRelative(int step);
   void WriteBox(const std::string& text);
   int RowCount() const { return static_cast<int>(rows_->size()); }

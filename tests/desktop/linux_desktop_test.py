@@ -10,6 +10,7 @@ from desktop import (DesktopCase, Image, screenshot, check_window_pixels, descri
                      xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
+import stalled_folder
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 SEPARATOR = "-" * 156
@@ -313,6 +314,73 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_rows(window, 1, self.shot(app)), "the folder rows never came")
         key("Down")
         self.assertEqual(box_holds(big + "/zelvan_sub"), (True, big + "/zelvan_sub"))
+
+    def stalled_folder(self, app, entries):
+        """A folder beside the program's files that is read only when released; it is ended
+        after the test, before the program."""
+        why = stalled_folder.missing()
+        if why:
+            self.skipTest(why)
+        folder = stalled_folder.StalledFolder(os.path.join(app.folder, "stalled"), entries)
+        self.addCleanup(folder.close)
+        return folder
+
+    def test_showing_again_while_a_folder_is_read_keeps_the_box_and_the_rows(self):
+        app = self.watch(LinuxLauncher(BUILD_DIR, []))
+        stalled = self.stalled_folder(app, [("zz_sub", True)])
+        first, second = stalled.path + "/zz_a", stalled.path + "/zz_b"
+        app.write_history([first.encode(), second.encode()])
+        app.start()
+        window = app.show()
+        type_text(stalled.path + "/zz")
+        self.assertTrue(stalled.wait_opened(1), describe_desktop(app))
+        key("Up")  # the bottom row
+        self.assertEqual(box_holds(second), (True, second))
+        x, y, width, _ = geometry(window)
+        xdotool("mousemove", str(x + width - scaled(4)), str(y + scaled(7)), "click", "1")
+        self.assertTrue(app.wait_hidden())  # the "x"
+        window = app.show()
+        key("Up")  # the row above the chosen one: the list is the one left, with its selection
+        self.assertEqual(box_holds(first), (True, first), describe_desktop(app))
+        stalled.release()
+        # The folder's row and the separator join above; the box keeps the chosen row.
+        self.assertTrue(wait_rows(window, 4, self.shot(app)), "the folder rows never came")
+        self.assertEqual(box_holds(first), (True, first))
+        key("Up", "Up")
+        self.assertEqual(box_holds(stalled.path + "/zz_sub"), (True, stalled.path + "/zz_sub"))
+
+    def test_rows_of_a_folder_join_only_the_text_they_were_read_for(self):
+        app = self.launch([b"zelvan_probe other"])
+        stalled = self.stalled_folder(app, [("zz_file", False), ("zz_sub", True)])
+        app.show()
+        type_text(stalled.path + "/zz")  # matches no history entry: no rows while it is read
+        self.assertTrue(stalled.wait_opened(1), describe_desktop(app))
+        key("Up")  # on no rows: the box empties
+        self.assertEqual(box_holds(""), (True, ""))
+        stalled.release()
+        self.assertTrue(stalled.wait_all_closed(), describe_desktop(app))
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        app.show()
+        key("Up")  # still no rows, neither the folder's nor those of a rebuild
+        self.assertEqual(box_holds(""), (True, ""), describe_desktop(app))
+
+    def test_ctrl_delete_answered_no_changes_neither_the_box_nor_the_list(self):
+        app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
+        main = app.show()
+        x, y, _, _ = geometry(main)
+        xdotool("mousemove", str(x + scaled(60)), str(y + scaled(16) + scaled(9)), "click", "1")
+        before = app.history()
+        key("ctrl+Delete")  # the clicked row's text is selected whole in the box
+        self.assertTrue(wait_until(lambda: len(windows_named("Zelvan")) == 2))
+        key("Escape")  # No
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]))
+        self.assertTrue(wait_until(lambda: focus() == main), describe_desktop(app))
+        self.assertEqual(box_holds("zelvan_probe a"), (True, "zelvan_probe a"))
+        self.assertEqual(app.history(), before)
+        key("Down", "Return")  # from the row still selected, not from a rebuilt list
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["b"])
 
     @staticmethod
     def shot(app):

@@ -143,6 +143,20 @@ class Win32DesktopTest(DesktopCase):
         key("Return")  # Yes is the default button
         self.assertTrue(wait_until(lambda: app.history() == b"one\r\ntwo\r\n"), app.describe())
 
+    def test_ctrl_delete_answered_no_leaves_a_clicked_row_in_the_box(self):
+        app = self.launch([b"one", b"two"])
+        main = app.show()
+        x, y, _, _ = geometry(main)
+        xdotool("mousemove", str(x + scaled(60)), str(y + scaled(16) + scaled(9)), "click", "1")
+        self.assertTrue(app.wait_box("one"), app.describe())  # selected whole in the box
+        key("ctrl+Delete")
+        app.wait_keys(exclude=[main])  # the question
+        key("n")
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan") == [main]), app.describe())
+        app.wait_keys()
+        self.assertTrue(app.wait_box("one"), app.describe())
+        self.assertEqual(app.history(), b"one\r\ntwo\r\n")
+
     def test_drive_path_lists_files_and_the_separator_runs_nothing(self):
         app = self.launch([])
         listing = os.path.join(app.folder, "listing")

@@ -91,6 +91,86 @@ TEST_F(FolderReadTest, DeleteRemovesTheChosenEntryWhenTheListingJoinsDuringTheQu
   EXPECT_EQ(files.content[kPath], "C:\\a.exe\r\nC:\\b.exe\r\n");
 }
 
+// Rows that join during the question move the chosen row down. After a removal the index the
+// user chose is reused on the rebuilt list; when another copy removed the entry meanwhile,
+// nothing goes and the chosen row stays selected where it now stands.
+TEST_F(FolderReadTest, DeleteSelectsAgainByTheRowTheUserChoseWhenTheListingJoinsDuringTheQuestion) {
+  struct Case {
+    const char* name;
+    bool removedElsewhere;
+    Rows rows;
+    int selected;
+    std::string box;
+  };
+  const Rows joined = {"C:\\Docs",  "C:\\notes.txt", PathListSeparator,
+                       "C:\\a.exe", "C:\\b.exe",     "C:\\c.exe"};
+  const Case cases[] = {
+      {"removed", false, {"C:\\a.exe", "C:\\c.exe", "other"}, 1, ""},
+      {"removed by another copy meanwhile", true, joined, 4, "C:\\b.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t reads = folders->Started().size();
+    files.content[kPath] = "C:\\a.exe\r\nC:\\b.exe\r\nC:\\c.exe\r\nother\r\n";
+    Retype("");
+    controller->LoadAndShowHistory();
+    view.Type("C:\\");
+    ASSERT_TRUE(folders->AwaitStarted(reads + 1));
+    Press(Key::Up);
+    Press(Key::Up);
+    ASSERT_EQ(view.selected, 1);
+    ASSERT_EQ(view.box, "C:\\b.exe");
+    view.whileAsking = [&] {
+      folders->Release("C:\\*");
+      ASSERT_TRUE(view.AwaitFolderRows());
+      if (c.removedElsewhere) files.content[kPath] = "C:\\a.exe\r\nC:\\c.exe\r\nother\r\n";
+    };
+    controller->OnBoxKey(Key::Delete, Modifiers{.control = true});
+    EXPECT_EQ(files.content[kPath], "C:\\a.exe\r\nC:\\c.exe\r\nother\r\n");
+    EXPECT_EQ(view.FullRows(), c.rows);
+    EXPECT_EQ(view.selected, c.selected);
+    EXPECT_EQ(view.box, c.box);
+  }
+}
+
+// A path text that matches no entry shows no rows; Up or Down there empties the box, and the
+// folder's rows must not come under it. Escape and a launch end a read the same way: none of
+// them is made again at the next show.
+TEST_F(FolderReadTest, AReadEndedByUpDownOnNoRowsEscapeOrALaunchNeverJoinsNorComesBack) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    Key key;
+    Rows rows;  // after the read ended, a hide and a show
+  };
+  const Case cases[] = {
+      {"Up on no rows", "C:\\zz", Key::Up, {}},
+      {"Down on no rows", "C:\\zy", Key::Down, {}},
+      {"Escape", "C:\\", Key::Escape, {"C:\\tool.exe", "other"}},
+      {"launch", "C:\\tool.exe", Key::Enter, {"other", "C:\\tool.exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t reads = folders->Started().size();
+    const int wakes = view.Wakes();
+    view.visible = true;
+    Retype(c.typed);
+    ASSERT_TRUE(folders->AwaitStarted(reads + 1));
+    const std::string pattern = folders->Started().back();
+    Press(c.key);
+    EXPECT_EQ(view.box, "");
+    folders->Release(pattern);
+    ASSERT_TRUE(folders->AwaitFinished(static_cast<int>(reads) + 1));
+    EXPECT_TRUE(folders->StopSeen(pattern));
+    if (view.visible) view.Hide();  // the "x"
+    view.Show();
+    EXPECT_EQ(folders->Started().size(), reads + 1);  // nothing is read again
+    EXPECT_EQ(view.Wakes(), wakes);
+    EXPECT_EQ(view.FullRows(), c.rows);
+    EXPECT_EQ(view.box, "");
+  }
+}
+
 TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
   view.Type("C:\\");
   ASSERT_TRUE(folders->AwaitStarted(1));
@@ -176,6 +256,33 @@ TEST_F(FolderReadTest, HidingDropsTheReadAndWhatTheSearchKeeps_ShowingReadsAgain
   view.Hide();
   view.Show();  // nothing was being read: the rows stay as they are
   EXPECT_EQ(folders->Started().size(), 2u);
+}
+
+// Hidden with the "x" while the folder is read, after Up copied a row: showing again leaves the
+// box and the rows as they were, and the read is made again for the text the rows were built
+// for, not for the copied row.
+TEST_F(FolderReadTest, ShowingAgainChangesNeitherTheBoxNorTheRows) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  Press(Key::Up);
+  ASSERT_EQ(view.box, "C:\\tool.exe");
+  const int rebuilds = view.rebuilds;
+  const int boxWrites = view.boxWrites;
+  view.Hide();
+  view.Show();
+  EXPECT_EQ(view.rebuilds, rebuilds);
+  EXPECT_EQ(view.boxWrites, boxWrites);
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\tool.exe"}));
+  EXPECT_EQ(view.selected, 0);
+
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  EXPECT_EQ(folders->Started().back(), "C:\\*");
+  folders->Release("C:\\*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  EXPECT_EQ(view.selected, 3);  // still the row the user chose
+  EXPECT_EQ(view.box, "C:\\tool.exe");
+  EXPECT_EQ(view.boxWrites, boxWrites);
 }
 
 TEST_F(FolderReadTest, TheControllerGoesWithoutWaitingForAHungRead) {

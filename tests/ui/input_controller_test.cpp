@@ -287,7 +287,7 @@ TEST_F(ControllerTest, DeleteConfirmedRemovesRewritesAndSelectsTheSameIndex) {
   Press(Key::Delete, kCtrl);
   EXPECT_EQ(view.prompts,
             (Rows{"Zelvan: Do you really want to delete current command from history?"}));
-  EXPECT_FALSE(consumed);  // the box still applies its own Ctrl+Delete
+  EXPECT_TRUE(consumed);  // the box's own Ctrl+Delete does not follow
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.FullRows(), (Rows{"a", "c"}));
   EXPECT_EQ(view.selected, 1);
@@ -323,6 +323,46 @@ TEST_F(ControllerTest, DeleteAnsweredNoChangesAndWritesNothing) {
   EXPECT_EQ(files.writes, writes);
 }
 
+// The question is the whole of Ctrl+Delete: after either answer the box does not apply its own
+// Ctrl+Delete, which would empty a box whose text a click selected whole.
+TEST_F(ControllerTest, CtrlDeleteIsConsumedWhateverTheAnswer) {
+  struct Case {
+    const char* name;
+    bool clicked;  // the row was clicked (box text selected whole), else reached with Up
+    bool yes;
+    Rows rows;
+    std::string box;
+  };
+  const Case cases[] = {
+      {"Up, No", false, false, {"a", "b", "c"}, "c"},
+      {"click, No", true, false, {"a", "b", "c"}, "c"},
+      {"Up, Yes", false, true, {"a", "b"}, ""},
+      {"click, Yes", true, true, {"a", "b"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.box.clear();
+    Start("a\r\nb\r\nc\r\n");
+    if (c.clicked) {
+      view.ClickRow(2);
+      ASSERT_TRUE(view.boxAllSelected);
+    } else {
+      Press(Key::Up);
+    }
+    view.answerYes = c.yes;
+    const int rebuilds = view.rebuilds;
+    Press(Key::Delete, kCtrl);
+    EXPECT_TRUE(consumed);
+    EXPECT_EQ(view.FullRows(), c.rows);
+    EXPECT_EQ(view.box, c.box);
+    if (!c.yes) {
+      EXPECT_EQ(view.rebuilds, rebuilds);
+      EXPECT_EQ(view.selected, 2);
+      EXPECT_EQ(view.boxAllSelected, c.clicked);  // still selected whole, as before the question
+    }
+  }
+}
+
 TEST_F(ControllerTest, DeleteOnTheSeparatorRowRemovesNothingButRewrites) {
   folders->results["C:\\*"] = {};
   Start("C:\\x\r\n");
@@ -333,6 +373,7 @@ TEST_F(ControllerTest, DeleteOnTheSeparatorRowRemovesNothingButRewrites) {
   ASSERT_EQ(view.box, PathListSeparator);
   const int writes = files.writes;
   Press(Key::Delete, kCtrl);
+  EXPECT_TRUE(consumed);  // the box keeps its text, also when a click selected it whole
   EXPECT_EQ(view.box, PathListSeparator);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.FullRows(), (Rows{PathListSeparator, "C:\\x"}));
