@@ -36,8 +36,8 @@ constexpr int kBlueBlue = 223;
 
 constexpr const char* kSizeProbe = "q";  // its width is the width of every character
 
-// Where the window goes at its first show: centred on the desktop (the rectangle around all
-// monitors), each coordinate raised to 0 when the desktop is smaller than the window.
+// A box's top left corner, centred in an area of the given size, each coordinate raised to 0
+// when the area is smaller than the box.
 struct Origin {
   int left;
   int top;

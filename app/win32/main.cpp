@@ -125,9 +125,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                            answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId,
                                                  MOD_ALT, VK_SPACE) != 0);
                          },
-                         [] {
-                           MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
-                                       Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+                         [&window] {
+                           window->OnWindowsMonitor([] {
+                             return MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
+                                                Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+                           });
                          },
                          [&window](const std::function<void()>& step) { window->Guarded(step); }});
   if (action == zelvan::StartAction::Show) window->OnHotKey();

@@ -21,10 +21,13 @@ What was learnt building it:
   present (SetPresent); invokeShortcut runs it either way.
 - KWin's scripts print to its log under kwin_scripting, the one way found here to list its
   native Wayland windows.
+- kscreen-doctor (libkf5screen-bin) moves and switches off KWin's virtual outputs, as System
+  Settings does. KWin keeps an X11 window that moves itself inside its output.
 """
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -58,11 +61,12 @@ signal.signal(signal.SIGTERM, _end_on_terminate)
 class KdeSession:
     """Start with start(); stop() ends every process it started, also after a failed start.
     `kde_back_end` False leaves the front end without any back end, as on a desktop whose
-    portal has no global shortcuts."""
+    portal has no global shortcuts. `outputs` monitors of 1280 x 800 stand side by side."""
 
-    def __init__(self, build_dir, kde_back_end=True):
+    def __init__(self, build_dir, kde_back_end=True, outputs=1):
         self.build_dir = build_dir
         self.kde_back_end = kde_back_end
+        self.output_count = outputs
         self.folder = tempfile.mkdtemp(prefix="zelvan-kde-")
         self.runtime = os.path.join(self.folder, "run")
         self.home = os.path.join(self.folder, "home")
@@ -159,7 +163,8 @@ class KdeSession:
         # QPainter compositing: no software OpenGL on a machine without a GPU.
         # What its scripts print (windows() below) goes to its log.
         self.spawn("kwin", [kwin, "--virtual", "--xwayland", "--socket", self.wayland_display,
-                            "--width", "1280", "--height", "800", report],
+                            "--width", "1280", "--height", "800",
+                            "--output-count", str(self.output_count), report],
                    self.environment(KWIN_COMPOSE="Q", QT_LOGGING_RULES="kwin_scripting.debug=true"))
         self.require(lambda: os.path.exists(display_file), "KWin did not start XWayland")
         with open(display_file) as f:
@@ -228,6 +233,31 @@ class KdeSession:
         found = wait_until(printed, timeout=15)
         self.gdbus(*kwin, "org.kde.kwin.Scripting.unloadScript", marker)
         return None if found is None else [w for w in found if w]
+
+    def kscreen(self, *arguments):
+        """Runs kscreen-doctor on the session, as System Settings changes its monitors."""
+        if not shutil.which("kscreen-doctor"):
+            raise SessionError("kscreen-doctor is missing: scripts/install-deps installs it")
+        env = self.environment(WAYLAND_DISPLAY=self.wayland_display, QT_QPA_PLATFORM="wayland")
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(["kscreen-doctor", *arguments], env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, timeout=60)
+            out.seek(0)
+            text = re.sub(r"\x1b\[[0-9;]*m", "", out.read().decode(errors="replace"))
+        if result.returncode != 0:
+            raise SessionError(f"kscreen-doctor {' '.join(arguments)}: {text}")
+        return text
+
+    def outputs(self):
+        """The enabled outputs, by name, each as (left, top, width, height)."""
+        found = {}
+        for line in self.kscreen("--outputs").splitlines():
+            match = re.match(r"Output: \d+ (\S+) enabled .* Geometry: (-?\d+),(-?\d+) (\d+)x(\d+)",
+                             line)
+            if match:
+                found[match.group(1)] = tuple(int(v) for v in match.groups()[1:])
+        return found
 
     def has_name(self, name):
         _, out = self.bus("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

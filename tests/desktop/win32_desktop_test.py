@@ -301,6 +301,35 @@ class Win32DesktopTest(DesktopCase):
         window = app.show()
         self.assertEqual(geometry(window)[:2], final)  # not centred again
 
+    def test_dragged_partly_off_it_shows_where_dropped_and_with_the_box_off_it_centres(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        centred = geometry(window)[:2]
+
+        def drag_to(pointer_x, pointer_y):
+            """Drags by the strip above the list until the pointer is at the given point."""
+            x, y, _, _ = geometry(window)
+            xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
+            xdotool("mousemove", str(pointer_x), str(pointer_y))
+            xdotool("mouseup", "1")
+            dropped = (pointer_x - scaled(100), pointer_y - scaled(6))
+            self.assertTrue(wait_until(lambda: geometry(window)[:2] == dropped), app.describe())
+            return dropped
+
+        def hide_and_show():
+            key("Escape")
+            self.assertTrue(app.wait_hidden(), app.describe())
+            xdotool("mousemove", "1", "1")
+            return app.show()
+        # Off the right and bottom edges, the top 10 rows of the command box still on the screen.
+        dropped = drag_to(1279, 800 - 10 - scaled(210) + scaled(6))
+        self.assertEqual(hide_and_show(), window)
+        self.assertEqual(geometry(window)[:2], dropped)
+        # Only the strip above the list on the screen: the box would be off it, so it centres.
+        drag_to(600, 799)
+        self.assertEqual(hide_and_show(), window)
+        self.assertEqual(geometry(window)[:2], centred)
+
     def test_screenshot_shows_blue_margins_list_over_box_and_white_text(self):
         app = self.launch([b"notepad readme.txt", b"zelvan_probe hello"])
         window = app.show()

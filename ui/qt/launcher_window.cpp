@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFontDatabase>
@@ -28,6 +29,7 @@
 #include "ui/qt/rows_model.h"
 #include "ui/qt/rows_view.h"
 #include "ui/window_layout.h"
+#include "ui/window_placement.h"
 
 namespace zelvan {
 
@@ -104,6 +106,24 @@ std::optional<PointerButton> ButtonOf(Qt::MouseButton button) {
 }
 
 ScreenPoint ScreenPointOf(const QPoint& point) { return {point.x(), point.y()}; }
+
+layout::Rect RectOf(const QRect& rect) {
+  return {rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
+// The monitors, the primary first, and the pointer, in the coordinates windows are moved in.
+placement::Screens CurrentScreens() {
+  placement::Screens screens{{}, ScreenPointOf(QCursor::pos())};
+  QList<QScreen*> all = QGuiApplication::screens();
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    all.removeAll(primary);
+    all.prepend(primary);
+  }
+  for (const QScreen* screen : all) {
+    screens.monitors.push_back({RectOf(screen->geometry()), RectOf(screen->availableGeometry())});
+  }
+  return screens;
+}
 
 }  // namespace
 
@@ -230,10 +250,7 @@ void LauncherWindow::Guarded(const std::function<void()>& handler) {
 void LauncherWindow::ShowMessage(const QString& text, bool asError) {
   QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
                   QMessageBox::Ok, this);
-  box.adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    box.move(screen->geometry().center() - box.rect().center());
-  }
+  PlaceOnWindowsMonitor(box);
   box.exec();
   TakeKeyboardBack();
 }
@@ -247,17 +264,31 @@ void LauncherWindow::TakeKeyboardBack() {
   if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+// Centred on the monitor that the window is on, or would be shown on.
+void LauncherWindow::PlaceOnWindowsMonitor(QWidget& box) const {
+  box.adjustSize();
+  const placement::Screens screens = CurrentScreens();
+  const layout::Origin window = ShowOrigin(screens);
+  if (const auto area = placement::WorkAreaUnder(screens.monitors,
+                                                 {window.left, window.top, width(), height()})) {
+    const layout::Origin origin = placement::CentredIn(*area, box.width(), box.height());
+    box.move(origin.left, origin.top);
+  }
+}
+
 // --- Showing and hiding ---
+
+layout::Origin LauncherWindow::ShowOrigin(const placement::Screens& screens) const {
+  std::optional<layout::Origin> lastShown;
+  if (shownOnce_) lastShown = layout::Origin{x(), y()};
+  return placement::WindowOrigin(
+      screens, {width(), height(), layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
+}
 
 void LauncherWindow::OnHotKey() {
   if (!isVisible()) {
-    if (!shownOnce_) {
-      const QScreen* screen = QGuiApplication::primaryScreen();
-      const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
-      const auto origin =
-          layout::CentredOrigin(desktop.width(), desktop.height(), width(), height());
-      move(origin.left, origin.top);
-    }
+    const layout::Origin origin = ShowOrigin(CurrentScreens());
+    move(origin.left, origin.top);
     shownOnce_ = true;
     show();
   }
@@ -337,6 +368,7 @@ bool LauncherWindow::AskYesNo(const std::string& text, const std::string& captio
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::Yes);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  PlaceOnWindowsMonitor(box);
   const bool yes = box.exec() == QMessageBox::Yes;
   TakeKeyboardBack();
   return yes;

@@ -10,6 +10,7 @@
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
 #include "ui/window_layout.h"
+#include "ui/window_placement.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,10 +38,11 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
-  // A message box owned by the window, centred on the screen.
+  // A message box owned by the window, centred on the monitor the window is or would be on.
   void ShowMessage(const QString& text, bool asError);
 
-  // Shows the window (centred at its first show) and brings it to the front with the keyboard.
+  // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
+  // keyboard.
   void OnHotKey();
   void OnShowMenu() { OnHotKey(); }
   void OnHideMenu() { Hide(); }
@@ -79,6 +81,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
+  // Where the window is put when it is shown.
+  layout::Origin ShowOrigin(const placement::Screens& screens) const;
+  void PlaceOnWindowsMonitor(QWidget& box) const;
 
   int dpi_ = 120;
   int charWidth_ = 9;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "core/user_texts.h"
 #include "platform/win32/system_error_text.h"
 #include "ui/error_report.h"
+#include "ui/win32/message_box_placement.h"
 #include "ui/window_layout.h"
+#include "ui/window_placement.h"
 
 namespace zelvan {
 
@@ -48,6 +51,34 @@ Key KeyOf(WPARAM virtualKey) {
 
 [[noreturn]] void ThrowWindowError(const char* step) {
   throw std::runtime_error(std::string(step) + ": " + SystemErrorText(GetLastError()));
+}
+
+layout::Rect RectOf(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+BOOL CALLBACK AddMonitor(HMONITOR handle, HDC, LPRECT, LPARAM screens) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoA(handle, &info)) {
+    auto& monitors = reinterpret_cast<placement::Screens*>(screens)->monitors;
+    const placement::Monitor monitor{RectOf(info.rcMonitor), RectOf(info.rcWork)};
+    if (info.dwFlags & MONITORINFOF_PRIMARY) {
+      monitors.insert(monitors.begin(), monitor);
+    } else {
+      monitors.push_back(monitor);
+    }
+  }
+  return TRUE;
+}
+
+// The monitors, the primary first, and the pointer.
+placement::Screens CurrentScreens() {
+  placement::Screens screens{{}, {0, 0}};
+  EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&screens));
+  POINT pointer{};
+  if (GetCursorPos(&pointer)) screens.pointer = {pointer.x, pointer.y};
+  return screens;
 }
 
 }  // namespace
@@ -164,26 +195,37 @@ void LauncherWindow::CreateControls() {
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
   RunReportingErrors(handler, [this](const std::string& text) {
-    MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
+    OnWindowsMonitor([&] {
+      return MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
+    });
   });
 }
 
 // --- Showing and hiding ---
 
-void LauncherWindow::CentreOnDesktop() {
+layout::Rect LauncherWindow::ShowRect(const placement::Screens& screens) const {
   RECT window{};
   GetWindowRect(hwnd_, &window);
   const int width = window.right - window.left;
   const int height = window.bottom - window.top;
-  const auto origin = layout::CentredOrigin(GetSystemMetrics(SM_CXVIRTUALSCREEN),
-                                            GetSystemMetrics(SM_CYVIRTUALSCREEN), width, height);
-  SetWindowPos(hwnd_, nullptr, origin.left, origin.top, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  std::optional<layout::Origin> lastShown;
+  if (shownOnce_) lastShown = layout::Origin{window.left, window.top};
+  const layout::Origin origin = placement::WindowOrigin(
+      screens, {width, height, layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
+  return {origin.left, origin.top, width, height};
+}
+
+int LauncherWindow::OnWindowsMonitor(const std::function<int()>& show) const {
+  const placement::Screens screens = CurrentScreens();
+  const auto area = placement::WorkAreaUnder(screens.monitors, ShowRect(screens));
+  return area ? CentredMessageBox(*area, show) : show();
 }
 
 void LauncherWindow::OnHotKey() {
   if (!IsWindowVisible(hwnd_)) {
-    if (!shownOnce_) CentreOnDesktop();
+    const layout::Rect place = ShowRect(CurrentScreens());
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     shownOnce_ = true;
     ShowWindow(hwnd_, SW_SHOW);
   }
@@ -250,8 +292,10 @@ int LauncherWindow::ListWidth() const {
 }
 
 bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
-  return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
-                     MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES;
+  return OnWindowsMonitor([&] {
+           return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
+                              MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
+         }) == IDYES;
 }
 
 // --- Painting ---

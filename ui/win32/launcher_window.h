@@ -11,6 +11,7 @@
 #include "ui/pointer_tracker.h"
 #include "ui/win32/gdi_object.h"
 #include "ui/win32/tray_icon.h"
+#include "ui/window_placement.h"
 
 namespace zelvan {
 
@@ -41,7 +42,12 @@ class LauncherWindow final : public LauncherView {
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
 
-  // Shows the window (centred at its first show) and brings it to the front with the keyboard.
+  // Runs `show`, which opens a message box; the box opens centred on the monitor that the
+  // window is on, or would be shown on.
+  int OnWindowsMonitor(const std::function<int()>& show) const;
+
+  // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
+  // keyboard.
   void OnHotKey();
   void OnShowMenu() { OnHotKey(); }
   void OnHideMenu() { Hide(); }
@@ -75,7 +81,8 @@ class LauncherWindow final : public LauncherView {
   void CreateControls();
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
-  void CentreOnDesktop();
+  // The window's place and size when it is shown.
+  layout::Rect ShowRect(const placement::Screens& screens) const;
   int Scaled(int length) const;
 
   HINSTANCE instance_;

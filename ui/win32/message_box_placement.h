@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+#include "ui/window_layout.h"
+
+namespace zelvan {
+
+// Runs `show`, which opens one message box on this thread; the box opens centred on `area`
+// (a monitor's work area) rather than where the system would put it.
+int CentredMessageBox(const layout::Rect& area, const std::function<int()>& show);
+
+}  // namespace zelvan
