@@ -434,6 +434,55 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
                         geometry(window))
 
+    def test_a_press_on_the_border_of_the_list_or_the_box_does_not_drag(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        # To the screen's top left first, so that the drags below keep it on the screen.
+        x, y, _, _ = geometry(window)
+        xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
+        xdotool("mousemove", str(scaled(100) + 20), str(scaled(6) + 20))
+        xdotool("mouseup", "1")
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (20, 20)), geometry(window))
+        x, y = 20, 20
+        list_left, list_top = scaled(5), scaled(16)
+        list_right = list_left + scaled(481) - 1
+        list_bottom = list_top + scaled(190) - 1
+        box_left, box_top = scaled(5), scaled(210)
+        box_right = box_left + scaled(480) - 1
+        box_bottom = box_top + scaled(23) - 1
+        for at in ((list_left, list_top + scaled(90)), (list_right, list_top + scaled(90)),
+                   (scaled(200), list_top), (scaled(200), list_bottom),
+                   (box_left, box_top + scaled(10)), (box_right, box_top + scaled(10)),
+                   (scaled(200), box_top), (scaled(200), box_bottom)):
+            xdotool("mousemove", str(x + at[0]), str(y + at[1]), "mousedown", "1")
+            xdotool("mousemove", str(x + at[0] + scaled(60)), str(y + at[1] + scaled(40)))
+            xdotool("mouseup", "1")
+            # A drag from the strip is the sync point: the window ends where that drag alone
+            # takes it, so the press on the border moved nothing.
+            self.assertEqual(drag_from_strip(window), (x, y), f"pressed at {at}")
+            self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
+                            geometry(window))
+            x, y = x + 100, y + 50
+
+    def test_a_drag_cut_short_by_hiding_leaves_no_grab_point_behind(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        x, y, _, _ = geometry(window)
+        grab = (x + scaled(300), y + scaled(6))  # another point than the next drag's
+        xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
+        xdotool("mousemove", str(grab[0] + 200), str(grab[1] + 100))
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 200, y + 100)),
+                        geometry(window))
+        key("Escape")  # hides the window while the button is held
+        self.assertTrue(app.wait_hidden())
+        xdotool("mouseup", "1")
+        park_pointer()
+        self.assertEqual(app.show(), window)
+        # The next drag grabs the window where the pointer is now; it moves by the travel alone.
+        self.assertEqual(drag_from_strip(window), (x + 200, y + 100))
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 300, y + 150)),
+                        geometry(window))
+
     def use_a_desktop_without_tray_that_holds_the_key(self):
         """Moves the test to the display without a tray host, where another client holds
         Alt+Space, as on a desktop whose window manager keeps the key and shows no tray."""

@@ -288,6 +288,7 @@ void LauncherWindow::WakeForFolderRows() {
 
 void LauncherWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  pointer_.WindowHidden();
   Guarded([this] { controller_.OnHidden(); });
 }
 
