@@ -1,9 +1,14 @@
 #include "ui/pointer_tracker.h"
 
+#include <initializer_list>
+
 namespace zelvan {
 
 WindowArea AreaAt(int x, int y, int dpi) {
   if (layout::Scale(layout::kCloseMark, dpi).Contains(x, y)) return WindowArea::CloseMark;
+  for (const layout::Rect& control : {layout::kSuggestionList, layout::kCommandBox}) {
+    if (layout::Scale(control, dpi).Contains(x, y)) return WindowArea::Elsewhere;
+  }
   if (layout::Scale(layout::kDragSurface, dpi).Contains(x, y)) return WindowArea::DragSurface;
   return WindowArea::Elsewhere;
 }
@@ -14,11 +19,14 @@ PointerAction PointerTracker::Press(PointerButton button, WindowArea area, Scree
     closeMarkPressed_ = button == PointerButton::Left;
     return {};
   }
-  if (area != WindowArea::DragSurface || dragging_) return {};
-  dragging_ = true;
-  dragButton_ = button;
+  if (area != WindowArea::DragSurface) return {};
   pressPointer_ = pointer;
   pressWindow_ = window;
+  // Another button while the drag's own is held leaves the drag to that one; the same button
+  // pressed again means its release went elsewhere, so the drag starts anew.
+  if (dragging_ && button != dragButton_) return {};
+  dragging_ = true;
+  dragButton_ = button;
   return {PointerAction::Kind::StartDrag};
 }
 

@@ -16,7 +16,8 @@ enum class PointerButton { Left, Right, Middle, Other };
 // The parts of the launcher window the pointer means something over.
 enum class WindowArea { CloseMark, DragSurface, Elsewhere };
 
-// The area under a point of the window, in the window's pixels on a screen of `dpi`.
+// The area under a point of the window, in the window's pixels on a screen of `dpi`. The list
+// and the box own their borders: a point on them is Elsewhere.
 WindowArea AreaAt(int x, int y, int dpi);
 
 // What the window does about a pointer event.
@@ -35,8 +36,9 @@ struct PointerAction {
 };
 
 // The drag surface and the close mark. Any button pressed on the surface drags the window,
-// the grabbed point staying under the pointer, until that button is released or the window
-// loses the mouse; a left click on the close mark (press and release over it) hides the window.
+// the grabbed point staying under the pointer, until that button is released, the window
+// loses the mouse or hides; every press on the surface grabs the window afresh where the
+// pointer is. A left click on the close mark (press and release over it) hides the window.
 class PointerTracker {
  public:
   // A button went down over `area`, with the pointer at `pointer` and the window's top left
@@ -47,6 +49,11 @@ class PointerTracker {
   PointerAction Release(PointerButton button, WindowArea area);
   // The mouse went elsewhere (another window took it): a drag ends without a release.
   void CaptureLost() { dragging_ = false; }
+  // The window hid: no release will come for a press made on it.
+  void WindowHidden() {
+    dragging_ = false;
+    closeMarkPressed_ = false;
+  }
 
   bool Dragging() const { return dragging_; }
 

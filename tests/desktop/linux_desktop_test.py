@@ -5,7 +5,7 @@ import stat
 import subprocess
 import unittest
 
-from desktop import (DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
+from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
                      geometry, key, park_pointer, scaled, type_text, wait_rows, wait_until, windows_named,
                      xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
@@ -14,6 +14,68 @@ import stalled_folder
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 SEPARATOR = "-" * 156
+
+
+def scaled_window_faults(image, place, scale):
+    """What a screenshot shows wrong of the window at a scale (device pixels per logical one):
+    black lines of one whole thickness with closed corners, an "x" that is whole (as wide as
+    high or wider, and its own mirror image), and the newest row on the list's bottom edge."""
+    x, y, width, height = place
+    black = (0, 0, 0)
+
+    def runs(points):
+        """The black runs met along the points, as (first point's index, length)."""
+        found, start = [], None
+        for i, at in enumerate(points + [None]):
+            if at is not None and image.pixel(*at) == black:
+                start = i if start is None else start
+            elif start is not None:
+                found.append((start, i - start))
+                start = None
+        return found
+    faults = []
+    list_middle = y + round((scaled(16) + scaled(95)) * scale)
+    box_middle = y + round((scaled(210) + scaled(11)) * scale)
+    across_list = runs([(x + i, list_middle) for i in range(width)])
+    across_box = runs([(x + i, box_middle) for i in range(width)])
+    down = runs([(x + width // 3, y + i) for i in range(height)])
+    lengths = {length for _, length in across_list + across_box + down}
+    if len(across_list) != 4 or len(across_box) != 4 or len(down) != 6 or len(lengths) != 1:
+        return [f"black lines across the list {across_list}, across the box {across_box}, "
+                f"down the window {down}"]
+    line = lengths.pop()
+    # The corners of the list and the box: where their sides cross their tops and bottoms.
+    sides = {"list": (across_list[1][0], across_list[2][0], down[1][0], down[2][0]),
+             "box": (across_box[1][0], across_box[2][0], down[3][0], down[4][0])}
+    for name, (left, right, top, bottom) in sides.items():
+        for cx in (left, right):
+            for cy in (top, bottom):
+                if any(image.pixel(x + cx + dx, y + cy + dy) != black
+                       for dx in range(line) for dy in range(line)):
+                    faults.append(f"{name} corner at {cx},{cy} is not closed")
+    # The "x": its ink above the list, left of the window's right edge.
+    top_of_list = down[1][0]
+    ink = [(i, j) for i in range(width - round(40 * scale), width) for j in range(top_of_list)
+           if image.pixel(x + i, y + j) not in (BLUE, black)]
+    if not ink:
+        faults.append("no x")
+    else:
+        left, right = min(i for i, _ in ink), max(i for i, _ in ink)
+        rows = {j for _, j in ink}
+        strong = {(i, j) for i, j in ink if sum(image.pixel(x + i, y + j)) > 600}
+        unlike = sum(1 for i, j in strong if (left + right - i, j) not in strong)
+        if right - left + 1 < len(rows) or unlike > 0.3 * len(strong):
+            faults.append(f"the x is clipped: {right - left + 1} wide, {len(rows)} high, "
+                          f"{unlike} of {len(strong)} pixels unlike their mirror image")
+    # The newest row: its text ("entry", with a descender) reaches into the lowest third of a
+    # row above the list's bottom.
+    bottom = down[2][0]
+    row = round(scaled(17) * scale)
+    band = [(across_list[1][0] + line + i, bottom - 1 - j)
+            for i in range(round(scaled(200) * scale)) for j in range(row // 3)]
+    if all(image.pixel(x + i, y + j) in (BLUE, black) for i, j in band):
+        faults.append("a gap under the newest row")
+    return faults
 
 
 class LinuxDesktopTest(DesktopCase):
@@ -531,6 +593,55 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(hide_and_show(), window)
         self.assertEqual(geometry(window)[:2], centred)
 
+    def test_a_press_on_the_border_of_the_list_or_the_box_does_not_drag(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        # To the screen's top left first, so that the drags below keep it on the screen.
+        x, y, _, _ = geometry(window)
+        xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
+        xdotool("mousemove", str(scaled(100) + 20), str(scaled(6) + 20))
+        xdotool("mouseup", "1")
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (20, 20)), geometry(window))
+        x, y = 20, 20
+        list_left, list_top = scaled(5), scaled(16)
+        list_right = list_left + scaled(481) - 1
+        list_bottom = list_top + scaled(190) - 1
+        box_left, box_top = scaled(5), scaled(210)
+        box_right = box_left + scaled(480) - 1
+        box_bottom = box_top + scaled(23) - 1
+        for at in ((list_left, list_top + scaled(90)), (list_right, list_top + scaled(90)),
+                   (scaled(200), list_top), (scaled(200), list_bottom),
+                   (box_left, box_top + scaled(10)), (box_right, box_top + scaled(10)),
+                   (scaled(200), box_top), (scaled(200), box_bottom)):
+            xdotool("mousemove", str(x + at[0]), str(y + at[1]), "mousedown", "1")
+            xdotool("mousemove", str(x + at[0] + scaled(60)), str(y + at[1] + scaled(40)))
+            xdotool("mouseup", "1")
+            # A drag from the strip is the sync point: the window ends where that drag alone
+            # takes it, so the press on the border moved nothing.
+            self.assertEqual(drag_from_strip(window), (x, y), f"pressed at {at}")
+            self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
+                            geometry(window))
+            x, y = x + 100, y + 50
+
+    def test_a_drag_cut_short_by_hiding_leaves_no_grab_point_behind(self):
+        app = self.launch([b"a"])
+        window = app.show()
+        x, y, _, _ = geometry(window)
+        grab = (x + scaled(300), y + scaled(6))  # another point than the next drag's
+        xdotool("mousemove", str(grab[0]), str(grab[1]), "mousedown", "1")
+        xdotool("mousemove", str(grab[0] + 200), str(grab[1] + 100))
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 200, y + 100)),
+                        geometry(window))
+        key("Escape")  # hides the window while the button is held
+        self.assertTrue(app.wait_hidden())
+        xdotool("mouseup", "1")
+        park_pointer()
+        self.assertEqual(app.show(), window)
+        # The next drag grabs the window where the pointer is now; it moves by the travel alone.
+        self.assertEqual(drag_from_strip(window), (x + 200, y + 100))
+        self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 300, y + 150)),
+                        geometry(window))
+
     def use_a_desktop_without_tray_that_holds_the_key(self):
         """Moves the test to the display without a tray host, where another client holds
         Alt+Space, as on a desktop whose window manager keeps the key and shows no tray."""
@@ -625,6 +736,26 @@ class LinuxDesktopTest(DesktopCase):
         key("Down")  # a folder with no such entry: the separator alone
         expected = {"items": [{"name": "separator", "selected": True}], "texts": [SEPARATOR]}
         self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)
+
+    def test_at_each_scale_lines_are_whole_pixels_the_x_whole_and_the_newest_row_at_the_bottom(self):
+        history = [b"entry %02d" % i for i in range(40)]  # more rows than the list shows
+        for scale in (1, 1.5, 2):
+            app = self.watch(LinuxLauncher(BUILD_DIR, history))
+            app.start(environment={"QT_SCALE_FACTOR": str(scale)})
+            window = app.show()
+            self.assertIsNotNone(window, describe_desktop(app))
+            shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder),
+                                f"zelvan-linux-scale-{scale}.png")
+            faults = ["no screenshot taken"]
+
+            def painted():
+                nonlocal faults
+                screenshot(shot)
+                faults = scaled_window_faults(Image(shot), geometry(window), scale)
+                return not faults
+            wait_until(painted, timeout=10, step=0.2)
+            self.assertEqual(faults, [], f"at scale {scale}, screenshot {shot}")
+            app.stop()
 
     def test_screenshot_blue_margins_list_over_box_white_text(self):
         app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])

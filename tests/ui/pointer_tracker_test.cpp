@@ -37,6 +37,44 @@ TEST(PointerTracker, OnlyTheButtonThatStartedTheDragEndsIt) {
   EXPECT_EQ(pointer.Move({30, 30}), PointerAction{});
 }
 
+// A drag cut short (its release went to no one) leaves nothing behind: the next press on the
+// surface grabs the window where the pointer is then.
+TEST(PointerTracker, EveryPressTakesTheGrabPointAfresh) {
+  PointerTracker pointer;
+  pointer.Press(PointerButton::Left, WindowArea::DragSurface, {110, 105}, {100, 100});
+  EXPECT_EQ(pointer.Move({150, 125}), MoveTo(140, 120));
+  // The same button again: its release never came.
+  EXPECT_EQ(pointer.Press(PointerButton::Left, WindowArea::DragSurface, {400, 300}, {140, 120}),
+            PointerAction{Kind::StartDrag});
+  EXPECT_EQ(pointer.Move({410, 305}), MoveTo(150, 125));
+  // Another button while the drag lasts takes the grab point too, and the drag stays the first
+  // button's.
+  EXPECT_EQ(pointer.Press(PointerButton::Right, WindowArea::DragSurface, {600, 500}, {150, 125}),
+            PointerAction{});
+  EXPECT_EQ(pointer.Move({610, 500}), MoveTo(160, 125));
+  EXPECT_EQ(pointer.Release(PointerButton::Right, WindowArea::DragSurface), PointerAction{});
+  EXPECT_EQ(pointer.Release(PointerButton::Left, WindowArea::DragSurface),
+            PointerAction{Kind::EndDrag});
+}
+
+// Hiding the window ends a drag, as losing the mouse does: the release goes to no one.
+TEST(PointerTracker, HidingTheWindowEndsTheDragAndTheCloseMarkPress) {
+  PointerTracker pointer;
+  pointer.Press(PointerButton::Left, WindowArea::DragSurface, {110, 105}, {100, 100});
+  pointer.Move({310, 205});
+  pointer.WindowHidden();
+  EXPECT_FALSE(pointer.Dragging());
+  EXPECT_EQ(pointer.Move({320, 215}), PointerAction{});
+  EXPECT_EQ(pointer.Press(PointerButton::Left, WindowArea::DragSurface, {320, 215}, {300, 200}),
+            PointerAction{Kind::StartDrag});
+  EXPECT_EQ(pointer.Move({330, 225}), MoveTo(310, 210));
+
+  PointerTracker mark;
+  mark.Press(PointerButton::Left, WindowArea::CloseMark, {0, 0}, {0, 0});
+  mark.WindowHidden();
+  EXPECT_EQ(mark.Release(PointerButton::Left, WindowArea::CloseMark), PointerAction{});
+}
+
 TEST(PointerTracker, LosingTheMouseEndsTheDrag) {
   PointerTracker pointer;
   pointer.Press(PointerButton::Middle, WindowArea::DragSurface, {10, 10}, {0, 0});
@@ -86,6 +124,26 @@ TEST(PointerTracker, AreasOfTheWindow) {
   EXPECT_EQ(AreaAt(0, 239, 120), WindowArea::DragSurface);
   EXPECT_EQ(AreaAt(0, 240, 120), WindowArea::Elsewhere);  // the bottom row is no drag surface
   EXPECT_EQ(AreaAt(388, 3, 96), WindowArea::CloseMark);   // scaled with the screen
+  // The black lines around the list and the box are theirs: no drag starts on them.
+  struct Point {
+    int x, y, dpi;
+    WindowArea area;
+  };
+  for (const Point& p :
+       {Point{5, 16, 120, WindowArea::Elsewhere},     // list, top left
+        Point{485, 205, 120, WindowArea::Elsewhere},  // list, bottom right
+        Point{4, 16, 120, WindowArea::DragSurface},   // left of the list
+        Point{486, 100, 120, WindowArea::DragSurface},
+        Point{100, 206, 120, WindowArea::DragSurface},  // between list and box
+        Point{5, 210, 120, WindowArea::Elsewhere},      // box, top left
+        Point{484, 232, 120, WindowArea::Elsewhere},    // box, bottom right
+        Point{485, 220, 120, WindowArea::DragSurface},
+        Point{100, 233, 120, WindowArea::DragSurface},  // below the box
+        Point{4, 13, 96, WindowArea::Elsewhere},        // list at 96 dpi
+        Point{3, 13, 96, WindowArea::DragSurface}, Point{388, 164, 96, WindowArea::Elsewhere},
+        Point{389, 100, 96, WindowArea::DragSurface}}) {
+    EXPECT_EQ(AreaAt(p.x, p.y, p.dpi), p.area) << p.x << "," << p.y << " at " << p.dpi;
+  }
 }
 
 TEST(WindowLayout, FirstShowIsCentredAndNeverNegative) {

@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -140,9 +142,30 @@ LauncherWindow::~LauncherWindow() = default;
 
 int LauncherWindow::Scaled(int length) const { return layout::Scale(length, dpi_); }
 
+// One pen of the design screen, in whole device pixels, so that every line is equally thick.
+int LauncherWindow::BorderPixels() const {
+  return std::max(1,
+                  static_cast<int>(std::lround(devicePixelRatioF() * dpi_ / layout::kDesignDpi)));
+}
+
+// Where a control's outline lies in device pixels: its edges rounded to whole pixels, as Qt
+// rounds the window's own size.
+QRect LauncherWindow::DevicePixels(const layout::Rect& place) const {
+  const QRect logical = ToQRect(layout::Scale(place, dpi_));
+  const double ratio = devicePixelRatioF();
+  const auto pixel = [ratio](int length) {
+    return static_cast<int>(std::lround(static_cast<double>(length) * ratio));
+  };
+  return QRect(QPoint(pixel(logical.left()), pixel(logical.top())),
+               QPoint(pixel(logical.left() + logical.width()) - 1,
+                      pixel(logical.top() + logical.height()) - 1));
+}
+
 // Inside the black border the window draws: a style sheet's border would cost 90 KiB of memory.
 QRect LauncherWindow::InsideBorder(const layout::Rect& place) const {
-  return ToQRect(layout::Scale(place, dpi_)).adjusted(1, 1, -1, -1);
+  const int inset =
+      static_cast<int>(std::ceil(static_cast<double>(BorderPixels()) / devicePixelRatioF()));
+  return ToQRect(layout::Scale(place, dpi_)).adjusted(inset, inset, -inset, -inset);
 }
 
 void LauncherWindow::CreateControls() {
@@ -164,7 +187,14 @@ void LauncherWindow::CreateControls() {
   labelFont.setPixelSize(Scaled(layout::kCloseMarkFontHeight));
   closeMark_->setFont(labelFont);
   closeMark_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  closeMark_->setGeometry(ToQRect(layout::Scale(layout::kCloseMark, dpi_)));
+  // Sized to its text, which the font's metrics at this scale may make wider than the design.
+  const QRect mark = ToQRect(layout::Scale(layout::kCloseMark, dpi_));
+  const int markWidth = std::max(
+      mark.width(), static_cast<int>(std::ceil(
+                        QFontMetricsF(labelFont, this)
+                            .horizontalAdvance(QString::fromUtf8(texts::kCloseMarkText)))));
+  closeMark_->setGeometry(mark.left() + mark.width() - markWidth, mark.top(), markWidth,
+                          mark.height());
   closeMark_->setToolTip(QString::fromUtf8(texts::kCloseMarkHint));
   closeMark_->installEventFilter(this);
 
@@ -179,6 +209,8 @@ void LauncherWindow::CreateControls() {
   suggestionList_->setTextElideMode(Qt::ElideNone);
   suggestionList_->setFont(listFont);
   suggestionList_->setFrameShape(QFrame::NoFrame);
+  // Scrolled to the end, the newest row sits on the list's bottom edge, whatever the height.
+  suggestionList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   suggestionList_->setGeometry(InsideBorder(layout::kSuggestionList));
   suggestionList_->setPalette(palette);
   // The scroll bars keep the desktop's colours, not the window's white on blue.
@@ -319,6 +351,7 @@ void LauncherWindow::WakeForFolderRows() {
 
 void LauncherWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
+  pointer_.WindowHidden();
   Guarded([this] { controller_.OnHidden(); });
 }
 
@@ -376,22 +409,35 @@ bool LauncherWindow::AskYesNo(const std::string& text, const std::string& captio
 
 // --- Painting and the drag surface ---
 
+// The outlines are filled in device pixels: a pen in logical pixels at a fractional scale
+// gives lines one or two pixels thick and corners that do not meet.
 void LauncherWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBlue);
-  painter.setPen(Qt::black);
+  const double ratio = devicePixelRatioF();
+  painter.scale(1 / ratio, 1 / ratio);
+  const int line = BorderPixels();
   for (const layout::Rect& shape :
        {layout::kDragSurface, layout::kSuggestionList, layout::kCommandBox}) {
-    painter.drawRect(ToQRect(layout::Scale(shape, dpi_)).adjusted(0, 0, -1, -1));
+    const QRect outline = DevicePixels(shape);
+    painter.fillRect(QRect(outline.left(), outline.top(), outline.width(), line), Qt::black);
+    painter.fillRect(QRect(outline.left(), outline.bottom() - line + 1, outline.width(), line),
+                     Qt::black);
+    painter.fillRect(QRect(outline.left(), outline.top(), line, outline.height()), Qt::black);
+    painter.fillRect(QRect(outline.right() - line + 1, outline.top(), line, outline.height()),
+                     Qt::black);
   }
 }
 
 void LauncherWindow::mousePressEvent(QMouseEvent* event) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
-  const QPoint at = event->position().toPoint();
-  pointer_.Press(*button, AreaAt(at.x(), at.y(), dpi_),
-                 ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
+  // The logical pixel that holds the device pixel pressed, at a fractional scale too.
+  const QPointF at = event->position();
+  pointer_.Press(
+      *button,
+      AreaAt(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())), dpi_),
+      ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
 }
 
 void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {

@@ -78,6 +78,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   bool HandleKey(QObject* control, QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
+  int BorderPixels() const;
+  QRect DevicePixels(const layout::Rect& place) const;
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();

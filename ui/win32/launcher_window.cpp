@@ -409,6 +409,8 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       if (wParam) {
         Guarded([this] { controller_.OnShown(); });
       } else {
+        pointer_.WindowHidden();
+        if (GetCapture() == hwnd_) ReleaseCapture();
         Guarded([this] { controller_.OnHidden(); });
       }
       return DefWindowProcA(hwnd_, message, wParam, lParam);
