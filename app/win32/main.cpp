@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -60,6 +61,14 @@ void Say(const std::string& text) {
   } else {
     MessageBoxA(nullptr, text.c_str(), zelvan::texts::kProgramName, MB_OK);
   }
+}
+
+// Standard error of a program without a console: the console it was started from, if any.
+void TellConsole(const char* text) {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
+            nullptr);
 }
 
 // Asks the copy that runs to show its window; false when none runs.
@@ -120,16 +129,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     return 1;
   }
   shell.SetOwner(window->hwnd());
-  zelvan::StartLauncher(window->controller(),
-                        {[&window](std::function<void(bool)> answer) {
-                           answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId,
-                                                 MOD_ALT, VK_SPACE) != 0);
-                         },
-                         [] {
-                           MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
-                                       Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
-                         },
-                         [&window](const std::function<void()>& step) { window->Guarded(step); }});
+  zelvan::StartUpSteps steps{
+      [&window](std::function<void(bool)> answer) {
+        answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT,
+                              VK_SPACE) != 0);
+      },
+      [](const std::string& text) {
+        MessageBoxW(nullptr, Wide(text.c_str()).c_str(), Wide(zelvan::texts::kProgramName).c_str(),
+                    MB_OK);
+      },
+      [&window](const std::function<void()>& step) { window->Guarded(step); }};
+  steps.tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); };
+  steps.desktop = zelvan::DesktopKind::Windows;
+  steps.startedToShow = action == zelvan::StartAction::Show;
+  steps.showRequests = &window->showRequests();
+  zelvan::StartLauncher(window->controller(), steps);
   if (action == zelvan::StartAction::Show) window->OnHotKey();
 
   MSG message;
