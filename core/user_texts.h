@@ -76,15 +76,33 @@ inline constexpr const char* kStreamWriteError = "Stream write error";
 
 // The command line's answers.
 inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";
-inline constexpr const char* kHelp =
+// The parts of --help: what it is and its arguments, its keys, then where the history lives and
+// what exit status 1 means, which differ between the programs, and the exit statuses.
+inline constexpr const char* kHelpStart =
     "usage: zelvan [--show | --help | --version]\n"
     "\n"
-    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command, a path or an\n"
-    "address and press Enter.\n"
+    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command,\n"
+    "a path or an address and press Enter.\n"
     "\n"
-    "  --show     show the window of the copy that runs (or start one and show it); bind this\n"
-    "             to a key where the desktop keeps Alt+Space for itself\n"
+    "  --show     show the window of the copy that runs (or start one and show\n"
+    "             it); bind this to a key where the desktop keeps Alt+Space\n"
     "  --help     this text\n"
-    "  --version  the version\n";
+    "  --version  the version\n"
+    "\n"
+    "Keys in the window:\n"
+    "  Enter        run the command in the box\n"
+    "  Escape       empty the box and hide the window\n"
+    "  Up, Down     walk the suggestions, copying the chosen one into the box\n"
+    "  Ctrl+Delete  remove the selected suggestion from the history (it asks)\n"
+    "  Tab          move between the box and the list\n"
+    "  Alt+F4       end Zelvan (as the tray icon's Close does)\n"
+    "  A click on a suggestion copies it into the box; a double click runs it.\n"
+    "\n";
+inline constexpr const char* kHelpHistoryLinux =
+    "$XDG_DATA_HOME/zelvan/history, by default ~/.local/share/zelvan/history";
+inline constexpr const char* kHelpHistoryWindows = "the file history beside zelvan.exe";
+inline constexpr const char* kHelpStatusOneLinux =
+    "zelvan --show could not ask the running copy (it says why)";
+inline constexpr const char* kHelpStatusOneWindows = "Zelvan could not make its window";
 
 }  // namespace zelvan::texts

@@ -120,22 +120,25 @@ int main(int argc, char** argv) {
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
     case zelvan::StartAction::Help:
-      std::fputs(zelvan::texts::kHelp, stdout);
-      return 0;
+      std::fputs(
+          zelvan::HelpText(zelvan::texts::kHelpHistoryLinux, zelvan::texts::kHelpStatusOneLinux)
+              .c_str(),
+          stdout);
+      return zelvan::kExitDone;
     case zelvan::StartAction::Version:
       std::printf("%s %s\n", zelvan::texts::kProgramName, ZELVAN_VERSION);
-      return 0;
+      return zelvan::kExitDone;
     case zelvan::StartAction::Usage:
       std::fprintf(stderr, "%s\n", zelvan::texts::kUsage);
-      return 2;
+      return zelvan::kExitUsage;
     case zelvan::StartAction::Show: {
       const zelvan::ShowRequestOutcome asked =
           zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
                                   qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString());
-      if (asked.result == zelvan::ShowRequestOutcome::Shown) return 0;
+      if (asked.result == zelvan::ShowRequestOutcome::Shown) return zelvan::kExitDone;
       if (asked.result == zelvan::ShowRequestOutcome::Failed) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(asked.problem));
-        return 1;
+        return zelvan::kExitFailed;
       }
       break;  // none runs: start, then show
     }
@@ -167,11 +170,11 @@ int main(int argc, char** argv) {
   if (zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
     const zelvan::ShowSocketClaim claim =
         zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
-    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;
+    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return zelvan::kExitDone;
     if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
       if (action == zelvan::StartAction::Show) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
-        return 1;
+        return zelvan::kExitFailed;
       }
       std::fprintf(stderr,
                    "zelvan: the running copy cannot be asked to show, so this one runs: %s\n",

@@ -88,16 +88,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
   switch (action) {
     case zelvan::StartAction::Help:
-      Say(zelvan::texts::kHelp);
-      return 0;
+      Say(zelvan::HelpText(zelvan::texts::kHelpHistoryWindows,
+                           zelvan::texts::kHelpStatusOneWindows));
+      return zelvan::kExitDone;
     case zelvan::StartAction::Version:
       Say(std::string(zelvan::texts::kProgramName) + " " + ZELVAN_VERSION + "\n");
-      return 0;
+      return zelvan::kExitDone;
     case zelvan::StartAction::Usage:
       Say(std::string(zelvan::texts::kUsage) + "\n");
-      return 2;
+      return zelvan::kExitUsage;
     case zelvan::StartAction::Show:
-      if (SendShowRequest()) return 0;
+      if (SendShowRequest()) return zelvan::kExitDone;
       break;  // none runs: start, then show
     case zelvan::StartAction::Run:
       break;
@@ -126,7 +127,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         instance, zelvan::ControllerServices{history, shell, folders, paths, text});
   } catch (const std::exception& error) {
     MessageBoxA(nullptr, error.what(), zelvan::texts::kProgramName, MB_OK | MB_ICONERROR);
-    return 1;
+    return zelvan::kExitFailed;
   }
   shell.SetOwner(window->hwnd());
   zelvan::StartUpSteps steps{
@@ -151,5 +152,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  return 0;
+  return zelvan::kExitDone;
 }

@@ -1,6 +1,7 @@
 """The real Linux program under Xvfb with a tray host, driven with real key presses."""
 
 import os
+import shlex
 import stat
 import subprocess
 import unittest
@@ -500,6 +501,29 @@ class LinuxDesktopTest(DesktopCase):
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
         self.assertIsNone(app.processes[0].poll())
+
+    def test_the_menu_entry_shows_the_running_copy_and_the_autostart_entry_starts_hidden(self):
+        def exec_arguments(name):  # the entry's command, as the desktop runs it
+            entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../app/linux",
+                                 name)
+            with open(entry) as f:
+                line = next(line for line in f if line.startswith("Exec="))
+            words = shlex.split(line[len("Exec="):])
+            self.assertEqual(words[0], "zelvan")
+            return words[1:]
+
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe first"]))
+        app.start(*exec_arguments("zelvan-autostart.desktop"))  # the session's start
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1), describe_desktop(app))
+        self.assertTrue(wait_until(lambda: x_key_taken(BUILD_DIR)), describe_desktop(app))
+        self.assertFalse(windows_named("Zelvan"), "the session's start showed the window")
+        menu = app.start(*exec_arguments("zelvan.desktop"))  # chosen from the menu
+        self.assertEqual(menu.wait(timeout=10), 0, describe_desktop(app))
+        self.assertTrue(wait_until(app.visible), describe_desktop(app))
+        self.assertEqual(len(tray_icons()), 1)  # no second copy with a second icon
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["first"])
 
     def test_show_argument_started_while_the_key_is_taken_tells_standard_error_and_no_box(self):
         self.hold_the_key()
