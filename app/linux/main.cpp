@@ -78,8 +78,8 @@ struct Launcher {
     const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
     zelvan::StartUpSteps steps{
-        // On Wayland the key is asked of the desktop portal, which
-        // answers later; an X11 grab there would not be global.
+        // On Wayland the key is asked of the desktop portal, which answers later; an X11 grab
+        // there would not be global.
         [this](std::function<void(bool)> answer) {
           if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
             portalKey.Register(std::move(answer));
