@@ -1,10 +1,12 @@
 # Packages: a .deb of the Linux program for Debian 12, a .zip of the Windows program.
 set(CPACK_PACKAGE_NAME zelvan)
 set(CPACK_PACKAGE_VENDOR "Zelvan")
-set(CPACK_PACKAGE_CONTACT "Zelvan developers <zelvan@localhost>")
+set(CPACK_PACKAGE_CONTACT "${ZELVAN_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Keyboard launcher: Alt+Space, type, Enter")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+# The programs are packed without their debug symbols.
+set(CPACK_STRIP_FILES TRUE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

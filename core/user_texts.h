@@ -28,6 +28,30 @@ inline constexpr const char* kCloseMarkHint = "Quit";
 inline constexpr const char* kHotKeyFailed =
     "Не удалось зарегистрировать горячие кнопки: альт+пробел";
 
+// Under the Russian line of that box, in English: that Alt+Space is taken and how to bring
+// Zelvan up without it, on a Linux desktop with a tray, one without, and on Windows. The box
+// wraps the sentences; the lines break only before each desktop's place for a key.
+inline constexpr const char* kHotKeyTakenWithTray =
+    "Alt+Space is taken: another program or the desktop itself keeps it, so Zelvan runs "
+    "without it. Open Zelvan from its tray icon, or bind a key of your own to the command "
+    "zelvan --show:\n"
+    "GNOME: Settings → Keyboard → Custom Shortcuts\n"
+    "KDE: System Settings → Shortcuts\n"
+    "sway or i3: bindsym $mod+space exec zelvan --show";
+inline constexpr const char* kHotKeyTakenWithoutTray =
+    "Alt+Space is taken: another program or the desktop itself keeps it, and this desktop has "
+    "no tray. Escape hides Zelvan's window; starting zelvan again brings it back. Bind a key of "
+    "your own to the command zelvan --show:\n"
+    "GNOME: Settings → Keyboard → Custom Shortcuts\n"
+    "KDE: System Settings → Shortcuts\n"
+    "sway or i3: bindsym $mod+space exec zelvan --show";
+inline constexpr const char* kHotKeyTakenWindows =
+    "Alt+Space is taken, most often by another launcher, so Zelvan runs without it. Open "
+    "Zelvan from its icon in the notification area, or give it a key of your own: in the "
+    "Properties of a shortcut to zelvan.exe on the desktop or in the Start menu, add --show to "
+    "the Target and press your key in the \"Shortcut key\" field; or bind zelvan.exe --show "
+    "with another tool.";
+
 // Said once on standard error after the first report that the hot key could not be had: how
 // to bring up the window without it.
 inline constexpr const char* kWayIn =
@@ -36,6 +60,11 @@ inline constexpr const char* kWayIn =
     "  GNOME: Settings > Keyboard > Keyboard Shortcuts > Custom Shortcuts\n"
     "  KDE: System Settings > Shortcuts > Add New > Command or Script\n"
     "  sway or i3: bindsym $mod+space exec zelvan --show   (in the configuration file)\n";
+
+// The same on Windows, where standard error is the console the program was started from.
+inline constexpr const char* kWayInWindows =
+    "zelvan: Alt+Space is not available. To bring up Zelvan, give a shortcut to\n"
+    "`zelvan.exe --show` a \"Shortcut key\" in its Properties, or bind it with another tool.\n";
 
 // The description the desktop shows beside the launcher's global shortcut.
 inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
@@ -47,15 +76,33 @@ inline constexpr const char* kStreamWriteError = "Stream write error";
 
 // The command line's answers.
 inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";
-inline constexpr const char* kHelp =
+// The parts of --help: what it is and its arguments, its keys, then where the history lives and
+// what exit status 1 means, which differ between the programs, and the exit statuses.
+inline constexpr const char* kHelpStart =
     "usage: zelvan [--show | --help | --version]\n"
     "\n"
-    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command, a path or an\n"
-    "address and press Enter.\n"
+    "Zelvan waits in the tray; Alt+Space brings up its window. Type a command,\n"
+    "a path or an address and press Enter.\n"
     "\n"
-    "  --show     show the window of the copy that runs (or start one and show it); bind this\n"
-    "             to a key where the desktop keeps Alt+Space for itself\n"
+    "  --show     show the window of the copy that runs (or start one and show\n"
+    "             it); bind this to a key where the desktop keeps Alt+Space\n"
     "  --help     this text\n"
-    "  --version  the version\n";
+    "  --version  the version\n"
+    "\n"
+    "Keys in the window:\n"
+    "  Enter        run the command in the box\n"
+    "  Escape       empty the box and hide the window\n"
+    "  Up, Down     walk the suggestions, copying the chosen one into the box\n"
+    "  Ctrl+Delete  remove the selected suggestion from the history (it asks)\n"
+    "  Tab          move between the box and the list\n"
+    "  Alt+F4       end Zelvan (as the tray icon's Close does)\n"
+    "  A click on a suggestion copies it into the box; a double click runs it.\n"
+    "\n";
+inline constexpr const char* kHelpHistoryLinux =
+    "$XDG_DATA_HOME/zelvan/history, by default ~/.local/share/zelvan/history";
+inline constexpr const char* kHelpHistoryWindows = "the file history beside zelvan.exe";
+inline constexpr const char* kHelpStatusOneLinux =
+    "zelvan --show could not ask the running copy (it says why)";
+inline constexpr const char* kHelpStatusOneWindows = "Zelvan could not make its window";
 
 }  // namespace zelvan::texts

@@ -1,6 +1,7 @@
 #include "ui/start_up.h"
 
 #include <memory>
+#include <optional>
 
 #include "ui/input_controller.h"
 
@@ -20,16 +21,23 @@ struct StartState {
 
 void StartLauncher(InputController& controller, const StartUpSteps& steps) {
   const auto state = std::make_shared<StartState>();
+  std::optional<ShowRequestGate::Hold> untilRowsBuilt(std::in_place, steps.showRequests);
   steps.registerHotKey([state, steps](bool had) {
     const bool first = !state->answered;
     state->answered = true;
     if (had) return;
-    steps.reportHotKeyFailure();
-    if (!state->toldWayIn && steps.tellWayIn) {
-      state->toldWayIn = true;
-      steps.tellWayIn();
+    const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
+    if (steps.startedToShow) {
+      if (steps.tellWayIn) steps.tellWayIn();
+    } else {
+      const ShowRequestGate::Hold whileReported(steps.showRequests);
+      steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
+      if (!state->toldWayIn && steps.tellWayIn) {
+        state->toldWayIn = true;
+        steps.tellWayIn();
+      }
     }
-    if (!first || !steps.trayIconShown || steps.trayIconShown() || !steps.showWindow) return;
+    if (!first || trayShown || !steps.showWindow) return;
     if (state->rowsBuilt) {
       steps.showWindow();
     } else {
@@ -38,6 +46,7 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
   });
   steps.guarded([&controller] { controller.LoadAndShowHistory(); });
   state->rowsBuilt = true;
+  untilRowsBuilt.reset();
   if (state->showWhenBuilt) steps.showWindow();
 }
 

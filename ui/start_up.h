@@ -1,6 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "ui/hot_key_failure.h"
+#include "ui/show_request_gate.h"
 
 namespace zelvan {
 
@@ -13,7 +17,8 @@ class InputController;
 struct StartUpSteps {
   // Asks for the hot key and calls `answer` with whether it was had, at once or later.
   std::function<void(std::function<void(bool had)> answer)> registerHotKey;
-  std::function<void()> reportHotKeyFailure;
+  // Shows the box that says so, with this text.
+  std::function<void(const std::string& text)> reportHotKeyFailure;
   std::function<void(const std::function<void()>& step)> guarded;
   // Whether the desktop shows the tray icon; empty means it always does.
   std::function<bool()> trayIconShown{};
@@ -21,13 +26,23 @@ struct StartUpSteps {
   std::function<void()> tellWayIn{};
   // Shows the window as the hot key does.
   std::function<void()> showWindow{};
+  // Whose ways to a key of one's own the box names.
+  DesktopKind desktop = DesktopKind::Linux;
+  // The copy was started by the user's own key (`--show`), which is already a way in: a
+  // failed hot key is told through `tellWayIn` alone, every time, and no box is shown.
+  bool startedToShow = false;
+  // The window's show requests, held while start-up's messages are up and until the first
+  // rows are built; none when empty.
+  ShowRequestGate* showRequests = nullptr;
 };
 
 // The start-up of both programs, once the window exists: asks for the hot key (a failure is
-// reported when the answer comes, the first one followed by the way in), then reads the history
-// and builds the first rows. A failed read is reported and start-up goes on; the list stays
-// empty until the box changes. When the first answer is a failure and no tray icon is shown,
-// the window is shown once, after the first rows, so that the program is not left unreachable.
+// reported when the answer comes, in a box unless the copy was started to show, the first
+// one followed by the way in), then reads the history and builds the first rows. Show
+// requests wait while a report is up and until the first rows are built. A failed read is reported
+// and start-up goes on; the list stays empty until the box changes. When the first answer is a
+// failure and no tray icon is shown, the window is shown once, after the first rows, so that the
+// program is not left unreachable.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

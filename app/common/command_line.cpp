@@ -1,5 +1,7 @@
 #include "app/common/command_line.h"
 
+#include "core/user_texts.h"
+
 namespace zelvan {
 
 StartAction ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -14,6 +16,13 @@ StartAction ParseCommandLine(const std::vector<std::string>& arguments) {
 
 bool HandsOverToARunningCopy(StartAction action, bool trayAvailable) {
   return action == StartAction::Show || !trayAvailable;
+}
+
+std::string HelpText(const std::string& historyPlace, const std::string& statusOne) {
+  return std::string(texts::kHelpStart) + "The history, one command a line:\n  " + historyPlace +
+         "\n\nExit status:\n  " + std::to_string(kExitDone) + "  done\n  " +
+         std::to_string(kExitFailed) + "  " + statusOne + "\n  " + std::to_string(kExitUsage) +
+         "  an unknown argument\n";
 }
 
 }  // namespace zelvan

@@ -22,4 +22,13 @@ StartAction ParseCommandLine(const std::vector<std::string>& arguments);
 // program out of reach; with a tray it runs on beside the first with its own icon.
 bool HandsOverToARunningCopy(StartAction action, bool trayAvailable);
 
+// The statuses the program exits with.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // what it means differs between the programs
+inline constexpr int kExitUsage = 2;
+
+// The text of --help: the arguments, the window's keys, where the history lives and the exit
+// statuses, with the program's own history place and meaning of status 1.
+std::string HelpText(const std::string& historyPlace, const std::string& statusOne);
+
 }  // namespace zelvan

@@ -49,8 +49,8 @@ class TrimMemoryOnHide final : public QObject {
   }
 };
 
-void ReportHotKeyFailure(zelvan::LauncherWindow& window) {
-  window.ShowMessage(QString::fromUtf8(zelvan::texts::kHotKeyFailed), false);
+void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text) {
+  window.ShowMessage(QString::fromStdString(text), false);
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
@@ -71,24 +71,31 @@ struct Launcher {
     window.AttachTrayIcon(trayIcon);
   }
 
-  // Asks for the hot key and reads the history.
-  void Start() {
+  // Asks for the hot key and reads the history; a copy started to show says a failed key on
+  // standard error alone.
+  void Start(bool startedToShow) {
     // Where there is neither a tray icon nor the hot key, the window shows at start-up.
     const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
-    zelvan::StartLauncher(window.controller(),
-                          {// On Wayland the key is asked of the desktop portal, which answers
-                           // later; an X11 grab there would not be global.
-                           [this](std::function<void(bool)> answer) {
-                             if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-                               portalKey.Register(std::move(answer));
-                             } else {
-                               answer(x11Key.Register());
-                             }
-                           },
-                           [this] { ReportHotKeyFailure(window); },
-                           [this](const std::function<void()>& step) { window.Guarded(step); },
-                           trayShown, tellWayIn, [this] { window.OnHotKey(); }});
+    zelvan::StartUpSteps steps{
+        // On Wayland the key is asked of the desktop portal, which answers later; an X11 grab
+        // there would not be global.
+        [this](std::function<void(bool)> answer) {
+          if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+            portalKey.Register(std::move(answer));
+          } else {
+            answer(x11Key.Register());
+          }
+        },
+        [this](const std::string& text) { ReportHotKeyFailure(window, text); },
+        [this](const std::function<void()>& step) { window.Guarded(step); },
+        trayShown,
+        tellWayIn,
+        [this] { window.OnHotKey(); }};
+    steps.desktop = zelvan::DesktopKind::Linux;
+    steps.startedToShow = startedToShow;
+    steps.showRequests = &window.showRequests();
+    zelvan::StartLauncher(window.controller(), steps);
   }
 
   zelvan::Utf8TextRules text;
@@ -113,22 +120,25 @@ int main(int argc, char** argv) {
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (action) {
     case zelvan::StartAction::Help:
-      std::fputs(zelvan::texts::kHelp, stdout);
-      return 0;
+      std::fputs(
+          zelvan::HelpText(zelvan::texts::kHelpHistoryLinux, zelvan::texts::kHelpStatusOneLinux)
+              .c_str(),
+          stdout);
+      return zelvan::kExitDone;
     case zelvan::StartAction::Version:
       std::printf("%s %s\n", zelvan::texts::kProgramName, ZELVAN_VERSION);
-      return 0;
+      return zelvan::kExitDone;
     case zelvan::StartAction::Usage:
       std::fprintf(stderr, "%s\n", zelvan::texts::kUsage);
-      return 2;
+      return zelvan::kExitUsage;
     case zelvan::StartAction::Show: {
       const zelvan::ShowRequestOutcome asked =
           zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
                                   qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString());
-      if (asked.result == zelvan::ShowRequestOutcome::Shown) return 0;
+      if (asked.result == zelvan::ShowRequestOutcome::Shown) return zelvan::kExitDone;
       if (asked.result == zelvan::ShowRequestOutcome::Failed) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(asked.problem));
-        return 1;
+        return zelvan::kExitFailed;
       }
       break;  // none runs: start, then show
     }
@@ -160,11 +170,11 @@ int main(int argc, char** argv) {
   if (zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
     const zelvan::ShowSocketClaim claim =
         zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
-    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return 0;
+    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return zelvan::kExitDone;
     if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
       if (action == zelvan::StartAction::Show) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
-        return 1;
+        return zelvan::kExitFailed;
       }
       std::fprintf(stderr,
                    "zelvan: the running copy cannot be asked to show, so this one runs: %s\n",
@@ -188,10 +198,11 @@ int main(int argc, char** argv) {
   zelvan::WhenTrayIconShown(
       [&] {
         launcher.emplace(trayIcon);
+        // Start-up holds these back while its messages are up and its rows not yet built.
         show = [&window = launcher->window](const std::string& token) {
-          ShowWithToken(window, token);
+          window.showRequests().Request([&window, token] { ShowWithToken(window, token); });
         };
-        launcher->Start();
+        launcher->Start(action == zelvan::StartAction::Show);
         if (action == zelvan::StartAction::Show) show(startToken);
         // Asked for while the window did not exist yet.
         if (pendingShow) show(*std::exchange(pendingShow, std::nullopt));

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -62,6 +63,14 @@ void Say(const std::string& text) {
   }
 }
 
+// Standard error of a program without a console: the console it was started from, if any.
+void TellConsole(const char* text) {
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
+            nullptr);
+}
+
 // Asks the copy that runs to show its window; false when none runs.
 bool SendShowRequest() {
   const HWND running = FindWindowA(zelvan::LauncherWindow::kClassName, nullptr);
@@ -79,16 +88,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
   switch (action) {
     case zelvan::StartAction::Help:
-      Say(zelvan::texts::kHelp);
-      return 0;
+      Say(zelvan::HelpText(zelvan::texts::kHelpHistoryWindows,
+                           zelvan::texts::kHelpStatusOneWindows));
+      return zelvan::kExitDone;
     case zelvan::StartAction::Version:
       Say(std::string(zelvan::texts::kProgramName) + " " + ZELVAN_VERSION + "\n");
-      return 0;
+      return zelvan::kExitDone;
     case zelvan::StartAction::Usage:
       Say(std::string(zelvan::texts::kUsage) + "\n");
-      return 2;
+      return zelvan::kExitUsage;
     case zelvan::StartAction::Show:
-      if (SendShowRequest()) return 0;
+      if (SendShowRequest()) return zelvan::kExitDone;
       break;  // none runs: start, then show
     case zelvan::StartAction::Run:
       break;
@@ -117,21 +127,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         instance, zelvan::ControllerServices{history, shell, folders, paths, text});
   } catch (const std::exception& error) {
     MessageBoxA(nullptr, error.what(), zelvan::texts::kProgramName, MB_OK | MB_ICONERROR);
-    return 1;
+    return zelvan::kExitFailed;
   }
   shell.SetOwner(window->hwnd());
-  zelvan::StartLauncher(window->controller(),
-                        {[&window](std::function<void(bool)> answer) {
-                           answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId,
-                                                 MOD_ALT, VK_SPACE) != 0);
-                         },
-                         [&window] {
-                           window->OnWindowsMonitor([] {
-                             return MessageBoxW(nullptr, Wide(zelvan::texts::kHotKeyFailed).c_str(),
-                                                Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
-                           });
-                         },
-                         [&window](const std::function<void()>& step) { window->Guarded(step); }});
+  zelvan::StartUpSteps steps{
+      [&window](std::function<void(bool)> answer) {
+        answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT,
+                              VK_SPACE) != 0);
+      },
+      [&window](const std::string& text) {
+        window->OnWindowsMonitor([&text] {
+          return MessageBoxW(nullptr, Wide(text.c_str()).c_str(),
+                             Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+        });
+      },
+      [&window](const std::function<void()>& step) { window->Guarded(step); }};
+  steps.tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); };
+  steps.desktop = zelvan::DesktopKind::Windows;
+  steps.startedToShow = action == zelvan::StartAction::Show;
+  steps.showRequests = &window->showRequests();
+  zelvan::StartLauncher(window->controller(), steps);
   if (action == zelvan::StartAction::Show) window->OnHotKey();
 
   MSG message;
@@ -139,5 +154,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  return 0;
+  return zelvan::kExitDone;
 }

@@ -1,8 +1,9 @@
 """Prints what a screen reader hears of one application over AT-SPI, as JSON: each list item's
-name and whether it is selected, and the text of each text box. Run with the session bus
-whose accessibility bus the application uses; exit status 1 while the application is not on it.
+name and whether it is selected, and the text of each text box; with --labels also the name of
+each label. Run with the session bus whose accessibility bus the application uses; exit status 1
+while the application is not on it.
 
-usage: atspi_tree.py APPLICATION-NAME"""
+usage: atspi_tree.py APPLICATION-NAME [--labels]"""
 
 import json
 import sys
@@ -29,6 +30,8 @@ def walk(node, found):
             "name": node.get_name(),
             "selected": node.get_state_set().contains(Atspi.StateType.SELECTED)})
         return
+    if role == Atspi.Role.LABEL and "labels" in found:
+        found["labels"].append(node.get_name())
     if role in (Atspi.Role.TEXT, Atspi.Role.ENTRY):
         text = node.get_text_iface()
         if text is not None:
@@ -44,6 +47,8 @@ def main():
     if application is None:
         return 1
     found = {"items": [], "texts": []}
+    if "--labels" in sys.argv[2:]:
+        found["labels"] = []
     walk(application, found)
     print(json.dumps(found))
     return 0

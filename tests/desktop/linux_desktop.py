@@ -187,13 +187,15 @@ class AccessibilityBus:
     def environment(self):
         return {"DBUS_SESSION_BUS_ADDRESS": self.address, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
 
-    def tree(self, application):
+    def tree(self, application, labels=False):
         """What a screen reader hears of the application: {"items": [{"name", "selected"}],
-        "texts": [...]}, or None while it is not on the bus."""
+        "texts": [...]} (with labels, also "labels": [...]), or None while it is not on the
+        bus."""
         reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_tree.py")
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         # The system's Python: the AT-SPI bindings come as a Debian package.
-        result = subprocess.run(["/usr/bin/python3", reader, application], env=env,
+        result = subprocess.run(["/usr/bin/python3", reader, application,
+                                 *(["--labels"] if labels else [])], env=env,
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         return json.loads(result.stdout) if result.returncode == 0 else None
 

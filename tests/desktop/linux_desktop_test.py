@@ -1,13 +1,14 @@
 """The real Linux program under Xvfb with a tray host, driven with real key presses."""
 
 import os
+import shlex
 import stat
 import subprocess
 import unittest
 
-from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop, drag_from_strip, focus,
-                     geometry, key, park_pointer, scaled, type_text, wait_rows, wait_until, windows_named,
-                     xdotool)
+from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
+                     drag_from_strip, focus, geometry, key, park_pointer, run, scaled, type_text,
+                     wait_rows, wait_until, windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
 import stalled_folder
@@ -650,14 +651,116 @@ class LinuxDesktopTest(DesktopCase):
         saved = os.environ["DISPLAY"]
         os.environ["DISPLAY"] = display
         self.addCleanup(os.environ.__setitem__, "DISPLAY", saved)
+        self.hold_the_key()
+        self.assertNotEqual(xdotool("search", "--class", "trayer")[0], 0, "a tray host runs")
+        park_pointer()
+
+    def hold_the_key(self):
+        """Has another client hold Alt+Space on the test's display until the test ends."""
         holder = subprocess.Popen([os.path.join(BUILD_DIR, "tests/app/linux/zelvan_x_hold_key")],
                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
         self.addCleanup(holder.stdout.close)
         self.addCleanup(holder.wait, 10)
         self.addCleanup(holder.terminate)
         self.assertEqual(holder.stdout.readline(), b"held\n")
-        self.assertNotEqual(xdotool("search", "--class", "trayer")[0], 0, "a tray host runs")
-        park_pointer()
+
+    def wait_report(self, app):
+        """Waits for the report that Alt+Space could not be had; returns its window."""
+        report = wait_until(lambda: windows_named("Zelvan"), timeout=15)
+        self.assertTrue(report, describe_desktop(app))
+        self.assertEqual(len(report), 1, describe_desktop(app))
+        self.assertNotEqual(geometry(report[0])[2:], (scaled(491), scaled(241)))
+        return report[0]
+
+    def wait_launcher(self, app, other_than=None):
+        """Waits until the launcher window alone is up with the keyboard; returns it."""
+        def launcher():
+            shown = windows_named("Zelvan")
+            return (shown[0] if len(shown) == 1 and shown[0] != other_than and
+                    focus() == shown[0] and
+                    geometry(shown[0])[2:] == (scaled(491), scaled(241)) else None)
+        window = wait_until(launcher, timeout=15)
+        self.assertIsNotNone(window, describe_desktop(app))
+        return window
+
+    def test_the_hot_key_report_says_in_russian_then_in_english_how_to_bring_zelvan_up(self):
+        self.hold_the_key()
+        bus = AccessibilityBus()
+        self.addCleanup(bus.stop)
+        app = self.watch(LinuxLauncher(BUILD_DIR, []))
+        app.start(environment=bus.environment())
+        self.wait_report(app)
+        russian = "Не удалось зарегистрировать горячие кнопки: альт+пробел"
+
+        def text():  # what a screen reader reads of the box
+            heard = bus.tree("Zelvan", labels=True)
+            return next((label for label in (heard or {}).get("labels", [])
+                         if label.startswith(russian)), None)
+        said = wait_until(text, timeout=20)
+        self.assertTrue(said, bus.tree("Zelvan", labels=True))
+        lines = said.split("\n")
+        self.assertEqual(lines[:2], [russian, ""], said)
+        english = "\n".join(lines[2:])
+        for phrase in ("Alt+Space is taken", "tray icon", "zelvan --show",
+                       "GNOME: Settings → Keyboard → Custom Shortcuts",
+                       "KDE: System Settings → Shortcuts",
+                       "sway or i3: bindsym $mod+space exec zelvan --show"):
+            self.assertIn(phrase, english)
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        self.assertIsNone(app.processes[0].poll())
+
+    def test_the_menu_entry_shows_the_running_copy_and_the_autostart_entry_starts_hidden(self):
+        def exec_arguments(name):  # the entry's command, as the desktop runs it
+            entry = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../app/linux",
+                                 name)
+            with open(entry) as f:
+                line = next(line for line in f if line.startswith("Exec="))
+            words = shlex.split(line[len("Exec="):])
+            self.assertEqual(words[0], "zelvan")
+            return words[1:]
+
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe first"]))
+        app.start(*exec_arguments("zelvan-autostart.desktop"))  # the session's start
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1), describe_desktop(app))
+        self.assertTrue(wait_until(lambda: x_key_taken(BUILD_DIR)), describe_desktop(app))
+        self.assertFalse(windows_named("Zelvan"), "the session's start showed the window")
+        menu = app.start(*exec_arguments("zelvan.desktop"))  # chosen from the menu
+        self.assertEqual(menu.wait(timeout=10), 0, describe_desktop(app))
+        self.assertTrue(wait_until(app.visible), describe_desktop(app))
+        self.assertEqual(len(tray_icons()), 1)  # no second copy with a second icon
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["first"])
+
+    def test_show_argument_started_while_the_key_is_taken_tells_standard_error_and_no_box(self):
+        self.hold_the_key()
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe first"]))
+        started = app.start("--show")  # the user's own key, no copy running
+        self.wait_launcher(app)
+        self.assertTrue(wait_until(lambda: "Custom Shortcuts" in app.output()), app.output())
+        self.assertIn("Alt+Space is not available", app.output())
+        self.assertIsNone(started.poll())
+        key("Up", "Return")  # the window had the keyboard, no box in front of it
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["first"])
+        self.assertFalse(windows_named("Zelvan"), "a box came after all")
+
+    def test_a_show_request_while_the_start_up_message_is_up_waits_until_it_is_closed(self):
+        self.hold_the_key()
+        app = self.launch([b"zelvan_probe first", b"zelvan_probe second"])
+        report = self.wait_report(app)
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=10), 0)  # the running copy has read the request
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan") != [report], timeout=2),
+                          "the launcher came up while the message was up")
+        self.assertEqual(focus(), report)
+        key("Return")  # closes the message
+        window = self.wait_launcher(app, other_than=report)
+        check_window_pixels(self, os.path.join(app.folder, "shown.png"), window)  # with its rows
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["second"])
 
     def start_shown_without_tray_or_key(self, history):
         """Starts a copy there: the report that the key cannot be had comes first, as always;

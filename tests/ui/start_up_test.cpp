@@ -26,13 +26,17 @@ class StartUpTest : public ::testing::Test {
   // Start-up as a program runs it, writing down each step in `log`. With `tray` unset the
   // program leaves the steps for a desktop without tray icons empty.
   void Start(std::function<void(std::function<void(bool)>)> registerHotKey,
-             std::optional<bool> tray = std::nullopt) {
+             std::optional<bool> tray = std::nullopt, bool startedToShow = false) {
     view.controller = &controller;
     StartUpSteps steps{[this, registerHotKey](std::function<void(bool)> answer) {
                          log.push_back("ask for the hot key");
                          registerHotKey(std::move(answer));
                        },
-                       [this] { log.push_back("hot key failure"); },
+                       [this](const std::string& text) {
+                         log.push_back("hot key failure");
+                         reported.push_back(text);
+                         if (whileReported) whileReported();
+                       },
                        [this](const std::function<void()>& step) {
                          try {
                            step();
@@ -41,6 +45,8 @@ class StartUpTest : public ::testing::Test {
                            log.push_back(std::string("report: ") + error.what());
                          }
                        }};
+    steps.startedToShow = startedToShow;
+    steps.showRequests = &showRequests;
     if (tray) {
       steps.trayIconShown = [shown = *tray] { return shown; };
       steps.tellWayIn = [this] { log.push_back("way in"); };
@@ -58,7 +64,15 @@ class StartUpTest : public ::testing::Test {
   FakeView view;
   InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
   std::vector<std::string> log;
+  std::vector<std::string> reported;    // the texts of the failure boxes
+  std::function<void()> whileReported;  // what happens while a failure box is up
+  ShowRequestGate showRequests;
 };
+
+// A request to show the window, as `zelvan --show` or the tray sends it.
+std::function<void()> Shows(std::vector<std::string>& log, const std::string& name) {
+  return [&log, name] { log.push_back("shown for " + name); };
+}
 
 TEST_F(StartUpTest, AsksForTheKeyThenShowsTheHistory) {
   files.content["C:\\Zelvan\\history"] = "a\r\nb\r\n";
@@ -137,6 +151,186 @@ TEST_F(StartUpTest, WithoutTrayIconOrHotKeyTheWindowIsShownOnceAfterTheFirstRows
     for (bool had : c.later) answer(had);
     EXPECT_EQ(log, c.expected);
   }
+}
+
+TEST_F(StartUpTest, TheBoxSaysInRussianThenInEnglishHowToBringZelvanUp) {
+  const std::string russian = "Не удалось зарегистрировать горячие кнопки: альт+пробел";
+  ASSERT_EQ(russian.size(), 103u);  // 55 characters: 48 Cyrillic letters of two bytes, 7 ASCII
+  struct Case {
+    const char* name;
+    DesktopKind desktop;
+    bool tray;
+    std::vector<std::string> says;
+    std::vector<std::string> never;
+  };
+  const std::vector<std::string> linuxKeys = {
+      "Alt+Space is taken", "zelvan --show", "GNOME: Settings → Keyboard → Custom Shortcuts",
+      "KDE: System Settings → Shortcuts", "sway or i3: bindsym $mod+space exec zelvan --show"};
+  auto with = [](std::vector<std::string> lines, const std::string& more) {
+    lines.push_back(more);
+    return lines;
+  };
+  const Case cases[] = {
+      {"Linux with a tray",
+       DesktopKind::Linux,
+       true,
+       with(linuxKeys, "tray icon"),
+       {"no tray", "Shortcut key", "zelvan.exe"}},
+      {"Linux without a tray",
+       DesktopKind::Linux,
+       false,
+       with(linuxKeys, "starting zelvan again brings it back"),
+       {"tray icon", "Shortcut key", "zelvan.exe"}},
+      {"Windows",
+       DesktopKind::Windows,
+       true,
+       {"Alt+Space is taken, most often by another launcher", "notification area",
+        "\"Shortcut key\"", "add --show to the Target", "zelvan.exe --show"},
+       {"GNOME", "bindsym", "tray"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = HotKeyFailureText(c.desktop, c.tray);
+    EXPECT_EQ(text.substr(0, russian.size() + 2), russian + "\n\n");
+    const std::string english = text.substr(russian.size() + 2);
+    for (const std::string& said : c.says) EXPECT_NE(english.find(said), std::string::npos) << said;
+    for (const std::string& absent : c.never) {
+      EXPECT_EQ(english.find(absent), std::string::npos) << absent;
+    }
+    // English below the first line: nothing but ASCII and the arrows of the menu paths.
+    std::string plain = english;
+    for (std::size_t at; (at = plain.find("→")) != std::string::npos;) plain.erase(at, 3);
+    for (unsigned char byte : plain) EXPECT_LT(byte, 0x80u) << plain;
+  }
+}
+
+TEST_F(StartUpTest, TheBoxNamesTheTrayOnlyWhereOneIsShown) {
+  for (bool tray : {true, false}) {
+    SCOPED_TRACE(tray);
+    reported.clear();
+    Start([](std::function<void(bool)> answer) { answer(false); }, tray);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], HotKeyFailureText(DesktopKind::Linux, tray));
+  }
+  reported.clear();
+  Start([](std::function<void(bool)> answer) { answer(false); });  // no tray step: always shown
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], HotKeyFailureText(DesktopKind::Linux, true));
+}
+
+TEST_F(StartUpTest, ACopyStartedToShowTellsAFailedKeyOnStandardErrorAlone) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool tray;
+    std::vector<bool> atOnce;
+    std::vector<bool> later;
+    Log expected;
+  };
+  const Case cases[] = {
+      {"tray, refused at once", true, {false}, {}, {"ask for the hot key", "way in", "rows 0"}},
+      {"tray, key had", true, {true}, {}, {"ask for the hot key", "rows 0"}},
+      {"no tray, refused at once: the window still shows",
+       false,
+       {false},
+       {},
+       {"ask for the hot key", "way in", "rows 0", "show"}},
+      {"refused, had, refused later: each failure told",
+       true,
+       {false},
+       {true, false},
+       {"ask for the hot key", "way in", "rows 0", "way in"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    reported.clear();
+    std::function<void(bool)> answer;
+    Start(
+        [&](std::function<void(bool)> given) {
+          answer = std::move(given);
+          for (bool had : c.atOnce) answer(had);
+        },
+        c.tray, true);
+    for (bool had : c.later) answer(had);
+    EXPECT_EQ(log, c.expected);
+    EXPECT_TRUE(reported.empty());
+  }
+}
+
+TEST_F(StartUpTest, AShowRequestWhileTheReportIsUpWaitsForItAndForTheRows) {
+  files.content["C:\\Zelvan\\history"] = "a\r\nb\r\n";
+  // Two requests while the box is up: the last one is carried out, once, after the rows.
+  whileReported = [this] {
+    showRequests.Request(Shows(log, "first"));
+    showRequests.Request(Shows(log, "second"));
+  };
+  Start([](std::function<void(bool)> answer) { answer(false); }, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"ask for the hot key", "hot key failure", "way in",
+                                           "rows 2", "shown for second"}));
+  // Start-up done: a request is carried out at once.
+  log.clear();
+  showRequests.Request(Shows(log, "later"));
+  EXPECT_EQ(log, (std::vector<std::string>{"shown for later"}));
+  EXPECT_FALSE(showRequests.Held());
+}
+
+TEST_F(StartUpTest, AShowRequestWhileALateReportIsUpWaitsUntilItIsClosed) {
+  files.content["C:\\Zelvan\\history"] = "a\r\n";
+  std::function<void(bool)> later;
+  Start([&later](std::function<void(bool)> answer) { later = std::move(answer); }, true);
+  whileReported = [this] {
+    showRequests.Request(Shows(log, "during the report"));
+    log.push_back("report closed");
+  };
+  later(false);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"ask for the hot key", "rows 1", "hot key failure",
+                                      "report closed", "way in", "shown for during the report"}));
+}
+
+TEST_F(StartUpTest, AShowRequestDuringTheHistorysErrorReportWaitsForStartUpsEnd) {
+  files.content["C:\\Zelvan\\history"] = "a\r\n";
+  files.failReads = true;
+  view.controller = &controller;
+  StartUpSteps steps{[](std::function<void(bool)> answer) { answer(true); },
+                     [](const std::string&) {},
+                     [this](const std::function<void()>& step) {
+                       try {
+                         step();
+                       } catch (const std::exception&) {
+                         // The error report's box is up.
+                         showRequests.Request(Shows(log, "during the error report"));
+                         log.push_back("error report closed");
+                       }
+                     }};
+  steps.showRequests = &showRequests;
+  StartLauncher(controller, steps);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"error report closed", "shown for during the error report"}));
+}
+
+TEST(ShowRequestGateTest, HoldsNestAndTheLastRequestRunsWhenTheLastHoldEnds) {
+  ShowRequestGate gate;
+  std::vector<std::string> log;
+  gate.Request(Shows(log, "open"));
+  EXPECT_EQ(log, (std::vector<std::string>{"shown for open"}));
+  {
+    const ShowRequestGate::Hold outer(&gate);
+    {
+      const ShowRequestGate::Hold inner(&gate);
+      gate.Request(Shows(log, "one"));
+    }
+    EXPECT_TRUE(gate.Held());
+    EXPECT_EQ(log.size(), 1u);  // the outer hold still keeps it
+    gate.Request(Shows(log, "two"));
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"shown for open", "shown for two"}));
+  {
+    const ShowRequestGate::Hold nothing(nullptr);  // a program without a gate
+  }
+  { const ShowRequestGate::Hold emptyHold(&gate); }  // nothing waited: nothing runs
+  EXPECT_EQ(log.size(), 2u);
 }
 
 }  // namespace

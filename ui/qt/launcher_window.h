@@ -9,6 +9,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/show_request_gate.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
@@ -31,6 +32,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   ~LauncherWindow() override;
 
   InputController& controller() { return controller_; }
+  // Every show asked for from outside goes through here: start-up may hold it back.
+  ShowRequestGate& showRequests() { return showRequests_; }
 
   // Gives the icon, made before the window so that it is up sooner, the menu Show, Hide and
   // Close and the double click that shows the window. The icon must outlive the window.
@@ -44,7 +47,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
   // keyboard.
   void OnHotKey();
-  void OnShowMenu() { OnHotKey(); }
+  void OnShowMenu() {
+    showRequests_.Request([this] { OnHotKey(); });
+  }
   void OnHideMenu() { Hide(); }
   void OnCloseMenu();
   void OnCloseMarkClick() { Hide(); }
@@ -90,6 +95,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
+  ShowRequestGate showRequests_;
   bool programSelects_ = false;  // selection changes made here are the program's
   std::string copiedBytes_;      // the last text the program put in the box, as bytes
   QString copiedShown_;          // and as the box shows it

@@ -415,8 +415,10 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       }
       return DefWindowProcA(hwnd_, message, wParam, lParam);
     case WM_HOTKEY:
-    case kShowRequest:
       OnHotKey();
+      return 0;
+    case kShowRequest:
+      showRequests_.Request([this] { OnHotKey(); });
       return 0;
     case TrayIcon::kCommandMessage:
       switch (static_cast<TrayIcon::Command>(wParam)) {

@@ -9,6 +9,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/show_request_gate.h"
 #include "ui/win32/gdi_object.h"
 #include "ui/win32/tray_icon.h"
 #include "ui/window_placement.h"
@@ -38,6 +39,8 @@ class LauncherWindow final : public LauncherView {
 
   HWND hwnd() const { return hwnd_; }
   InputController& controller() { return controller_; }
+  // Every show asked for from outside goes through here: start-up may hold it back.
+  ShowRequestGate& showRequests() { return showRequests_; }
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
@@ -49,7 +52,9 @@ class LauncherWindow final : public LauncherView {
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
   // keyboard.
   void OnHotKey();
-  void OnShowMenu() { OnHotKey(); }
+  void OnShowMenu() {
+    showRequests_.Request([this] { OnHotKey(); });
+  }
   void OnHideMenu() { Hide(); }
   void OnCloseMenu() { DestroyWindow(hwnd_); }
   void OnCloseMarkClick() { Hide(); }
@@ -101,6 +106,7 @@ class LauncherWindow final : public LauncherView {
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
+  ShowRequestGate showRequests_;
   bool swallowChar_ = false;  // the character of a key the controller consumed
   HWND lastFocus_ = nullptr;
 
