@@ -163,8 +163,11 @@ void LauncherWindow::CreateControls() {
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
+  // A report after a launch comes to the front, above the program just started: the window is
+  // hidden by then, and the report is the user's only word of the failed write.
   RunReportingErrors(handler, [this](const std::string& text) {
-    MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
+    MessageBoxA(hwnd_, text.c_str(), texts::kProgramName,
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
   });
 }
 
