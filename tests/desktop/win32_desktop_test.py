@@ -177,6 +177,8 @@ class Win32DesktopTest(DesktopCase):
         # No Zelvan runs: the asking copy starts and shows its own window.
         app.start("--show")
         app.wait_keys()
+        # Started and shown, it has made no file beside itself: nothing has been written yet.
+        self.assertFalse(os.path.exists(os.path.join(app.folder, "history.lock")))
         key("Escape")
         self.assertTrue(app.wait_hidden(), app.describe())
         # Zelvan runs: it is the one asked, past the stranger with its class.
