@@ -44,11 +44,36 @@ void RemoveWebPrefix(std::string& file) {
   if (remains.starts_with("www.")) file = std::move(remains);
 }
 
+// A quoted path, as Explorer's "Copy as path" and terminals give it: the part to open is
+// everything inside the quotes, the parameters are what follows the closing quote, from its
+// space. Nothing when the text does not begin with a quote, the quote is not closed, or a
+// character other than a space follows the closing quote.
+std::optional<LaunchRequest> SplitQuoted(std::string_view text) {
+  if (!text.starts_with('"')) return std::nullopt;
+  const auto closing = text.find('"', 1);
+  if (closing == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = text.substr(closing + 1);
+  if (!rest.empty() && rest.front() != ' ') return std::nullopt;
+  LaunchRequest request;
+  request.file = text.substr(1, closing - 1);
+  request.parameters = rest;
+  return request;
+}
+
 }  // namespace
 
 std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
                                             const Shell& shell) {
-  if (IsBlank(commandText) || IsRefused(commandText)) return std::nullopt;
+  if (IsBlank(commandText)) return std::nullopt;
+  if (auto quoted = SplitQuoted(commandText)) {
+    // A network path inside the quotes begins with its two backslashes, as it does unquoted.
+    if (IsRefused(commandText.substr(1))) return std::nullopt;
+    RemoveWebPrefix(quoted->file);
+    // Kept with its quotes, as typed: run again from the history it splits the same way.
+    quoted->recorded = '"' + quoted->file + '"' + quoted->parameters;
+    return quoted;
+  }
+  if (IsRefused(commandText)) return std::nullopt;
 
   LaunchRequest request;
   const auto space = commandText.find(' ');

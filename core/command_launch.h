@@ -18,7 +18,8 @@ struct LaunchRequest {
 };
 
 // Checks and splits a command text; nothing for a blank or refused text. The shell tells
-// whether a path text names something, where the path syntax asks.
+// whether a path text names something, where the path syntax asks. A text that begins with a
+// double quote closed later opens what the quotes hold, with what follows as parameters.
 std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
                                             const Shell& shell);
 

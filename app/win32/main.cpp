@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "app/common/command_line.h"
+#include "app/win32/show_request.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
 #include "core/user_texts.h"
 #include "platform/win32/ansi_text_rules.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/history_path.h"
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
@@ -71,17 +73,6 @@ void TellConsole(const char* text) {
             nullptr);
 }
 
-// Asks the copy that runs to show its window; false when none runs.
-bool SendShowRequest() {
-  const HWND running = FindWindowA(zelvan::LauncherWindow::kClassName, nullptr);
-  if (!running) return false;
-  DWORD process = 0;
-  GetWindowThreadProcessId(running, &process);
-  // Only a process given the right may take the foreground.
-  AllowSetForegroundWindow(process);
-  return PostMessageA(running, zelvan::LauncherWindow::kShowRequest, 0, 0) != 0;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -98,7 +89,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       Say(std::string(zelvan::texts::kUsage) + "\n");
       return zelvan::kExitUsage;
     case zelvan::StartAction::Show:
-      if (SendShowRequest()) return zelvan::kExitDone;
+      if (zelvan::SendShowRequest()) return zelvan::kExitDone;
       break;  // none runs: start, then show
     case zelvan::StartAction::Run:
       break;
@@ -110,7 +101,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const DWORD length = GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
   if (length > 0 && length < MAX_PATH) SetCurrentDirectoryA(profile);
 
-  SetProcessDPIAware();
+  // Per-monitor DPI awareness is declared in the program's manifest.
+  // COM before the first "open": the window's thread is the one that calls the shell.
+  const zelvan::ComApartment com;
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 

@@ -4,18 +4,88 @@
 
 namespace zelvan {
 
-std::string Win32HistoryFilePath() {
-  std::string module(MAX_PATH, '\0');
+namespace {
+
+// The history's path is handed to the file calls, which speak the system's ANSI code page.
+std::string Narrow(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
+                      nullptr, nullptr);
+  return narrow;
+}
+
+std::wstring Wide(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::wstring ProgramPath() {
+  std::wstring module(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        GetModuleFileNameA(nullptr, module.data(), static_cast<DWORD>(module.size()));
+        GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
     if (length < module.size()) {
       module.resize(length);
-      break;
+      return module;
     }
     module.resize(module.size() * 2);
   }
-  return module.substr(0, module.rfind('\\') + 1) + "history";
+}
+
+std::wstring Environment(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.resize(length);
+  }
+}
+
+class SystemFacts final : public HistoryPlaceFacts {
+ public:
+  bool Exists(const std::string& path) const override {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  // A hidden file made and gone at once: its handle's close deletes it, also after a crash.
+  bool CanWriteIn(const std::string& folder) const override {
+    const std::wstring probe =
+        Wide(folder) + L"\\zelvan-write-test-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    const HANDLE file = CreateFileW(
+        probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string ChooseHistoryPath(const std::string& programFolder, const std::string& localAppData,
+                              const HistoryPlaceFacts& facts) {
+  const std::string beside = programFolder + "\\history";
+  if (localAppData.empty() || facts.Exists(beside) || facts.CanWriteIn(programFolder)) {
+    return beside;
+  }
+  return localAppData + "\\Zelvan\\history";
+}
+
+std::string Win32HistoryFilePath() {
+  const std::wstring program = ProgramPath();
+  const std::wstring folder = program.substr(0, program.rfind(L'\\'));
+  std::wstring localAppData = Environment(L"LOCALAPPDATA");
+  while (!localAppData.empty() && localAppData.back() == L'\\') localAppData.pop_back();
+  return ChooseHistoryPath(Narrow(folder), Narrow(localAppData), SystemFacts());
 }
 
 }  // namespace zelvan

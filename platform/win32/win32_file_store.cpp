@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/file_errors.h"
+#include "platform/win32/make_folders.h"
 #include "platform/win32/system_error_text.h"
 
 namespace zelvan {
@@ -74,13 +75,13 @@ class Win32FileLock final : public FileLock {
   FileHandle file_;
 };
 
-// Takes the lock on the history's lock file, trying for up to `patience` milliseconds; the
-// handle, or INVALID_HANDLE_VALUE with the last error set.
-HANDLE TakeLock(const std::string& path, DWORD patience) {
+// Takes the lock on the history's lock file, made when `disposition` is OPEN_ALWAYS, trying for
+// up to `patience` milliseconds; the handle, or INVALID_HANDLE_VALUE with the last error set.
+HANDLE TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPEN_ALWAYS) {
   // Not shared for deletion: a lock file removed while held would let another copy lock a
   // new one beside it.
   FileHandle file(CreateFileA(LockPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file.valid()) return INVALID_HANDLE_VALUE;
   const ULONGLONG deadline = GetTickCount64() + patience;
@@ -242,6 +243,8 @@ FileStamp Win32FileStore::Stamp(const std::string& path) {
 }
 
 std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {
+  // The first write makes the history's folder (one in the user's application data).
+  MakeFolders(FolderOf(path));
   const HANDLE held = TakeLock(path, 1000);
   if (held == INVALID_HANDLE_VALUE) ThrowCreateError(path, GetLastError());
   return std::make_unique<Win32FileLock>(held);
@@ -253,10 +256,13 @@ void Win32FileStore::RemoveLeftovers(const std::string& path) {
       (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return;
   }
-  // A writer at work holds the lock; without the lock at once, tidy up another time.
-  const HANDLE held = TakeLock(path, 0);
-  if (held == INVALID_HANDLE_VALUE) return;
-  Win32FileLock lock(held);
+  // A writer at work holds the lock; without the lock at once, tidy up another time. No lock
+  // file is made here: nothing is made before the first write. Without one no writer is at
+  // work, and one that starts now makes no temporary file a minute old.
+  const HANDLE held = TakeLock(path, 0, OPEN_EXISTING);
+  if (held == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return;
+  const std::unique_ptr<Win32FileLock> lock =
+      held == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<Win32FileLock>(held);
 
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

@@ -76,7 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"EveryOccurrenceStaysWithoutWww", "ahttp://bhttp://c", true,
                     "ahttp://bhttp://c", "", "ahttp://bhttp://c"},
         PrepareCase{"EveryOccurrenceGoesBeforeWww", "http://www.a/http://b", true, "www.a/b", "",
-                    "www.a/b"}),
+                    "www.a/b"},
+        // A quoted path, as Explorer's "Copy as path" gives it.
+        PrepareCase{"QuotedPath", "\"C:\\Docs\\My Tools\\np.exe\"", true,
+                    "C:\\Docs\\My Tools\\np.exe", "", "\"C:\\Docs\\My Tools\\np.exe\""},
+        PrepareCase{"QuotedPathWithParameters", "\"C:\\My Tools\\np.exe\" a b.txt", true,
+                    "C:\\My Tools\\np.exe", " a b.txt", "\"C:\\My Tools\\np.exe\" a b.txt"},
+        PrepareCase{"QuotedNameThenQuotedParameter", "\"my app\" \"x y\"", true, "my app",
+                    " \"x y\"", "\"my app\" \"x y\""},
+        PrepareCase{"QuotedPathTrailingSpace", "\"C:\\a b\" ", true, "C:\\a b", " ",
+                    "\"C:\\a b\" "},
+        PrepareCase{"EmptyQuotes", "\"\" x", true, "", " x", "\"\" x"},
+        PrepareCase{"QuotedNetworkPath", "\"\\\\server\\share\\a b.txt\"", true,
+                    "\\\\server\\share\\a b.txt", "", "\"\\\\server\\share\\a b.txt\""},
+        PrepareCase{"QuotedDoubleBackslashInside", "\"C:\\a\\\\b\"", false, "", "", ""},
+        PrepareCase{"QuotedSeparatorRefused", "\"-----\"", false, "", "", ""},
+        PrepareCase{"QuotedWebPrefixBeforeWww", "\"http://www.x.org\" y", true, "www.x.org", " y",
+                    "\"www.x.org\" y"},
+        PrepareCase{"UnclosedQuoteSplitsAsUsual", "\"C:\\My Tools\\np.exe a", true, "\"C:\\My",
+                    " Tools\\np.exe a", "\"C:\\My Tools\\np.exe a"},
+        PrepareCase{"TextAfterClosingQuoteSplitsAsUsual", "\"a b\"c d", true, "\"a", " b\"c d",
+                    "\"a b\"c d"},
+        PrepareCase{"QuoteNotFirstSplitsAsUsual", " \"a b\"", true, "", " \"a b\"", " \"a b\""},
+        PrepareCase{"QuotedBlankIsNotBlank", "\" \"", true, " ", "", "\" \""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PrepareCommandPosix, PathTextIsWholeWhereItNamesSomethingAndDoubleSlashIsNotRefused) {
@@ -96,6 +118,13 @@ TEST(PrepareCommandPosix, PathTextIsWholeWhereItNamesSomethingAndDoubleSlashIsNo
       {"DoubleBackslashRefused", "x\\\\y", false, "", "", ""},
       // A Windows drive path is ordinary text on Linux.
       {"DrivePathIsOrdinaryText", "C:\\a b", true, "C:\\a", " b", "C:\\a b"},
+      // A quoted path, as a terminal copies it, whether it names something or not.
+      {"QuotedPathWithParameters", "\"/home/me/My Notes.txt\" -x", true, "/home/me/My Notes.txt",
+       " -x", "\"/home/me/My Notes.txt\" -x"},
+      {"QuotedMissingPath", "\"/opt/My App/run\"", true, "/opt/My App/run", "",
+       "\"/opt/My App/run\""},
+      {"UnclosedQuote", "\"/home/me/My Notes.txt", true, "\"/home/me/My", " Notes.txt",
+       "\"/home/me/My Notes.txt"},
   };
   for (const PrepareCase& c : cases) {
     const auto request = PrepareCommand(c.text, paths, shell);

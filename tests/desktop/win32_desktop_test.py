@@ -4,15 +4,42 @@ did not happen comes after a later step that did."""
 
 import os
 import shutil
+import subprocess
+import tempfile
 import time
 import unittest
 
-from desktop import (DesktopCase, check_window_pixels, drag_from_strip, geometry, key, run,
-                     scaled, type_text, wait_rows, wait_until, windows_named, xdotool)
-from wine_desktop import WineLauncher
+from desktop import (DesktopCase, Image, check_window_pixels, drag_from_strip, geometry, key, run,
+                     scaled, screenshot, type_text, wait_rows, wait_until, windows_named, xdotool)
+from wine_desktop import WineLauncher, wait_desktop_closed
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
 SEPARATOR = "-" * 156  # the row under a path's listing
+LONG_ROW = b"zelvan_probe " + b"x" * 70  # shown shortened, by the width of a character
+
+
+def at_dpi(length, dpi):
+    """A length of the window's design (120 dots per inch) at `dpi` dots per inch."""
+    return int(length * dpi / 120 + 0.5)
+
+
+def designed_layout(dpi):
+    """What the window tool reports of the window's layout at `dpi`, its place left out."""
+    def rect(left, top, width, height):
+        return " ".join(str(at_dpi(v, dpi)) for v in (left, top, width, height))
+    return [f"size: {at_dpi(491, dpi)} {at_dpi(241, dpi)}",
+            "child: LISTBOX " + rect(5, 16, 481, 190),
+            f"rowheight: {at_dpi(17, dpi)}",
+            "child: EDIT " + rect(5, 210, 480, 23)]
+
+
+def window_image(shot, window):
+    """The pixels of the window alone, row by row."""
+    x, y, width, height = geometry(window)
+    screenshot(shot)
+    image = Image(shot)
+    return [image.rgb[3 * ((y + row) * image.width + x):3 * ((y + row) * image.width + x + width)]
+            for row in range(height)]
 
 
 class Win32DesktopTest(DesktopCase):
@@ -20,6 +47,148 @@ class Win32DesktopTest(DesktopCase):
         launcher = self.watch(WineLauncher(BUILD_DIR, history))
         launcher.start()
         return launcher
+
+    def tool(self, app, *arguments):
+        """Runs the window tool on the launcher's window: its exit status and output lines."""
+        code, out = run("wine", os.path.join(app.folder, "zelvan_window_tool.exe"), *arguments)
+        return code, out.splitlines()
+
+    def layout(self, app):
+        """The window's size, the list's and the box's places and the row height; the window's
+        place on the screen apart."""
+        _, lines = self.tool(app, "layout")
+        window = [line for line in lines if line.startswith("window: ")]
+        if not window:
+            return None, lines
+        x, y, width, height = window[0].split()[1:]
+        return (int(x), int(y)), [f"size: {width} {height}"] + [
+            line for line in lines if not line.startswith("window: ")]
+
+    def set_dpi(self, dpi):
+        """The scale programs started from now on see, as Windows' display settings set it; back
+        to 96 after the test."""
+        if not hasattr(self, "dpi_reset"):
+            self.dpi_reset = True
+            self.addCleanup(self.set_dpi, 96)
+        wait_desktop_closed()
+        run("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+            "REG_DWORD", "/d", str(dpi), "/f", check=True)
+
+    def fresh_start_at(self, dpi, shot):
+        """The layout and the pixels of the window shown once after a start at `dpi`."""
+        self.set_dpi(dpi)
+        app = self.launch([b"zelvan_probe a", LONG_ROW])
+        try:
+            window = app.show()
+            self.assertIsNotNone(window, app.describe())
+            place, layout = self.layout(app)
+            self.assertEqual(layout, designed_layout(dpi), f"at {dpi} dots per inch")
+            self.assertEqual(geometry(window), place + (at_dpi(491, dpi), at_dpi(241, dpi)))
+            return layout, window_image(shot, window)
+        finally:
+            app.stop()
+
+    def shots(self):
+        """A folder for screenshots that outlive one copy of the program."""
+        folder = tempfile.mkdtemp(prefix="zelvan-shots-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        return folder
+
+    def test_each_scale_lays_the_window_out_in_proportion(self):
+        shots = self.shots()
+        for dpi in (96, 120, 144, 192):
+            with self.subTest(dpi=dpi):
+                self.fresh_start_at(dpi, os.path.join(shots, f"dpi-{dpi}.png"))
+
+    def change_dpi(self, app, old, new, layout, pixels, shot):
+        """Sends the shown window a change of scale from `old` to `new`; the window must then
+        show `layout` and `pixels`, those of a start at `new`."""
+        window = app.show()
+        x, y, _, _ = geometry(window)
+        # As when the window moves onto a monitor of another scale.
+        code, lines = self.tool(app, "dpi", str(old), str(new), "7", "5")
+        self.assertEqual(code, 0, lines)
+        moved = (x + 7, y + 5, at_dpi(491, new), at_dpi(241, new))
+        self.assertTrue(wait_until(lambda: geometry(window) == moved),
+                        f"{geometry(window)}\n" + app.describe())
+        self.assertEqual(self.layout(app), ((x + 7, y + 5), layout))
+        # Fonts, character width and rows as drawn: the caret blinks, so both states.
+        self.assertTrue(wait_until(lambda: window_image(shot, window) == pixels),
+                        f"the window differs from a start at {new}: {shot}")
+
+    def test_a_dpi_change_lays_the_window_out_as_a_fresh_start_at_that_scale(self):
+        shots = self.shots()
+        for old, new in ((96, 144), (192, 120)):
+            with self.subTest(old=old, new=new):
+                shot = os.path.join(shots, f"dpi-{old}-{new}.png")
+                layout, pixels = self.fresh_start_at(new, shot)
+                self.set_dpi(old)
+                app = self.launch([b"zelvan_probe a", LONG_ROW])
+                try:
+                    self.change_dpi(app, old, new, layout, pixels, shot)
+                finally:
+                    app.stop()  # before the next start, also after a failure
+
+    def test_minimised_window_comes_back_by_hot_key_show_argument_and_tray_show(self):
+        app = self.launch([b"zelvan_probe back"])
+        app.show()
+        icon = app.tray_icon()
+
+        def state():
+            return self.tool(app, "state")[1]
+
+        def minimise():
+            code, lines = self.tool(app, "minimise")
+            self.assertEqual(code, 0, lines)
+            self.assertEqual(state()[:2], ["visible: yes", "iconic: yes"])
+
+        def restored(what):
+            expected = ["visible: yes", "iconic: no", "foreground: yes"]
+            self.assertTrue(wait_until(lambda: state() == expected), f"{what}: {state()}")
+            app.wait_keys()
+
+        minimise()
+        app.hotkey()
+        restored("hot key")
+        minimise()
+        self.assertEqual(app.start("--show").wait(timeout=20), 0)
+        restored("--show")
+        minimise()
+        app.choose(app.open_menu(icon), "Show")
+        restored("Show")
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+
+    def test_show_argument_messages_no_other_programs_window(self):
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe shown"]))
+        wait_desktop_closed()
+        # A program whose window has the class the first versions of Zelvan had, and one whose
+        # window has Zelvan's class but that is not Zelvan.
+        logs = []
+        for name in ("TfrmMain", "Zelvan.Launcher"):
+            log, ready = (os.path.join(app.folder, f"{name}.{end}") for end in ("log", "ready"))
+            logs.append(log)
+            app.processes.append(subprocess.Popen(
+                ["wine", os.path.join(app.folder, "zelvan_window_tool.exe"), "foreign", name,
+                 log, ready], cwd=app.folder, stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30),
+                            app.describe())
+        # No Zelvan runs: the asking copy starts and shows its own window.
+        app.start("--show")
+        app.wait_keys()
+        # Started and shown, it has made no file beside itself: nothing has been written yet.
+        self.assertFalse(os.path.exists(os.path.join(app.folder, "history.lock")))
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), app.describe())
+        # Zelvan runs: it is the one asked, past the stranger with its class.
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=20), 0)
+        app.wait_keys()
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        for log in logs:
+            self.assertFalse(os.path.exists(log), f"{log} got a message")
 
     def test_hot_key_shows_centred_and_enter_runs_and_records(self):
         app = self.launch([b"calc", b"zelvan_probe old"])

@@ -47,7 +47,7 @@ class WineLauncher(Launcher):
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
         for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe",
-                       "zelvan_read_list.exe"):
+                       "zelvan_read_list.exe", "zelvan_window_tool.exe"):
             shutil.copy(os.path.join(helpers, helper), self.folder)
         self.history_path = os.path.join(self.folder, "history")
         self.write_history(history)

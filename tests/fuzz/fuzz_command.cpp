@@ -1,5 +1,6 @@
 // Checking and splitting a command text: what goes to the shell is what was typed, split at
-// the first space, less every "http://" in a file part that then begins with "www.".
+// the first space (or after a quoted part that begins it), less every "http://" in a file part
+// that then begins with "www.".
 
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +30,30 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// A text that begins with a quote closed later, at the end or before a space: what the quotes
+// hold is opened, what follows is the parameters, and the quotes are kept in the history.
+void CheckQuoted(const std::string& text, std::size_t closing,
+                 const zelvan::LaunchRequest& request) {
+  Check(text.find("-----") == std::string::npos);
+  const auto pair = text.find("\\\\", 1);
+  Check(pair == std::string::npos || pair == 1);
+  const std::string inside = text.substr(1, closing - 1);
+  Check(request.file.starts_with("www.") ? request.file.find("http://") == std::string::npos
+                                         : request.file == inside);
+  Check(request.parameters == text.substr(closing + 1));
+  Check(request.recorded == '"' + request.file + '"' + request.parameters);
+}
+
 void CheckWith(const std::string& text, const zelvan::PathSyntax& paths,
                const zelvan::Shell& shell) {
   const auto request = zelvan::PrepareCommand(text, paths, shell);
   if (!request) return;
+  if (const auto closing = text.find('"', 1);
+      text.starts_with('"') && closing != std::string::npos &&
+      (closing + 1 == text.size() || text[closing + 1] == ' ')) {
+    CheckQuoted(text, closing, *request);
+    return;
+  }
   Check(text.find("-----") == std::string::npos);
   const auto pair = text.find("\\\\");
   Check(pair == std::string::npos || pair == 0);

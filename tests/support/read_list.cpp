@@ -34,7 +34,7 @@ std::string Utf8(const std::wstring& text) {
 }  // namespace
 
 int main() {
-  const HWND window = FindWindowA("TfrmMain", "Zelvan");
+  const HWND window = FindWindowA("Zelvan.Launcher", "Zelvan");
   const HWND list = window ? FindWindowExA(window, nullptr, "LISTBOX", nullptr) : nullptr;
   if (!list) {
     Print("no list\n");

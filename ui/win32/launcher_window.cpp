@@ -49,6 +49,21 @@ Key KeyOf(WPARAM virtualKey) {
   }
 }
 
+// The scale of the monitor the window is on, where the system tells it per window (Windows 10
+// 1607 and later); otherwise the system's.
+int WindowDpi(HWND hwnd) {
+  using GetDpi = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow = reinterpret_cast<GetDpi>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (getDpiForWindow) {
+    if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
 [[noreturn]] void ThrowWindowError(const char* step) {
   throw std::runtime_error(std::string(step) + ": " + SystemErrorText(GetLastError()));
 }
@@ -115,7 +130,18 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
     ThrowWindowError("Cannot create the window");
   }
   CreateControls();
+  // The monitor the window lies on may have a scale other than the system's.
+  if (const int dpi = WindowDpi(hwnd_); dpi != dpi_) {
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    ApplyDpi(dpi, {window.left, window.top});
+  }
   trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
+}
+
+UINT LauncherWindow::ShowRequestMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Zelvan.ShowRequest");
+  return message;
 }
 
 LauncherWindow::~LauncherWindow() {
@@ -138,7 +164,7 @@ void LauncherWindow::CreateFontsAndBrush() {
                   VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"));
 }
 
-void LauncherWindow::CreateControls() {
+void LauncherWindow::MeasureCharWidth() {
   // The width of one character of the list font: every row is measured by it.
   HDC dc = GetDC(hwnd_);
   HGDIOBJ old = SelectObject(dc, listFont_.get());
@@ -147,7 +173,47 @@ void LauncherWindow::CreateControls() {
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   charWidth_ = size.cx;
+}
 
+void LauncherWindow::LayoutControls() {
+  const auto list = layout::Scale(layout::kSuggestionList, dpi_);
+  MoveWindow(suggestionList_, list.left, list.top, list.width, list.height, TRUE);
+  const auto edit = layout::Scale(layout::kCommandBox, dpi_);
+  MoveWindow(commandBox_, edit.left, edit.top, edit.width, edit.height, TRUE);
+  for (HWND control : {commandBox_, suggestionList_}) {
+    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), TRUE);
+  }
+  SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
+  if (tooltip_) {
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = 1;
+    const auto label = layout::Scale(layout::kCloseMark, dpi_);
+    tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
+    SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void LauncherWindow::ApplyDpi(int dpi, POINT origin) {
+  dpi_ = dpi;
+  // The controls let go of the old fonts before they are deleted.
+  GdiObject<HFONT> oldListFont;
+  oldListFont = std::move(listFont_);
+  GdiObject<HFONT> oldCloseMarkFont;
+  oldCloseMarkFont = std::move(closeMarkFont_);
+  CreateFontsAndBrush();
+  MeasureCharWidth();
+  SetWindowPos(hwnd_, nullptr, origin.x, origin.y, Scaled(layout::kWindowWidth),
+               Scaled(layout::kWindowHeight), SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutControls();
+  InvalidateRect(hwnd_, nullptr, TRUE);
+  // The rows are shortened to the list's new width in characters of the new width.
+  Guarded([this] { controller_.RefreshCommandList(); });
+}
+
+void LauncherWindow::CreateControls() {
+  MeasureCharWidth();
   const auto list = layout::Scale(layout::kSuggestionList, dpi_);
   suggestionList_ =
       CreateWindowExA(0, "LISTBOX", "",
@@ -194,9 +260,12 @@ void LauncherWindow::CreateControls() {
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
+  // A report after a launch comes to the front, above the program just started: the window is
+  // hidden by then, and the report is the user's only word of the failed write.
   RunReportingErrors(handler, [this](const std::string& text) {
     OnWindowsMonitor([&] {
-      return MessageBoxA(hwnd_, text.c_str(), texts::kProgramName, MB_OK | MB_ICONERROR);
+      return MessageBoxA(hwnd_, text.c_str(), texts::kProgramName,
+                         MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
     });
   });
 }
@@ -229,6 +298,8 @@ void LauncherWindow::OnHotKey() {
     shownOnce_ = true;
     ShowWindow(hwnd_, SW_SHOW);
   }
+  // Minimised (Show desktop, a click on its taskbar button) is not hidden: it comes back.
+  if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
   SetForegroundWindow(hwnd_);
 }
 
@@ -380,6 +451,20 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_DRAWITEM:
       DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_GETDPISCALEDSIZE: {
+      // The size at the coming scale is the layout's, not the present size scaled.
+      const int dpi = static_cast<int>(LOWORD(wParam));
+      auto* size = reinterpret_cast<SIZE*>(lParam);
+      size->cx = layout::Scale(layout::kWindowWidth, dpi);
+      size->cy = layout::Scale(layout::kWindowHeight, dpi);
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      // At the place the system suggests, in the layout's own size for that scale.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      ApplyDpi(HIWORD(wParam), {suggested->left, suggested->top});
+      return 0;
+    }
     case WM_COMMAND: {
       const HWND control = reinterpret_cast<HWND>(lParam);
       const UINT code = HIWORD(wParam);
@@ -443,6 +528,10 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       PostQuitMessage(0);
       return 0;
     default:
+      if (message == ShowRequestMessage() && message != 0) {
+        OnHotKey();
+        return 0;
+      }
       if (HandleMouse(message, lParam)) return 0;
       return DefWindowProcA(hwnd_, message, wParam, lParam);
   }

@@ -22,11 +22,11 @@ namespace zelvan {
 class LauncherWindow final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
-  // Running copies of every version find each other by this name (`zelvan --show`), so it
-  // stays what the first version called it.
-  static constexpr const char* kClassName = "TfrmMain";
-  // Sent by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
-  static constexpr UINT kShowRequest = WM_APP + 2;
+  // The window class, Zelvan's own: `zelvan --show` finds the running copy by it.
+  static constexpr const char* kClassName = "Zelvan.Launcher";
+  // Posted by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
+  // A message registered under Zelvan's own name, which no other program answers to.
+  static UINT ShowRequestMessage();
   // Posted by a folder read that has ended: its rows join the list.
   static constexpr UINT kFolderRowsReady = WM_APP + 4;
 
@@ -84,6 +84,12 @@ class LauncherWindow final : public LauncherView {
 
   void CreateFontsAndBrush();
   void CreateControls();
+  void MeasureCharWidth();
+  // Puts the list and the box in place for the current scale, with their font and row height.
+  void LayoutControls();
+  // Lays the window out anew for a monitor of `dpi` dots per inch, its top left corner at
+  // `origin`: fonts, character width, controls, row height and rows, as a start at that scale.
+  void ApplyDpi(int dpi, POINT origin);
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
   // The window's place and size when it is shown.

@@ -177,8 +177,36 @@ TEST_F(Win32FileStoreTest, StartRemovesOnlyOldLeftovers) {
   store.RemoveLeftovers(path);
   std::vector<std::string> names = FolderContent();
   std::sort(names.begin(), names.end());
+  // No lock file is made for the tidying.
+  EXPECT_EQ(names, (std::vector<std::string>{"history", "other.tmp", "zlv3C.tmp", "zlvnote.tmp"}));
+
+  // With a lock file, the tidying takes the lock, and leaves it to a writer that holds it.
+  age("zlv1A2B.tmp", 120);
+  {
+    const auto lock = store.Lock(path);
+    store.RemoveLeftovers(path);
+    EXPECT_NE(GetFileAttributesA((folder / "zlv1A2B.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+  store.RemoveLeftovers(path);
+  names = FolderContent();
+  std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"history", "history.lock", "other.tmp", "zlv3C.tmp",
                                              "zlvnote.tmp"}));
+}
+
+TEST_F(Win32FileStoreTest, LoadingMakesNoFileAndTheFirstRecordMakesTheFolder) {
+  const std::string nested = folder / "Zelvan";
+  const std::string nestedHistory = nested + "\\history";
+  AnsiTextRules text;
+  History history(store, text, nestedHistory);
+  history.LoadHistory();
+  EXPECT_EQ(GetFileAttributesA(nested.c_str()), INVALID_FILE_ATTRIBUTES);
+  History beside(store, text, path);
+  beside.LoadHistory();
+  EXPECT_TRUE(FolderContent().empty());
+
+  history.RecordCommand("a");
+  EXPECT_EQ(ReadBytes(nestedHistory), "a\r\n");
 }
 
 TEST_F(Win32FileStoreTest, StampTellsVersionsApart) {

@@ -1,0 +1,49 @@
+#include "app/win32/show_request.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/win32/launcher_window.h"
+
+namespace zelvan {
+
+namespace {
+
+std::wstring WideClassName() {
+  const std::string name = LauncherWindow::kClassName;
+  return std::wstring(name.begin(), name.end());
+}
+
+// Whether the process's program file is named zelvan.exe, in any letter case.
+bool RunsZelvan(DWORD processId) {
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  if (!process) return false;
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  const bool known = QueryFullProcessImageNameW(process, 0, image.data(), &length) != 0;
+  CloseHandle(process);
+  if (!known) return false;
+  image.resize(length);
+  const std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
+  return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), L"zelvan.exe", -1,
+                              TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool SendShowRequest() {
+  const std::wstring className = WideClassName();
+  for (HWND window = FindWindowExW(nullptr, nullptr, className.c_str(), nullptr); window;
+       window = FindWindowExW(nullptr, window, className.c_str(), nullptr)) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId() || !RunsZelvan(processId)) continue;
+    // Only a process given the right may take the foreground.
+    AllowSetForegroundWindow(processId);
+    if (PostMessageW(window, LauncherWindow::ShowRequestMessage(), 0, 0)) return true;
+  }
+  return false;
+}
+
+}  // namespace zelvan
