@@ -37,6 +37,27 @@ namespace zelvan {
 
 namespace {
 
+// Keeps a message box centred on one work area: a message box takes its final size only as it
+// shows (long texts wrap then), so it is centred again at every resize.
+class CentredOnArea final : public QObject {
+ public:
+  CentredOnArea(QWidget& box, const layout::Rect& area) : QObject(&box), area_(area) {
+    box.installEventFilter(this);
+    Centre(box);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Centre(*static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void Centre(QWidget& box) const {
+    const layout::Origin origin = placement::CentredIn(area_, box.width(), box.height());
+    box.move(origin.left, origin.top);
+  }
+  layout::Rect area_;
+};
+
 const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const QString kCaption = QString::fromUtf8(texts::kProgramName);
 
@@ -303,8 +324,7 @@ void LauncherWindow::PlaceOnWindowsMonitor(QWidget& box) const {
   const layout::Origin window = ShowOrigin(screens);
   if (const auto area = placement::WorkAreaUnder(screens.monitors,
                                                  {window.left, window.top, width(), height()})) {
-    const layout::Origin origin = placement::CentredIn(*area, box.width(), box.height());
-    box.move(origin.left, origin.top);
+    new CentredOnArea(box, *area);
   }
 }
 

@@ -502,9 +502,6 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
     case WM_HOTKEY:
       OnHotKey();
       return 0;
-    case kShowRequest:
-      showRequests_.Request([this] { OnHotKey(); });
-      return 0;
     case TrayIcon::kCommandMessage:
       switch (static_cast<TrayIcon::Command>(wParam)) {
         case TrayIcon::Command::Show:
@@ -529,7 +526,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        OnHotKey();
+        showRequests_.Request([this] { OnHotKey(); });
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
