@@ -104,6 +104,7 @@ class Win32DesktopTest(DesktopCase):
         """Sends the shown window a change of scale from `old` to `new`; the window must then
         show `layout` and `pixels`, those of a start at `new`."""
         window = app.show()
+        self.assertIsNotNone(window, "the window did not come up\n" + app.describe())
         x, y, _, _ = geometry(window)
         # As when the window moves onto a monitor of another scale.
         code, lines = self.tool(app, "dpi", str(old), str(new), "7", "5")
