@@ -26,6 +26,7 @@ using testing::WriteText;
 
 const std::string kProbe = ZELVAN_ARGV_PROBE;
 const std::string kOpenProbe = ZELVAN_OPEN_PROBE;
+const std::string kPlantedGio = ZELVAN_PLANTED_GIO;
 
 // Waits for the probe's report; the launcher does not wait for the programs it starts. The
 // deadline leaves room for a loaded machine running these tests under the sanitizers.
@@ -151,7 +152,9 @@ class DefaultApplicationTest : public ::testing::Test {
 
   // Runs the open in a fresh process that sees only the test's desktop.
   // What came of it: "started", "not found", "no program for type" or "refused".
-  std::string OpenInDesktop(const std::string& file, const std::string& parameters = "") {
+  // `more` adds to its environment; `workingFolder` is where it runs.
+  std::string OpenInDesktop(const std::string& file, const std::string& parameters = "",
+                            const std::string& more = "", const std::string& workingFolder = "") {
     const std::string data = "XDG_DATA_HOME=" + (folder / "data");
     const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
     const std::string home = "HOME=" + (folder / "home");
@@ -164,13 +167,14 @@ class DefaultApplicationTest : public ::testing::Test {
                          path.c_str(),
                          "XDG_DATA_DIRS=/usr/share",
                          "XDG_CONFIG_DIRS=/etc/xdg",
+                         more.empty() ? nullptr : more.c_str(),
                          nullptr};
     const char* argv[] = {kOpenProbe.c_str(), file.c_str(), parameters.c_str(), nullptr};
     char* output = nullptr;
     int status = 0;
-    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), const_cast<char**>(env),
-                      G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &output, nullptr, &status,
-                      nullptr)) {
+    if (!g_spawn_sync(workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                      const_cast<char**>(argv), const_cast<char**>(env), G_SPAWN_STDERR_TO_DEV_NULL,
+                      nullptr, nullptr, &output, nullptr, &status, nullptr)) {
       return "not run";
     }
     std::string result(output);
@@ -219,6 +223,22 @@ TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {
   std::remove(report.c_str());
   EXPECT_EQ(OpenInDesktop("www.example.com/page"), "started");
   EXPECT_NE(AwaitReport(report).find("arg=http://www.example.com/page"), std::string::npos);
+}
+
+// An empty element of LD_LIBRARY_PATH stands for the working folder, often the home folder: a
+// library planted there under GIO's name is not the GIO that opens documents.
+TEST_F(DefaultApplicationTest, GioIsLoadedFromGLibsFolderNotTheWorkingFolder) {
+  const std::string planted = folder / "home";
+  WriteText(planted + "/libgio-2.0.so.0", ReadText(kPlantedGio));
+  const std::string notes = folder / "notes.txt";
+  WriteText(notes, "hello\n");
+  for (const char* path : {"LD_LIBRARY_PATH=:", "LD_LIBRARY_PATH=/nonexistent::/usr/lib"}) {
+    SCOPED_TRACE(path);
+    std::remove(report.c_str());
+    EXPECT_EQ(OpenInDesktop(notes, "", path, planted), "started");
+    const std::string text = AwaitReport(report);
+    EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
+  }
 }
 
 TEST_F(DefaultApplicationTest, SchemeWithoutHandlerFails) {
