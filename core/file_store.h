@@ -18,13 +18,17 @@ struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::int64_t changed = 0;
-  // Keeps the file open while the stamp lives, so the system cannot give its identity to a new
-  // file meanwhile; not part of what is compared.
+  // Tells this file from an earlier one the system gave the same identity (the inode's
+  // generation, its birth time); empty where the system tells neither.
+  std::string incarnation;
+  // Only where there is no incarnation: keeps the file open while the stamp lives, so the
+  // system cannot give its identity to a new file meanwhile; not part of what is compared.
   std::shared_ptr<const void> held;
 
   bool operator==(const FileStamp& other) const {
     return exists == other.exists && device == other.device && identity == other.identity &&
-           size == other.size && modified == other.modified && changed == other.changed;
+           incarnation == other.incarnation && size == other.size && modified == other.modified &&
+           changed == other.changed;
   }
 
   // False when a time lacks a part below the second: file systems that keep whole seconds

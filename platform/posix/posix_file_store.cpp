@@ -12,11 +12,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include <glib.h>
 
@@ -46,20 +48,103 @@ std::string FolderOf(const std::string& fullPath) {
 
 std::string NameOf(const std::string& fullPath) { return fullPath.substr(fullPath.rfind('/') + 1); }
 
-// The file a chain of symbolic links ends at, so that a linked history is replaced where it
-// lives and the link stays; throws on a loop.
-std::string LinkTarget(const std::string& fullPath) {
-  std::string path = fullPath;
+// The reason given for a file or folder of another user's, which the program never writes.
+constexpr const char* kOwnedByAnotherUser = "Owned by another user";
+
+bool OwnedByAnother(const struct stat& info) { return info.st_uid != geteuid(); }
+
+// Where a chain of symbolic links ends, so that a linked history is replaced where it lives and
+// the link stays. A link is followed only as far as every link on the way is the user's own.
+struct Followed {
+  std::string target;
+  bool linked = false;
+  bool othersLink = false;
+  bool loop = false;
+};
+
+Followed FollowLinks(const std::string& fullPath) {
+  Followed followed{fullPath};
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    if (lstat(followed.target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return followed;
+    if (OwnedByAnother(info)) {
+      followed.othersLink = true;
+      return followed;
+    }
     std::string target(PATH_MAX, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) return path;
+    const ssize_t length = readlink(followed.target.c_str(), target.data(), target.size());
+    if (length < 0) return followed;
     target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+    followed.target = target.starts_with('/') ? target : FolderOf(followed.target) + "/" + target;
+    followed.linked = true;
   }
-  throw FileCreateError(fullPath, std::strerror(ELOOP));
+  followed.loop = true;
+  return followed;
+}
+
+// The file a history that may be a link is written at; throws when that is not the user's to
+// write through.
+std::string WritableTarget(const std::string& fullPath) {
+  const Followed followed = FollowLinks(fullPath);
+  if (followed.loop) throw FileCreateError(fullPath, std::strerror(ELOOP));
+  if (followed.othersLink) throw FileCreateError(fullPath, kOwnedByAnotherUser);
+  return followed.target;
+}
+
+// A folder held open while files are made in it, so that it cannot be swapped meanwhile.
+class FolderFd {
+ public:
+  explicit FolderFd(int fd = -1) : fd_(fd) {}
+  ~FolderFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderFd(FolderFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FolderFd& operator=(FolderFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens the history's folder, making it and the folders above it (mode 0700) when
+// `create`; a folder is written into only when it is the user's own. On failure the handle is
+// empty and `reason` says why.
+FolderFd OpenOwnFolder(std::string folder, bool create, std::string& reason) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  FolderFd opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.fd() < 0) {
+    const int error = errno;
+    const std::string parent = FolderOf(folder);
+    if (error != ENOENT || !create || parent == folder) {
+      reason = std::strerror(error);
+      return FolderFd();
+    }
+    const FolderFd above = OpenOwnFolder(parent, create, reason);
+    if (above.fd() < 0) return FolderFd();
+    const std::string name = NameOf(folder);
+    if (mkdirat(above.fd(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+      reason = std::strerror(errno);
+      return FolderFd();
+    }
+    opened = FolderFd(openat(above.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.fd() < 0) {
+      reason = std::strerror(errno);
+      return FolderFd();
+    }
+  }
+  struct stat info {};
+  if (fstat(opened.fd(), &info) != 0) {
+    reason = std::strerror(errno);
+    return FolderFd();
+  }
+  if (OwnedByAnother(info)) {
+    reason = kOwnedByAnotherUser;
+    return FolderFd();
+  }
+  return opened;
 }
 
 // The lock file beside the history, and the temporary files' names: both hidden.
@@ -81,10 +166,6 @@ std::string TemporaryPrefix(const std::string& target) {
   std::string prefix(1, '.');
   prefix.append(NameOf(target)).append(".zelvan-");
   return prefix;
-}
-
-std::string TemporaryTemplate(const std::string& target) {
-  return FolderOf(target) + "/" + TemporaryPrefix(target) + "XXXXXX";
 }
 
 class PosixFileLock final : public FileLock {
@@ -119,29 +200,41 @@ class HeldFile {
   int fd_;
 };
 
-int OpenLockFile(const std::string& lockPath) {
-  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0 || errno != EACCES) return fd;
-  // A lock file this user may not write still locks; when there is none, the folder's
-  // refusal is the reason to report.
-  const int readOnly = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (readOnly < 0) errno = EACCES;
-  return readOnly;
+// A lock file of another user's counts as one that cannot be had: the program neither makes
+// nor uses one that is not its user's.
+int OpenLockFile(int folderFd, const std::string& name) {
+  int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0 && errno == EACCES) {
+    // A lock file this user may not write still locks; when there is none, the folder's
+    // refusal is the reason to report.
+    fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) errno = EACCES;
+  }
+  struct stat info {};
+  if (fd >= 0 && fstat(fd, &info) == 0 && OwnedByAnother(info)) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
 }
 
-// Takes the lock on `lockPath`, trying until `deadline`; -1 with errno set when it is not had.
-int TakeLock(const std::string& lockPath, std::chrono::steady_clock::time_point deadline) {
+// Takes the lock on the lock file `name` in the folder, trying until `deadline`; -1 with errno
+// set when it is not had, EPERM for a lock file of another user's.
+int TakeLock(int folderFd, const std::string& name,
+             std::chrono::steady_clock::time_point deadline) {
   auto pause = std::chrono::microseconds(200);
   for (;;) {
-    const int fd = OpenLockFile(lockPath);
+    const int fd = OpenLockFile(folderFd, name);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Someone may have removed the lock file meanwhile; a lock on a removed file locks out
       // nobody.
       struct stat held {
       }, now{};
-      if (fstat(fd, &held) == 0 && stat(lockPath.c_str(), &now) == 0 && held.st_ino == now.st_ino &&
-          held.st_dev == now.st_dev) {
+      if (fstat(fd, &held) == 0 &&
+          fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
         return fd;
       }
       close(fd);
@@ -165,21 +258,31 @@ bool IsTemporaryName(std::string_view name, std::string_view prefix) {
                      [](char c) { return g_ascii_isalnum(c); });
 }
 
-// Closes a descriptor and removes the temporary file unless it was handed over.
+// A new temporary file in the folder, named by the prefix and six random letters or digits;
+// closed, and removed unless it was handed over.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string pathTemplate) : path_(std::move(pathTemplate)) {
-    fd_ = mkostemp(path_.data(), O_CLOEXEC);
+  TemporaryFile(int folderFd, const std::string& prefix) : folderFd_(folderFd) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name_ = prefix;
+      for (int i = 0; i < 6; ++i) name_ += kLetters[g_random_int_range(0, sizeof kLetters - 1)];
+      fd_ = openat(folderFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0600);
+      created_ = fd_ >= 0;
+      if (created_ || errno != EEXIST) return;
+    }
   }
   ~TemporaryFile() {
     if (fd_ >= 0) close(fd_);
-    if (!kept_) unlink(path_.c_str());
+    if (!kept_ && created_) unlinkat(folderFd_, name_.c_str(), 0);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
+  const std::string& name() const { return name_; }
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -188,8 +291,10 @@ class TemporaryFile {
   void Keep() { kept_ = true; }
 
  private:
-  std::string path_;
+  int folderFd_;
+  std::string name_;
   int fd_ = -1;
+  bool created_ = false;
   bool kept_ = false;
 };
 
@@ -203,11 +308,34 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// What tells this file from any earlier one that had its inode number: a file handle, which
+// carries the inode's generation, and the birth time, as far as the file system gives them;
+// empty when it gives neither.
+std::string Incarnation(int fd) {
+  std::string incarnation;
+  const std::unique_ptr<file_handle, decltype(&std::free)> handle(
+      static_cast<file_handle*>(std::malloc(sizeof(file_handle) + MAX_HANDLE_SZ)), &std::free);
+  int mountId = 0;
+  if (handle) {
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    if (name_to_handle_at(fd, "", handle.get(), &mountId, AT_EMPTY_PATH) == 0) {
+      incarnation.append("handle ").append(std::to_string(handle->handle_type)).append(" ");
+      incarnation.append(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
+    }
+  }
+  struct statx born {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &born) == 0 && (born.stx_mask & STATX_BTIME)) {
+    incarnation.append(" born ")
+        .append(std::to_string(born.stx_btime.tv_sec))
+        .append(".")
+        .append(std::to_string(born.stx_btime.tv_nsec));
+  }
+  return incarnation;
+}
+
 }  // namespace
 
 FileStamp PosixFileStore::Stamp(const std::string& path) {
-  // Opened only to be held (O_PATH reads nothing): while the stamp keeps it, a new file
-  // cannot be given its inode number and pass for it.
   const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return {};
   auto held = std::make_shared<const HeldFile>(fd);
@@ -223,21 +351,27 @@ FileStamp PosixFileStore::Stamp(const std::string& path) {
   stamp.size = static_cast<std::uint64_t>(info.st_size);
   stamp.modified = nanoseconds(info.st_mtim);
   stamp.changed = nanoseconds(info.st_ctim);
-  stamp.held = std::move(held);
+  stamp.incarnation = Incarnation(fd);
+  // Only where the file system tells no incarnation is the file held open (O_PATH reads
+  // nothing): while the stamp keeps it, a new file cannot be given its inode number and pass
+  // for it.
+  if (stamp.incarnation.empty()) stamp.held = std::move(held);
   return stamp;
 }
 
 std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   const std::string fullPath = FullPath(path);
-  const std::string target = LinkTarget(fullPath);
+  const std::string target = WritableTarget(fullPath);
   if (IsSpecialFile(target)) return std::make_unique<PosixFileLock>(-1, nullptr, std::string());
-  if (g_mkdir_with_parents(FolderOf(target).c_str(), 0700) != 0) {
-    throw FileCreateError(fullPath, std::strerror(errno));
-  }
+  std::string reason;
+  const FolderFd folder = OpenOwnFolder(FolderOf(target), true, reason);
+  if (folder.fd() < 0) throw FileCreateError(fullPath, reason);
   const std::string lockPath = LockPath(target);
-  const int fd = TakeLock(lockPath, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  const int fd = TakeLock(folder.fd(), NameOf(lockPath),
+                          std::chrono::steady_clock::now() + std::chrono::seconds(1));
   if (fd < 0) {
     const int error = errno;
+    if (error == EPERM) throw FileCreateError(fullPath, kOwnedByAnotherUser);
     // A folder or a link in the lock file's place is named, so the user can find it.
     const bool lockFileInTheWay = error == EISDIR || error == ELOOP;
     throw FileCreateError(lockFileInTheWay ? lockPath : fullPath, std::strerror(error));
@@ -246,23 +380,25 @@ std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
 }
 
 void PosixFileStore::RemoveLeftovers(const std::string& path) {
-  std::string target;
-  try {
-    target = LinkTarget(FullPath(path));
-  } catch (const FileError&) {
-    return;
-  }
+  const Followed followed = FollowLinks(FullPath(path));
+  if (followed.loop || followed.othersLink) return;
+  const std::string& target = followed.target;
   if (IsSpecialFile(target)) return;
-  const std::string folder = FolderOf(target);
-  struct stat folderInfo {};
-  if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return;
+  std::string reason;
+  const FolderFd folder = OpenOwnFolder(FolderOf(target), false, reason);
+  if (folder.fd() < 0) return;
   // A writer at work holds the lock; without the lock at once, tidy up another time.
-  const int lockFd = TakeLock(LockPath(target), std::chrono::steady_clock::now());
+  const int lockFd =
+      TakeLock(folder.fd(), NameOf(LockPath(target)), std::chrono::steady_clock::now());
   if (lockFd < 0) return;
   PosixFileLock lock(lockFd, nullptr, {});
 
-  DIR* listing = opendir(folder.c_str());
-  if (!listing) return;
+  const int listingFd = dup(folder.fd());
+  DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
+  if (!listing) {
+    if (listingFd >= 0) close(listingFd);
+    return;
+  }
   const std::string prefix = TemporaryPrefix(target);
   const std::time_t oldest = std::time(nullptr) - 60;
   while (const dirent* entry = readdir(listing)) {
@@ -313,6 +449,9 @@ bool PosixFileStore::IsFile(const std::string& path) {
 }
 
 std::string PosixFileStore::Read(const std::string& path) {
+  // A link leads only to the user's own history: not to a file someone else keeps.
+  const Followed followed = FollowLinks(FullPath(path));
+  if (followed.othersLink) throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
   // Without blocking: a pipe with no writer would hold start-up for ever.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
@@ -320,6 +459,10 @@ std::string PosixFileStore::Read(const std::string& path) {
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
     throw FileOpenError(FullPath(path), std::strerror(EISDIR));
+  }
+  if (followed.linked && S_ISREG(info.st_mode) && OwnedByAnother(info)) {
+    close(fd);
+    throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
   }
   if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
     close(fd);
@@ -351,21 +494,22 @@ std::string PosixFileStore::Read(const std::string& path) {
 
 void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   const std::string fullPath = FullPath(path);
-  const std::string target = LinkTarget(fullPath);
+  const std::string target = WritableTarget(fullPath);
   struct stat info {};
   if (stat(target.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) throw FileCreateError(fullPath, std::strerror(EISDIR));
     if (!S_ISREG(info.st_mode)) return;
+    // Another user's history is never replaced by one of this user's.
+    if (OwnedByAnother(info)) throw FileCreateError(fullPath, kOwnedByAnotherUser);
     // Decided by the file's mode, so that root too leaves a read-only history alone.
     if ((info.st_mode & S_IWUSR) == 0) throw FileCreateError(fullPath, std::strerror(EACCES));
   }
 
-  const std::string folder = FolderOf(target);
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-    throw FileCreateError(fullPath, std::strerror(errno));
-  }
+  std::string reason;
+  const FolderFd folder = OpenOwnFolder(FolderOf(target), true, reason);
+  if (folder.fd() < 0) throw FileCreateError(fullPath, reason);
   // A hidden name beside the file, on the same file system, so the rename is atomic.
-  TemporaryFile temporary(TemporaryTemplate(target));
+  TemporaryFile temporary(folder.fd(), TemporaryPrefix(target));
   if (temporary.fd() < 0) throw FileCreateError(fullPath, std::strerror(errno));
 
   if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close()) {
@@ -374,17 +518,14 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   // A lock file removed while held lets another copy lock a new one: write nothing then, as
   // when the lock cannot be had.
   if (!StillLocked(target)) throw FileCreateError(fullPath, std::strerror(EWOULDBLOCK));
-  if (rename(temporary.path().c_str(), target.c_str()) != 0) {
+  const std::string name = NameOf(target);
+  if (renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
   temporary.Keep();
 
   // The rename itself reaches the disk with the folder.
-  const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
+  fsync(folder.fd());
 }
 
 }  // namespace zelvan

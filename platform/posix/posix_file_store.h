@@ -16,6 +16,10 @@ struct PosixHeldLocks;
 // A history that is a symbolic link is replaced at the link's target, and the lock is an
 // flock on a hidden lock file beside that target. A write under a lock this store holds
 // is refused when that lock file has been removed or replaced meanwhile.
+// Nothing of another user's is written, made or used: the history, the lock file and the
+// folders they live in (or are made in) must be owned by the effective user, and a link is
+// followed, to read or to write, only when it and the file it leads to are that user's.
+// A stamp holds no file open where the file system tells files apart by generation or birth.
 class PosixFileStore final : public FileStore {
  public:
   PosixFileStore();

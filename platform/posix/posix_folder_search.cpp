@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ struct PosixFolderSearch::Listing {
   dev_t device = 0;
   ino_t inode = 0;
   timespec modified{};
+  timespec changed{};
   std::vector<FolderEntry> entries;  // kind Other: to be resolved
   std::string keys;
   std::vector<std::size_t> keyStarts{0};
@@ -28,8 +31,11 @@ struct PosixFolderSearch::Listing {
     return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]);
   }
   bool Matches(const std::string& path, const struct stat& info) const {
+    const auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     return path == folder && info.st_dev == device && info.st_ino == inode &&
-           info.st_mtim.tv_sec == modified.tv_sec && info.st_mtim.tv_nsec == modified.tv_nsec;
+           same(info.st_mtim, modified) && same(info.st_ctim, changed);
   }
 };
 
@@ -52,12 +58,46 @@ EntryKind ResolvedKind(int folderFd, const FolderEntry& entry) {
   return S_ISDIR(info.st_mode) ? EntryKind::Folder : EntryKind::File;
 }
 
-// A folder changed within the clock's last steps may change again with the same time, so a
-// listing of it is not kept: two seconds cover the coarsest file systems' times.
-bool SettledBefore(const timespec& modified) {
+timespec RealTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return modified.tv_sec + 2 < now.tv_sec;
+  return now;
+}
+
+// A folder changed within the clock's last steps may change again with the same times, so a
+// listing of it is not kept: two seconds cover the coarsest file systems' times. The change
+// time counts too, as the modification time can be set back.
+bool Settled(const struct stat& info, const timespec& now) {
+  return info.st_mtim.tv_sec + 2 < now.tv_sec && info.st_ctim.tv_sec + 2 < now.tv_sec;
+}
+
+// The kernel's own file systems (/proc, /sys and the like) change their folders without
+// changing their times.
+bool IsPseudoFileSystem(int folderFd) {
+  struct statfs info {};
+  if (fstatfs(folderFd, &info) != 0) return true;
+  switch (info.f_type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Names and their upper-cased keys go into two buffers; the sort moves indices only.
@@ -113,6 +153,8 @@ struct FdCloser {
 
 }  // namespace
 
+PosixFolderSearch::PosixFolderSearch(Clock now) : now_(now ? now : RealTime) {}
+
 std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::string& pattern,
                                                                   std::stop_token stop) {
   const auto slash = pattern.rfind('/');
@@ -138,8 +180,9 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     read->device = info.st_dev;
     read->inode = info.st_ino;
     read->modified = info.st_mtim;
+    read->changed = info.st_ctim;
     listing = read;
-    if (SettledBefore(info.st_mtim) && !stop.stop_requested()) {
+    if (Settled(info, now_()) && !IsPseudoFileSystem(folderFd.fd) && !stop.stop_requested()) {
       const std::lock_guard lock(mutex_);
       if (forgets == forgets_) kept_ = listing;
     }

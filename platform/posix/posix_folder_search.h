@@ -22,10 +22,15 @@ namespace zelvan {
 //
 // The last folder listed is kept, so that each letter typed in it filters the names kept
 // rather than reading the folder again; it is read again once the folder is another one at the
-// same path or has changed (its modification time), and kept no more after Forget. Searches
-// may run on several threads at once; the search owns all it uses.
+// same path or has changed (its modification or change time), and kept no more after Forget.
+// A folder of a pseudo file system (/proc, /sys) is read at every search. Searches may run on
+// several threads at once; the search owns all it uses.
 class PosixFolderSearch final : public FolderSearch {
  public:
+  // The wall clock, which tells when a folder's times have settled.
+  using Clock = timespec (*)();
+  explicit PosixFolderSearch(Clock now = nullptr);
+
   std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                  std::stop_token stop) override;
   void Forget() override;
@@ -42,6 +47,7 @@ class PosixFolderSearch final : public FolderSearch {
 
  private:
   const Utf8TextRules text_;
+  const Clock now_;
   std::mutex mutex_;
   std::shared_ptr<const Listing> kept_;
   std::uint64_t forgets_ = 0;  // a read begun before a Forget keeps nothing

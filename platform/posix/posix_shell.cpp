@@ -11,6 +11,8 @@
 
 #include <glib.h>
 
+#include "platform/posix/gio_library.h"
+
 namespace zelvan {
 
 namespace {
@@ -94,7 +96,7 @@ using LaunchDefaultForUri = gboolean (*)(const char* uri, void* context, GError*
 // at start-up; nothing when GIO cannot be loaded.
 LaunchDefaultForUri DefaultApplicationLauncher() {
   static const LaunchDefaultForUri launch = []() -> LaunchDefaultForUri {
-    void* gio = dlopen("libgio-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    void* gio = GioLibrary();
     if (!gio) return nullptr;
     return reinterpret_cast<LaunchDefaultForUri>(dlsym(gio, "g_app_info_launch_default_for_uri"));
   }();

@@ -32,6 +32,8 @@ using testing::ReadText;
 using testing::TempFolder;
 using testing::WriteText;
 
+constexpr uid_t kNobody = 65534;
+
 class PosixFileStoreTest : public ::testing::Test {
  protected:
   // Every file in the history's folder: a leftover temporary file would show here.
@@ -184,6 +186,11 @@ TEST_F(PosixFileStoreTest, FolderThatCannotBeWrittenKeepsOldFile) {
   WriteText(path, "old\r\n");
   chmod(path.c_str(), 0644);
   chmod(folder.path().c_str(), 0555);
+  // The user's own folder and file, which the user may not write.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+  }
   const std::string report = WriteInChild("new\r\n", true);
   EXPECT_EQ(report, "Cannot create file \"" + path + "\". Permission denied");
   EXPECT_EQ(ReadText(path), "old\r\n");
@@ -208,7 +215,11 @@ TEST_F(PosixFileStoreTest, FolderThatCannotBeWrittenKeepsOldFile) {
 TEST_F(PosixFileStoreTest, UnreadableHistoryIsNeverReplacedByAShorterList) {
   WriteText(path, "one\r\ntwo\r\n");
   chmod(path.c_str(), 0000);
-  chmod(folder.path().c_str(), 0777);
+  // The user's own folder and file, which the user may not read.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+  }
   const std::string report = InChildProcess(
       [&] {
         PosixFileStore files;
@@ -434,34 +445,182 @@ TEST_F(PosixFileStoreTest, StampTellsVersionsApart) {
   EXPECT_FALSE(store.Stamp(folder / "folder").exists);
 }
 
-// The descriptors this process has open on the file at `device` and `inode`.
-int DescriptorsOn(std::uint64_t device, std::uint64_t inode) {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    struct stat info {};
-    if (stat(entry.path().c_str(), &info) == 0 && info.st_dev == device && info.st_ino == inode) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 int OpenDescriptors() {
   const auto listing = std::filesystem::directory_iterator("/proc/self/fd");
   return static_cast<int>(std::distance(begin(listing), end(listing)));
 }
 
-// A file replaced since the stamp frees its inode number for the next new file, which could
-// then pass for it; a stamp holds its file until dropped, and nothing longer.
-TEST_F(PosixFileStoreTest, StampHoldsItsFileWhileItLives) {
+// Every entry under `root`, with its owner, its mode and its content or link target: what a
+// program that leaves it alone leaves unchanged.
+std::string TreeOf(const std::string& root) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    struct stat info {};
+    lstat(entry.path().c_str(), &info);
+    std::string line = entry.path().string().substr(root.size()) + " uid " +
+                       std::to_string(info.st_uid) + " mode " + std::to_string(info.st_mode);
+    if (S_ISLNK(info.st_mode)) line += " -> " + std::filesystem::read_symlink(entry).string();
+    if (S_ISREG(info.st_mode)) line += " holds " + ReadText(entry.path());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string tree;
+  for (const auto& line : lines) tree += line + "\n";
+  return tree;
+}
+
+// Starts, records a command, writes, locks and tidies up at `path` as the program does, and
+// tells how each went.
+std::string EverythingAt(const std::string& path) {
+  PosixFileStore files;
+  Utf8TextRules text;
+  History history(files, text, path);
+  const auto attempt = [](const char* name, const std::function<void()>& step) {
+    try {
+      step();
+      return std::string(name) + ": ok\n";
+    } catch (const FileError& error) {
+      return std::string(name) + ": " + error.what() + "\n";
+    }
+  };
+  return attempt("start", [&] { history.LoadHistory(); }) +
+         attempt("record", [&] { history.RecordCommand("new"); }) +
+         attempt("write", [&] { files.Write(path, "new\r\n"); }) +
+         attempt("lock", [&] { files.Lock(path); });
+}
+
+std::string Refusals(const std::string& path, bool readRefused) {
+  const std::string owned = "\". Owned by another user\n";
+  return "start: " + (readRefused ? "Cannot open file \"" + path + owned : "ok\n") +
+         "record: Cannot create file \"" + path + owned + "write: Cannot create file \"" + path +
+         owned + "lock: Cannot create file \"" + path + owned;
+}
+
+// Run as root with a user's home (sudo -E, su -m): nothing of the user's is replaced, made
+// root's or created in, and a link of the user's leads nowhere.
+TEST_F(PosixFileStoreTest, RootLeavesAnotherUsersFilesAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string home = folder / "home";
+  const auto nobodys = [](const std::string& name, bool isFolder) {
+    if (isFolder) {
+      mkdir(name.c_str(), 0700);
+    } else {
+      WriteText(name, "mine\r\n");
+      chmod(name.c_str(), 0600);
+    }
+    ASSERT_EQ(lchown(name.c_str(), kNobody, kNobody), 0);
+  };
+  nobodys(home, true);
+  nobodys(home + "/data", true);
+  nobodys(home + "/data/history", false);
+  nobodys(home + "/empty", true);
+  std::filesystem::create_directory(folder / "system");
+  WriteText(folder / "system/passwd", "root:x:0:0\n");
+  chmod((folder / "system/passwd").c_str(), 0644);
+  std::filesystem::create_directory(folder / "links");
+  ASSERT_EQ(symlink("../system/passwd", (folder / "links/history").c_str()), 0);
+  ASSERT_EQ(lchown((folder / "links/history").c_str(), kNobody, kNobody), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    bool readRefused;
+  };
+  for (const auto& [name, history, readRefused] :
+       std::vector<Case>{{"the user's history", home + "/data/history", false},
+                         {"the user's folder without a history", home + "/empty/history", false},
+                         {"the user's home without the data folders",
+                          home + "/.local/share/zelvan/history", false},
+                         {"the user's link to root's file", folder / "links/history", true}}) {
+    SCOPED_TRACE(name);
+    const std::string before = TreeOf(folder.path());
+    EXPECT_EQ(EverythingAt(history), Refusals(history, readRefused));
+    EXPECT_EQ(TreeOf(folder.path()), before);
+  }
+}
+
+// Run as a user, a history link of the user's own is followed only to the user's own file: a
+// file of root's that the user may write is left alone, and so is a lock file of root's.
+TEST_F(PosixFileStoreTest, AHistoryLinkIsFollowedOnlyToTheUsersOwnFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const auto nobodys = [](const std::string& name) {
+    ASSERT_EQ(lchown(name.c_str(), kNobody, kNobody), 0);
+  };
+  std::filesystem::create_directory(folder / "shared");
+  chmod((folder / "shared").c_str(), 0777);
+  WriteText(folder / "shared/notes", "root's\n");
+  chmod((folder / "shared/notes").c_str(), 0666);
+  std::filesystem::create_directory(folder / "own");
+  nobodys(folder / "own");
+  ASSERT_EQ(symlink("../shared/notes", (folder / "own/history").c_str()), 0);
+  nobodys(folder / "own/history");
+  std::filesystem::create_directory(folder / "locked");
+  nobodys(folder / "locked");
+  WriteText(folder / "locked/.history.lock", "");
+  chmod((folder / "locked/.history.lock").c_str(), 0644);
+
+  const std::string before = TreeOf(folder.path());
+  const std::string linked = folder / "own/history";
+  EXPECT_EQ(InChildProcess([&] { return EverythingAt(linked); }, true), Refusals(linked, true));
+  const std::string locked = folder / "locked/history";
+  const std::string report = InChildProcess(
+      [&] {
+        PosixFileStore files;
+        try {
+          files.Lock(locked);
+          return std::string("locked");
+        } catch (const FileError& error) {
+          return std::string(error.what());
+        }
+      },
+      true);
+  EXPECT_EQ(report, "Cannot create file \"" + locked + "\". Owned by another user");
+  EXPECT_EQ(TreeOf(folder.path()), before);
+
+  // The user's own file behind the user's own link is written, in its place.
+  std::filesystem::create_directory(folder / "own/dotfiles");
+  nobodys(folder / "own/dotfiles");
+  ASSERT_EQ(symlink("dotfiles/history", (folder / "own/linked").c_str()), 0);
+  nobodys(folder / "own/linked");
+  EXPECT_EQ(InChildProcess(
+                [&] {
+                  PosixFileStore files;
+                  const auto lock = files.Lock(folder / "own/linked");
+                  files.Write(folder / "own/linked", "mine\r\n");
+                  return files.Read(folder / "own/linked");
+                },
+                true),
+            "mine\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "own/linked"));
+  EXPECT_EQ(ReadText(folder / "own/dotfiles/history"), "mine\r\n");
+}
+
+// The links in /proc/self/fd to files under `folder` that have been removed.
+std::vector<std::string> RemovedFilesHeld(const std::string& folder) {
+  std::vector<std::string> held;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.starts_with(folder) && target.ends_with(" (deleted)")) {
+      held.push_back(target);
+    }
+  }
+  return held;
+}
+
+// A history that another copy replaced must not live on in this one's stamp, holding its disk
+// space and its file system busy; the stamp still tells the new file from the old.
+TEST_F(PosixFileStoreTest, StampHoldsNoFileOpen) {
   store.Write(path, "a\r\n");
   const int before = OpenDescriptors();
   {
     const FileStamp stamp = store.Stamp(path);
-    const FileStamp copy = stamp;  // shares the one descriptor
-    store.Write(path, "b\r\n");
-    EXPECT_EQ(DescriptorsOn(stamp.device, stamp.identity), 1);
-    EXPECT_NE(store.Stamp(path).identity, stamp.identity);
+    const FileStamp copy = stamp;
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(WriteInChild("b\r\n", false), "ok");
+    EXPECT_EQ(RemovedFilesHeld(folder.path()), std::vector<std::string>{});
+    EXPECT_NE(store.Stamp(path), stamp);
+    EXPECT_EQ(copy, stamp);
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_FALSE(store.Stamp(folder / "none").exists);

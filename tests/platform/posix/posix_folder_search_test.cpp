@@ -1,10 +1,15 @@
 #include "platform/posix/posix_folder_search.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +84,23 @@ void SetModified(const std::string& folder, int seconds) {
   ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
 }
 
+// A clock a minute ahead: folders changed just now count as long settled.
+timespec MinuteAhead() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  now.tv_sec += 60;
+  return now;
+}
+
+// A search stopped before it begins reads no folder: it answers only from a kept listing.
+bool Kept(PosixFolderSearch& search, const std::string& pattern) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  return search.Search(pattern, stopped.get_token()).has_value();
+}
+
 TEST_F(PosixFolderSearchTest, TheLastFolderIsKeptUntilItChangesOrIsForgotten) {
+  PosixFolderSearch settled(MinuteAhead);
   const std::string sub = folder / "sub";
   mkdir(sub.c_str(), 0755);
   WriteText(sub + "/one", "x");
@@ -88,30 +109,36 @@ TEST_F(PosixFolderSearchTest, TheLastFolderIsKeptUntilItChangesOrIsForgotten) {
   SetModified(sub, 0);
   const auto names = [&](const std::string& pattern) {
     Names found;
-    const auto entries = search.Search(sub + "/" + pattern, {});
+    const auto entries = settled.Search(sub + "/" + pattern, {});
     for (const auto& entry : *entries) found.push_back(entry.name);
     return found;
   };
+  EXPECT_FALSE(Kept(settled, sub + "/t*"));
   ASSERT_EQ(names("t*"), (Names{"three", "two"}));
 
-  // Removed behind an unchanged time: the next letters filter the names kept.
+  // The next letters filter the names kept.
+  EXPECT_TRUE(Kept(settled, sub + "/tw*"));
+  EXPECT_EQ(names("tw*"), (Names{"two"}));
+
+  // A change reads the folder again, also behind a modification time set back.
   std::remove((sub + "/two").c_str());
   SetModified(sub, 0);
-  EXPECT_EQ(names("tw*"), (Names{"two"}));
-  EXPECT_EQ(names("*"), (Names{"one", "three", "two"}));
+  EXPECT_FALSE(Kept(settled, sub + "/*"));
+  EXPECT_EQ(names("*"), (Names{"one", "three"}));
+  EXPECT_TRUE(Kept(settled, sub + "/*"));
 
-  // A changed time reads the folder again.
+  // So does a changed modification time.
   SetModified(sub, 1);
+  EXPECT_FALSE(Kept(settled, sub + "/*"));
   EXPECT_EQ(names("*"), (Names{"one", "three"}));
 
   // So does Forget, which the window's hiding calls.
-  std::remove((sub + "/three").c_str());
-  SetModified(sub, 1);
+  EXPECT_TRUE(Kept(settled, sub + "/*"));
+  settled.Forget();
+  EXPECT_FALSE(Kept(settled, sub + "/*"));
   EXPECT_EQ(names("*"), (Names{"one", "three"}));
-  search.Forget();
-  EXPECT_EQ(names("*"), (Names{"one"}));
 
-  // And another folder at the same path with the same time.
+  // And another folder at the same path with the same modification time.
   ASSERT_EQ(rename(sub.c_str(), (folder / "old").c_str()), 0);
   mkdir(sub.c_str(), 0755);
   WriteText(sub + "/new", "x");
@@ -129,6 +156,43 @@ TEST_F(PosixFolderSearchTest, AFolderChangedJustNowIsReadEachTime) {
   std::remove((folder / "beta").c_str());
   ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), ahead, 0), 0);
   EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{}));
+}
+
+// Setting a folder's modification time back (touch -d) after a change must not bring back
+// the names kept from before: the change time, which no one can set, tells.
+TEST_F(PosixFolderSearchTest, AFolderWhoseTimeIsSetBackIsReadAgain) {
+  const std::string sub = folder / "sub";
+  mkdir(sub.c_str(), 0755);
+  WriteText(sub + "/one", "x");
+  SetModified(sub, 0);
+  EXPECT_EQ(NamesOf(sub + "/*", EntryKind::File), (Names{"one"}));
+  for (const char* name : {"two", "three"}) {
+    SCOPED_TRACE(name);
+    WriteText(sub + "/" + name, "x");
+    SetModified(sub, 0);
+    const Names found = NamesOf(sub + "/*", EntryKind::File);
+    EXPECT_EQ(std::count(found.begin(), found.end(), name), 1);
+  }
+  std::remove((sub + "/one").c_str());
+  SetModified(sub, 0);
+  EXPECT_EQ(NamesOf(sub + "/*", EntryKind::File), (Names{"three", "two"}));
+}
+
+// /proc's folder times never change while processes come and go: a pseudo file system's
+// folders are read at each search.
+TEST_F(PosixFolderSearchTest, APseudoFileSystemIsReadEachTime) {
+  ASSERT_TRUE(search.Search("/proc/*", {}));
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  const std::string name = std::to_string(child);
+  EXPECT_EQ(NamesOf("/proc/" + name + "*", EntryKind::Folder), (Names{name}));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(NamesOf("/proc/" + name + "*", EntryKind::Folder), (Names{}));
 }
 
 TEST_F(PosixFolderSearchTest, ListsRealFolderAsRows) {

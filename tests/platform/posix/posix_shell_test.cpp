@@ -26,6 +26,7 @@ using testing::WriteText;
 
 const std::string kProbe = ZELVAN_ARGV_PROBE;
 const std::string kOpenProbe = ZELVAN_OPEN_PROBE;
+const std::string kPlantedGio = ZELVAN_PLANTED_GIO;
 
 // Waits for the probe's report; the launcher does not wait for the programs it starts. The
 // deadline leaves room for a loaded machine running these tests under the sanitizers.
@@ -151,24 +152,31 @@ class DefaultApplicationTest : public ::testing::Test {
 
   // Runs the open in a fresh process that sees only the test's desktop.
   // What came of it: "started", "not found", "no program for type" or "refused".
-  std::string OpenInDesktop(const std::string& file, const std::string& parameters = "") {
+  // `more` adds to its environment; `workingFolder` is where it runs.
+  std::string OpenInDesktop(const std::string& file, const std::string& parameters = "",
+                            const std::vector<std::string>& more = {},
+                            const std::string& workingFolder = "") {
     const std::string data = "XDG_DATA_HOME=" + (folder / "data");
     const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
     const std::string home = "HOME=" + (folder / "home");
     const std::string out = "ZELVAN_PROBE_OUT=" + report;
     const std::string path = std::string("PATH=") + std::getenv("PATH");
-    const char* env[] = {data.c_str(),
-                         config.c_str(),
-                         home.c_str(),
-                         out.c_str(),
-                         path.c_str(),
-                         "XDG_DATA_DIRS=/usr/share",
-                         "XDG_CONFIG_DIRS=/etc/xdg",
-                         nullptr};
+    std::vector<const char*> env = {
+        data.c_str(),
+        config.c_str(),
+        home.c_str(),
+        out.c_str(),
+        path.c_str(),
+        "XDG_DATA_DIRS=/usr/share",
+        "XDG_CONFIG_DIRS=/etc/xdg",
+    };
+    for (const auto& variable : more) env.push_back(variable.c_str());
+    env.push_back(nullptr);
     const char* argv[] = {kOpenProbe.c_str(), file.c_str(), parameters.c_str(), nullptr};
     char* output = nullptr;
     int status = 0;
-    if (!g_spawn_sync(nullptr, const_cast<char**>(argv), const_cast<char**>(env),
+    if (!g_spawn_sync(workingFolder.empty() ? nullptr : workingFolder.c_str(),
+                      const_cast<char**>(argv), const_cast<char**>(env.data()),
                       G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &output, nullptr, &status,
                       nullptr)) {
       return "not run";
@@ -219,6 +227,28 @@ TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {
   std::remove(report.c_str());
   EXPECT_EQ(OpenInDesktop("www.example.com/page"), "started");
   EXPECT_NE(AwaitReport(report).find("arg=http://www.example.com/page"), std::string::npos);
+}
+
+// An empty element of LD_LIBRARY_PATH stands for the working folder, often the home folder:
+// libraries planted there under the names of GIO and of what it needs are not loaded.
+TEST_F(DefaultApplicationTest, GioIsLoadedFromGLibsFolderNotTheWorkingFolder) {
+  const std::string planted = folder / "home";
+  for (const char* name :
+       {"libgio-2.0.so.0", "libgobject-2.0.so.0", "libgmodule-2.0.so.0", "libffi.so.8", "libz.so.1",
+        "libmount.so.1", "libselinux.so.1", "libblkid.so.1"}) {
+    WriteText(planted + "/" + name, ReadText(kPlantedGio));
+  }
+  const std::string loaded = folder / "loaded";
+  const std::string notes = folder / "notes.txt";
+  WriteText(notes, "hello\n");
+  for (const char* path : {"LD_LIBRARY_PATH=:", "LD_LIBRARY_PATH=/nonexistent::/usr/lib"}) {
+    SCOPED_TRACE(path);
+    std::remove(report.c_str());
+    EXPECT_EQ(OpenInDesktop(notes, "", {path, "ZELVAN_PLANTED_OUT=" + loaded}, planted), "started");
+    const std::string text = AwaitReport(report);
+    EXPECT_NE(text.find("arg=" + notes + "\n"), std::string::npos) << text;
+    EXPECT_EQ(ReadText(loaded), "");
+  }
 }
 
 TEST_F(DefaultApplicationTest, SchemeWithoutHandlerFails) {
