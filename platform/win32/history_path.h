@@ -4,7 +4,7 @@
 
 namespace zelvan {
 
-// The file "history" in the folder that holds the running executable.
+// The file "history" in the folder that holds the running executable, in UTF-8.
 std::string Win32HistoryFilePath();
 
 }  // namespace zelvan
