@@ -81,7 +81,7 @@ class Win32DesktopTest(DesktopCase):
 
     def test_list_rows_read_whole_through_the_list_box_messages(self):
         long_row = "zelvan_probe " + "x" * 70  # shown shortened in the list
-        # A row in the code page the program reads its history in, read back as Unicode.
+        # A row an older version wrote in the system's code page, read back as Unicode.
         app = self.launch([b"zelvan_probe caf\xe9", long_row.encode()])
         app.show()
         expected = ["strings: yes", "row: zelvan_probe café", "row: " + long_row]
