@@ -65,10 +65,14 @@ Win32TextRules::Win32TextRules() : upper_(0x10000), codePage_(GetACP()) {
 
 std::size_t Win32TextRules::AppendUpperChar(std::string_view text, std::size_t pos,
                                             std::string& out) const {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    out += asciiUpper_[byte];
+    return 1;
+  }
   const std::size_t length = Utf8CharLength(text, pos);
   if (length == 1) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    out += byte < 0x80 ? asciiUpper_[byte] : text[pos];  // not UTF-8: kept as it is
+    out += text[pos];  // not UTF-8: kept as it is
     return 1;
   }
   const char32_t c = DecodeUtf8(text, pos, length);
