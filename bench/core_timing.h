@@ -22,16 +22,19 @@
 
 namespace zelvan::bench {
 
+// Commands of the kinds people type, some with capitals and Cyrillic (UTF-8), all distinct.
 inline std::vector<std::string> Commands(std::size_t count) {
-  static const char* kHeads[] = {"firefox https://example.org/page/",
-                                 "gimp ~/Pictures/photo-",
-                                 "libreoffice /home/ada/Documents/Report ",
-                                 "Code /srv/project/src/module_",
-                                 "xterm -e htop #",
-                                 "notepad C:\\Documents\\",
-                                 "abcdef ",
-                                 "ssh build-host-",
-                                 "C:\\Python\\python.exe script_"};
+  static const char* kHeads[] = {
+      "firefox https://example.org/page/",
+      "gimp ~/Pictures/photo-",
+      "libreoffice /home/ada/Documents/Report ",
+      "Code /srv/project/src/module_",
+      "xterm -e htop #",
+      "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
+      "notepad C:\\Documents\\",
+      "abcdef ",
+      "ssh build-host-",
+      "C:\\Python\\python.exe script_"};
   std::vector<std::string> commands;
   for (std::size_t i = 0; i < count; ++i) {
     commands.push_back(kHeads[i % std::size(kHeads)] + std::to_string(i * 7919 % 1000003));

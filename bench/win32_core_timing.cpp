@@ -1,18 +1,18 @@
-// The core's figures for the Windows program: its own store, code page and folder search.
+// The core's figures for the Windows program: its own store, text rules and folder search.
 
 #include <windows.h>
 
 #include "bench/core_timing.h"
-#include "platform/win32/ansi_text_rules.h"
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
+#include "platform/win32/win32_text_rules.h"
 
 int main() {
   char folder[MAX_PATH + 1];
   GetTempPathA(sizeof folder, folder);
   const std::string path = std::string(folder) + "zelvan-bench-history";
   zelvan::Win32FileStore files;
-  zelvan::AnsiTextRules text;
+  zelvan::Win32TextRules text;
   zelvan::Win32FolderSearch folders;
   zelvan::WindowsPathSyntax paths;
   zelvan::bench::Run(files, text, folders, paths, path);

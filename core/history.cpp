@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_store.h"
+#include "core/history_encoding.h"
 #include "core/history_format.h"
 #include "core/text_rules.h"
 
@@ -161,7 +162,7 @@ History::History(FileStore& files, const TextRules& text, std::string filePath)
 void History::Adopt(std::string bytes) {
   distinct_ = false;
   entries_ = std::make_shared<const HistoryList>(HistoryList::FromFileText(
-      std::move(bytes), text_,
+      HistoryTextOfFile(std::move(bytes), text_), text_,
       [this](void* data, std::size_t size) { files_.PrepareBlock(data, size); }));
 }
 

@@ -1,6 +1,8 @@
 #include "core/text_rules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zelvan {
 
@@ -46,6 +48,29 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t pos) {
     if (!IsContinuation(static_cast<unsigned char>(text[pos + i]))) return 1;
   }
   return length;
+}
+
+bool IsUtf8(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // Eight bytes at a time while they are ASCII: most histories are little else.
+    while (pos + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if (word & 0x8080808080808080u) break;
+      pos += 8;
+    }
+    if (pos >= text.size()) break;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t length = Utf8CharLength(text, pos);
+    if (length == 1) return false;
+    pos += length;
+  }
+  return true;
 }
 
 std::size_t CharCount(std::string_view text, const TextRules& rules) {

@@ -31,11 +31,22 @@ class TextRules {
   // What a row shows in place of a control character (a byte below 32, or 127), one character
   // wide: "?" where the system's characters have nothing better.
   virtual std::string ControlMark(unsigned char) const { return "?"; }
+
+  // The system's older text: where the program once kept its texts in another character set,
+  // a history file that is not UTF-8 was written in it. By default there is none, and a file's
+  // bytes are kept as they are.
+  virtual bool HasLegacyText() const { return false; }
+
+  // `text` in the older character set, converted to UTF-8.
+  virtual std::string LegacyToUtf8(std::string_view text) const { return std::string(text); }
 };
 
 // The text with every control character shown as its mark, so that a name holding a line
 // break or a tab cannot pose as another.
 std::string MarkControlCharacters(std::string text, const TextRules& rules);
+
+// Whether `text` is UTF-8 throughout: every byte part of a whole, shortest-form sequence.
+bool IsUtf8(std::string_view text);
 
 // Length of the UTF-8 sequence at `pos`; a byte that starts no valid sequence counts as one.
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos);

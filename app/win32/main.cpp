@@ -18,37 +18,24 @@
 #include "core/history.h"
 #include "core/path_syntax.h"
 #include "core/user_texts.h"
-#include "platform/win32/ansi_text_rules.h"
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/history_path.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_text_rules.h"
 #include "ui/start_up.h"
 #include "ui/win32/launcher_window.h"
 
 namespace {
-
-// A UTF-8 text for the wide-character calls, which show it the same whatever the code page.
-std::wstring Wide(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-  wide.resize(wide.size() - 1);
-  return wide;
-}
 
 // The program's arguments, as UTF-8.
 std::vector<std::string> Arguments() {
   std::vector<std::string> arguments;
   int count = 0;
   LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 1; words && i < count; ++i) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string argument(static_cast<std::size_t>(std::max(size, 1)) - 1, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, words[i], -1, argument.data(), size, nullptr, nullptr);
-    arguments.push_back(argument);
-  }
+  for (int i = 1; words && i < count; ++i) arguments.push_back(zelvan::Utf8(words[i]));
   LocalFree(words);
   return arguments;
 }
@@ -61,7 +48,8 @@ void Say(const std::string& text) {
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
   } else {
-    MessageBoxA(nullptr, text.c_str(), zelvan::texts::kProgramName, MB_OK);
+    MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
+                zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
   }
 }
 
@@ -97,9 +85,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   // Programs start in the user's profile folder, as from the system's Run box, and a bare name
   // is never looked up first in whatever folder Zelvan was started from.
-  char profile[MAX_PATH];
-  const DWORD length = GetEnvironmentVariableA("USERPROFILE", profile, MAX_PATH);
-  if (length > 0 && length < MAX_PATH) SetCurrentDirectoryA(profile);
+  wchar_t profile[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(profile);
 
   // Per-monitor DPI awareness is declared in the program's manifest.
   // COM before the first "open": the window's thread is the one that calls the shell.
@@ -110,7 +98,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   zelvan::Win32Shell shell;
   auto folders = std::make_shared<zelvan::Win32FolderSearch>();
   zelvan::Win32FileStore files;
-  zelvan::AnsiTextRules text;
+  zelvan::Win32TextRules text;
   zelvan::WindowsPathSyntax paths;
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
@@ -119,7 +107,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     window = std::make_unique<zelvan::LauncherWindow>(
         instance, zelvan::ControllerServices{history, shell, folders, paths, text});
   } catch (const std::exception& error) {
-    MessageBoxA(nullptr, error.what(), zelvan::texts::kProgramName, MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, zelvan::Wide(error.what()).c_str(),
+                zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK | MB_ICONERROR);
     return zelvan::kExitFailed;
   }
   shell.SetOwner(window->hwnd());
@@ -130,8 +119,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       },
       [&window](const std::string& text) {
         window->OnWindowsMonitor([&text] {
-          return MessageBoxW(nullptr, Wide(text.c_str()).c_str(),
-                             Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+          return MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
+                             zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
         });
       },
       [&window](const std::function<void()>& step) { window->Guarded(step); }};
@@ -143,9 +132,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (action == zelvan::StartAction::Show) window->OnHotKey();
 
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  // Wide: typed characters reach the command box as UTF-16, whatever the code page.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   return zelvan::kExitDone;
 }

@@ -2,27 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace zelvan {
 
 namespace {
-
-// The history's path is handed to the file calls, which speak the system's ANSI code page.
-std::string Narrow(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
-}
-
-std::wstring Wide(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
 
 std::wstring ProgramPath() {
   std::wstring module(MAX_PATH, L'\0');
@@ -85,7 +69,7 @@ std::string Win32HistoryFilePath() {
   const std::wstring folder = program.substr(0, program.rfind(L'\\'));
   std::wstring localAppData = Environment(L"LOCALAPPDATA");
   while (!localAppData.empty() && localAppData.back() == L'\\') localAppData.pop_back();
-  return ChooseHistoryPath(Narrow(folder), Narrow(localAppData), SystemFacts());
+  return ChooseHistoryPath(Utf8(folder), Utf8(localAppData), SystemFacts());
 }
 
 }  // namespace zelvan

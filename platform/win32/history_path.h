@@ -21,7 +21,7 @@ std::string ChooseHistoryPath(const std::string& programFolder, const std::strin
                               const HistoryPlaceFacts& facts);
 
 // The history's place for the running program: its own folder, %LOCALAPPDATA% and the system's
-// answers. Makes no file.
+// answers, in UTF-8. Makes no file.
 std::string Win32HistoryFilePath();
 
 }  // namespace zelvan

@@ -2,18 +2,11 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace zelvan {
 
 namespace {
-
-// The file calls name paths in the system's ANSI code page.
-std::wstring WidePath(const std::string& path) {
-  const int size =
-      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), size);
-  return wide;
-}
 
 bool IsFolder(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -33,6 +26,6 @@ bool MakeFoldersWide(const std::wstring& folder) {
 
 }  // namespace
 
-bool MakeFolders(const std::string& folder) { return MakeFoldersWide(WidePath(folder)); }
+bool MakeFolders(const std::string& folder) { return MakeFoldersWide(Wide(folder)); }
 
 }  // namespace zelvan

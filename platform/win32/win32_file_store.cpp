@@ -8,6 +8,7 @@
 #include "core/file_errors.h"
 #include "platform/win32/make_folders.h"
 #include "platform/win32/system_error_text.h"
+#include "platform/win32/wide_text.h"
 
 namespace zelvan {
 
@@ -80,7 +81,7 @@ class Win32FileLock final : public FileLock {
 HANDLE TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPEN_ALWAYS) {
   // Not shared for deletion: a lock file removed while held would let another copy lock a
   // new one beside it.
-  FileHandle file(CreateFileA(LockPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+  FileHandle file(CreateFileW(Wide(LockPath(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file.valid()) return INVALID_HANDLE_VALUE;
@@ -101,14 +102,15 @@ HANDLE TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPE
   }
 }
 
-// "zlvXXXX.tmp": the names GetTempFileNameA gives the store's temporary files.
-bool IsTemporaryName(const std::string& name) {
-  if (name.size() < 8 || name.size() > 11 || name.compare(0, 3, "zlv") != 0 ||
-      name.compare(name.size() - 4, 4, ".tmp") != 0) {
+// "zlvXXXX.tmp": the names GetTempFileNameW gives the store's temporary files.
+bool IsTemporaryName(std::wstring_view name) {
+  if (name.size() < 8 || name.size() > 11 || name.substr(0, 3) != L"zlv" ||
+      name.substr(name.size() - 4) != L".tmp") {
     return false;
   }
-  return std::all_of(name.begin() + 3, name.end() - 4,
-                     [](char c) { return std::strchr("0123456789ABCDEFabcdef", c) != nullptr; });
+  return std::all_of(name.begin() + 3, name.end() - 4, [](wchar_t c) {
+    return c < 0x80 && std::strchr("0123456789ABCDEFabcdef", static_cast<char>(c)) != nullptr;
+  });
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -124,7 +126,7 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 bool Win32FileStore::IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -134,8 +136,9 @@ std::string Win32FileStore::ReadInto(const std::string& path, std::string spent)
   // Another copy of the program may be replacing the file for a moment.
   const ULONGLONG deadline = GetTickCount64() + 1000;
   FileHandle file(INVALID_HANDLE_VALUE);
+  const std::wstring widePath = Wide(path);
   for (;;) {
-    file.Reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    file.Reset(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (file.valid()) break;
     const DWORD error = GetLastError();
@@ -176,37 +179,38 @@ std::string Win32FileStore::ReadInto(const std::string& path, std::string spent)
 }
 
 void Win32FileStore::Write(const std::string& path, std::string_view bytes) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring widePath = Wide(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) ThrowCreateError(path, ERROR_ACCESS_DENIED);
     if (attributes & FILE_ATTRIBUTE_READONLY) ThrowCreateError(path, ERROR_ACCESS_DENIED);
   }
 
-  char temporary[MAX_PATH + 1];
-  if (!GetTempFileNameA(FolderOf(path).c_str(), "zlv", 0, temporary)) {
+  wchar_t temporary[MAX_PATH + 1];
+  if (!GetTempFileNameW(Wide(FolderOf(path)).c_str(), L"zlv", 0, temporary)) {
     ThrowCreateError(path, GetLastError());
   }
-  FileHandle file(CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  FileHandle file(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     const DWORD error = GetLastError();
-    DeleteFileA(temporary);
+    DeleteFileW(temporary);
     ThrowCreateError(path, error);
   }
   if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
     file.Close();
-    DeleteFileA(temporary);
+    DeleteFileW(temporary);
     throw WriteError();
   }
   file.Close();
   // Another copy of the program may be reading the history for a moment.
   const ULONGLONG deadline = GetTickCount64() + 1000;
-  while (
-      !MoveFileExA(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  while (!MoveFileExW(temporary, widePath.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
         GetTickCount64() >= deadline) {
-      DeleteFileA(temporary);
+      DeleteFileW(temporary);
       ThrowCreateError(path, error);
     }
     Sleep(5);
@@ -214,7 +218,7 @@ void Win32FileStore::Write(const std::string& path, std::string_view bytes) {
 }
 
 FileStamp Win32FileStore::Stamp(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  FileHandle file(CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
@@ -251,7 +255,8 @@ std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {
 }
 
 void Win32FileStore::RemoveLeftovers(const std::string& path) {
-  const DWORD folderAttributes = GetFileAttributesA(FolderOf(path).c_str());
+  const std::wstring folder = Wide(FolderOf(path));
+  const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
   if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
       (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return;
@@ -270,17 +275,16 @@ void Win32FileStore::RemoveLeftovers(const std::string& path) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   };
   constexpr std::uint64_t kMinute = 60ull * 10'000'000;  // in 100 ns steps
-  WIN32_FIND_DATAA data;
-  const std::string folder = FolderOf(path);
-  HANDLE search = FindFirstFileA((folder + "\\zlv*.tmp").c_str(), &data);
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((folder + L"\\zlv*.tmp").c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(data.cFileName) ||
         ticks(data.ftLastWriteTime) + kMinute > ticks(now)) {
       continue;
     }
-    DeleteFileA((folder + "\\" + data.cFileName).c_str());
-  } while (FindNextFileA(search, &data));
+    DeleteFileW((folder + L"\\" + data.cFileName).c_str());
+  } while (FindNextFileW(search, &data));
   FindClose(search);
 }
 

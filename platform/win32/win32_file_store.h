@@ -4,11 +4,11 @@
 
 namespace zelvan {
 
-// The history file with CreateFileA. Reading lets others read but not write meanwhile. A write
-// goes to a temporary file in the same folder, opened without sharing, flushed, and then
-// replaces the history file in one step (MoveFileExA); when that fails the temporary file is
-// deleted and the history file is unchanged. Copies of the program take turns through
-// LockFileEx on a hidden lock file beside the history.
+// The history file with CreateFileW, its path in UTF-8. Reading lets others read but not write
+// meanwhile. A write goes to a temporary file in the same folder, opened without sharing, flushed,
+// and then replaces the history file in one step (MoveFileExW); when that fails the temporary file
+// is deleted and the history file is unchanged. Copies of the program take turns through LockFileEx
+// on a hidden lock file beside the history.
 class Win32FileStore final : public FileStore {
  public:
   bool IsFile(const std::string& path) override;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace zelvan {
 
 namespace {
@@ -21,34 +23,34 @@ class SearchHandle {
   HANDLE handle_;
 };
 
-FolderEntry EntryOf(const WIN32_FIND_DATAA& data) {
+FolderEntry EntryOf(const WIN32_FIND_DATAW& data) {
   const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return {data.cFileName, folder ? EntryKind::Folder : EntryKind::File};
+  return {Utf8(data.cFileName), folder ? EntryKind::Folder : EntryKind::File};
 }
 
 }  // namespace
 
 std::optional<std::vector<FolderEntry>> Win32FolderSearch::Search(const std::string& pattern,
                                                                   std::stop_token stop) {
-  WIN32_FIND_DATAA data;
-  SearchHandle search(FindFirstFileA(pattern.c_str(), &data));
+  WIN32_FIND_DATAW data;
+  SearchHandle search(FindFirstFileW(Wide(pattern).c_str(), &data));
   if (search.get() == INVALID_HANDLE_VALUE) return std::nullopt;
   std::vector<FolderEntry> entries;
   do {
     entries.push_back(EntryOf(data));
-  } while (!stop.stop_requested() && FindNextFileA(search.get(), &data));
+  } while (!stop.stop_requested() && FindNextFileW(search.get(), &data));
   return entries;
 }
 
 bool Win32FolderSearch::IsFolder(const std::string& path, const FolderEntry&) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Any entry that is not a folder counts, whatever its last-write time.
 bool Win32FolderSearch::IsFile(const std::string& path, const FolderEntry&) {
-  WIN32_FIND_DATAA data;
-  SearchHandle search(FindFirstFileA(path.c_str(), &data));
+  WIN32_FIND_DATAW data;
+  SearchHandle search(FindFirstFileW(Wide(path).c_str(), &data));
   return search.get() != INVALID_HANDLE_VALUE &&
          (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }

@@ -4,8 +4,8 @@
 
 namespace zelvan {
 
-// FindFirstFileA / FindNextFileA with every attribute; GetFileAttributesA for the folder test
-// and FindFirstFileA for the file test.
+// FindFirstFileW / FindNextFileW with every attribute, names in UTF-8; GetFileAttributesW for
+// the folder test and FindFirstFileW for the file test.
 class Win32FolderSearch final : public FolderSearch {
  public:
   std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,

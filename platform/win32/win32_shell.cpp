@@ -2,10 +2,12 @@
 
 #include <shellapi.h>
 
+#include "platform/win32/wide_text.h"
+
 namespace zelvan {
 
 bool Win32Shell::Exists(const std::string& path) const {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 OpenOutcome OutcomeOfShellAnswer(unsigned long answer) {
@@ -24,8 +26,8 @@ OpenOutcome OutcomeOfShellAnswer(unsigned long answer) {
 
 OpenOutcome Win32Shell::Open(const std::string& file, const std::string& parameters) {
   // The parameters are never a null pointer: an empty string when there are none.
-  const HINSTANCE result =
-      ShellExecuteA(owner_, "open", file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  const HINSTANCE result = ShellExecuteW(owner_, L"open", Wide(file).c_str(),
+                                         Wide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
   return OutcomeOfShellAnswer(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(result)));
 }
 

@@ -6,7 +6,7 @@
 
 namespace zelvan {
 
-// ShellExecuteA's "open", owned by the launcher window.
+// ShellExecuteW's "open", owned by the launcher window.
 class Win32Shell final : public Shell {
  public:
   void SetOwner(HWND owner) { owner_ = owner; }
@@ -17,7 +17,7 @@ class Win32Shell final : public Shell {
   HWND owner_ = nullptr;
 };
 
-// What ShellExecuteA's answer means: only a number above 32 is a start; the numbers up to 32
+// What ShellExecuteW's answer means: only a number above 32 is a start; the numbers up to 32
 // are the system's errors.
 OpenOutcome OutcomeOfShellAnswer(unsigned long answer);
 

@@ -15,6 +15,10 @@ from wine_desktop import WineLauncher, wait_desktop_closed
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
 SEPARATOR = "-" * 156  # the row under a path's listing
+# Names no single code page holds.
+FILE_NAMES = ["Отчёт.txt", "łódź.txt", "Ωmega.txt",
+              "報告.txt"]
+FOLDER_NAME = "Папка"
 LONG_ROW = b"zelvan_probe " + b"x" * 70  # shown shortened, by the width of a character
 
 
@@ -247,16 +251,110 @@ class Win32DesktopTest(DesktopCase):
 
     def test_list_rows_read_whole_through_the_list_box_messages(self):
         long_row = "zelvan_probe " + "x" * 70  # shown shortened in the list
-        # A row in the code page the program reads its history in, read back as Unicode.
+        # A row an older version wrote in the system's code page, read back as Unicode.
         app = self.launch([b"zelvan_probe caf\xe9", long_row.encode()])
         app.show()
-        expected = ["strings: yes", "row: zelvan_probe caf\u00e9", "row: " + long_row]
+        expected = ["strings: yes", "row: zelvan_probe café", "row: " + long_row]
         self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
                         app.list_as_read())
         type_text("Z:" + app.folder.replace("/", "\\") + "\\nothing")  # the separator alone
         expected = ["strings: yes", "row: separator"]
         self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
                         app.list_as_read())
+
+    def test_names_in_several_scripts_list_open_run_and_delete(self):
+        # The program itself in a folder that no code page names: its history beside it loads.
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe old"],
+                                      subfolder="Zelvan Ωмега 報 🎉"))
+        app.start()
+        listing = os.path.join(app.root, "listing")
+        os.makedirs(os.path.join(listing, FOLDER_NAME))
+        for name in FILE_NAMES:
+            with open(os.path.join(listing, name), "w", encoding="utf-8") as f:
+                f.write(name)
+        windows_listing = "Z:" + listing.replace("/", "\\")
+        paths = [windows_listing + "\\" + name for name in [FOLDER_NAME] + FILE_NAMES]
+
+        app.show()
+        type_text(windows_listing + "\\")
+        listed = lambda: (app.list_as_read() or [])[1:]  # noqa: E731
+        self.assertTrue(wait_until(lambda: "row: separator" in listed(), timeout=20),
+                        listed())
+        rows = listed()
+        self.assertEqual(rows[0], "row: " + paths[0])  # the folder first, then the files
+        self.assertEqual(sorted(rows[1:5]), sorted("row: " + path for path in paths[1:]))
+        self.assertEqual(rows[5], "row: separator")
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), app.describe())
+
+        # Each opens: a document in its program, the folder in a folder window, each captioned
+        # with its name. Only what the shell took is recorded.
+        opened = []
+        for row in range(1, 6):
+            with self.subTest(row=row):
+                app.show()
+                type_text(windows_listing + "\\")
+                self.assertTrue(wait_until(lambda: "row: separator" in listed(), timeout=20))
+                key(*["Down"] * row)
+                chosen = wait_until(lambda: app.keyboard()["text"] in paths
+                                    and app.keyboard()["text"])
+                self.assertTrue(chosen, app.describe())
+                key("Return")
+                self.assertTrue(app.wait_hidden(), app.describe())
+                opened.append(chosen)
+                name = chosen.rsplit("\\", 1)[1]
+                self.assertTrue(wait_until(lambda: app.close_windows_named(name), timeout=30),
+                                f"no window for {name}\n" + app.describe())
+        self.assertEqual(sorted(opened), sorted(paths))
+        recorded = b"zelvan_probe old\r\n" + b"".join(
+            path.encode() + b"\r\n" for path in opened)
+        self.assertTrue(wait_until(lambda: app.history() == recorded), app.describe())
+
+        # Typed in several scripts: the box holds the text, the program gets it whole.
+        typed = "zelvan_probe Отчёт łódź Ωmega 報告"
+        app.show()
+        # X's keyboard map lacks these letters: they come as a keyboard of their language
+        # sends them (xdotool maps a spare key to each for a moment, and Wine loses some).
+        app.type_unicode(typed)
+        self.assertTrue(app.wait_box(typed), app.describe())
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(typed.split(" ", 1)[1]), app.probe_lines())
+        recorded += typed.encode() + b"\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == recorded), app.describe())
+
+        # Found by its capitals, and deleted.
+        main = app.show()
+        app.type_unicode("ZELVAN_PROBE ОТЧ")
+        key("Up")
+        self.assertTrue(app.wait_box(typed), app.describe())
+        key("ctrl+Delete")
+        app.wait_keys(exclude=[main])  # the question
+        key("Return")
+        recorded = recorded[:-len(typed.encode() + b"\r\n")]
+        self.assertTrue(wait_until(lambda: app.history() == recorded), app.describe())
+
+    def test_history_in_code_page_1251_loads_and_is_written_back_as_utf8(self):
+        entries = ["zelvan_probe Отчёт", "Папка",
+                   "zelvan_probe ёлка"]
+        old = b"".join(entry.encode("cp1251") + b"\r\n" for entry in entries)
+        russian = {"LANG": "ru_RU.UTF-8", "LC_ALL": "ru_RU.UTF-8",
+                   "LOCPATH": os.path.join(os.environ.get("ZELVAN_RIG", ""), "locale")}
+        app = self.watch(WineLauncher(BUILD_DIR, None, environment=russian))
+        with open(app.history_path, "wb") as f:
+            f.write(old)
+        app.start()
+        app.show()
+        expected = ["strings: yes"] + ["row: " + entry for entry in entries]
+        self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
+                        app.list_as_read())
+        self.assertEqual(app.history(), old)  # read, not yet written
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(" " + entries[2].split(" ")[1]),
+                        app.probe_lines())
+        written = b"".join(entry.encode() + b"\r\n" for entry in entries)
+        self.assertTrue(wait_until(lambda: app.history() == written), app.describe())
 
     def test_tab_moves_to_the_list_where_keys_act_alike(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])

@@ -41,8 +41,15 @@ def wait_desktop_closed():
 class WineLauncher(Launcher):
     """One copy of zelvan.exe in a folder of its own, with its history beside it."""
 
-    def __init__(self, build_dir, history=None):
+    def __init__(self, build_dir, history=None, subfolder=None, environment=None):
+        """`subfolder`: the program and its history in a folder of that name inside the test's
+        folder. `environment`: variables the program starts with, on top of the test's."""
         super().__init__()
+        self.root = self.folder
+        if subfolder:
+            self.folder = os.path.join(self.root, subfolder)
+            os.makedirs(self.folder)
+        self.environment = environment or {}
         self.exe = os.path.join(self.folder, "zelvan.exe")
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
@@ -59,6 +66,7 @@ class WineLauncher(Launcher):
         env = dict(os.environ)
         env["ZELVAN_PROBE_OUT"] = self.probe_log
         env["WINEPATH"] = "Z:" + self.folder.replace("/", "\\")
+        env.update(self.environment)
         with open(os.path.join(self.folder, "wine.log"), "ab") as log:
             process = subprocess.Popen(["wine", self.exe, *arguments], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
@@ -67,6 +75,16 @@ class WineLauncher(Launcher):
 
     def hotkey(self):
         run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"))
+
+    def type_unicode(self, text):
+        """Types `text` into the foreground window as a keyboard of its language would: each
+        character reaches the program as itself, whatever X's keyboard map holds."""
+        run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"), "--type", text)
+
+    def close_windows_named(self, part):
+        """Asks every shown Wine window whose caption holds `part` to close; returns how many."""
+        _, out = run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"), "--close", part)
+        return int(out.split(":")[1]) if out.startswith("asked:") else 0
 
     def keyboard(self):
         """Where typed keys go inside Wine: the foreground window's caption, the class and the
@@ -209,4 +227,5 @@ class WineLauncher(Launcher):
             self.holder.kill()
             self.holder.wait(timeout=10)
         super().stop()
+        shutil.rmtree(self.root, ignore_errors=True)
         wait_desktop_closed()

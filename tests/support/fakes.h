@@ -39,6 +39,32 @@ class Utf8StepTextRules final : public TextRules {
   }
 };
 
+// UTF-8 with ASCII capitals on a system whose older character set is Latin-1: every byte is
+// the character of that number.
+class Latin1LegacyTextRules final : public TextRules {
+ public:
+  void AppendUpper(std::string_view text, std::string& out) const override {
+    AsciiTextRules().AppendUpper(text, out);
+  }
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+    return Utf8CharLength(text, pos);
+  }
+  bool HasLegacyText() const override { return true; }
+  std::string LegacyToUtf8(std::string_view text) const override {
+    std::string utf8;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        utf8 += c;
+      } else {
+        utf8 += static_cast<char>(0xC0 | (byte >> 6));
+        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+      }
+    }
+    return utf8;
+  }
+};
+
 struct ShellCall {
   std::string file;
   std::string parameters;

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win32/ansi_text_rules.h"
 #include "platform/win32/win32_file_store.h"
+#include "platform/win32/win32_text_rules.h"
 #include "support/history_writer_loop.h"
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[2]) == "--race") {
     zelvan::Win32FileStore files;
-    zelvan::AnsiTextRules text;
+    zelvan::Win32TextRules text;
     zelvan::History history(files, text, argv[1]);
     return zelvan::testing::RecordRacing(history, argv[3], std::atoll(argv[4]));
   }
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   std::FILE* progress = std::fopen(argv[3], "ab");
   if (!progress) return 3;
   zelvan::Win32FileStore files;
-  zelvan::AnsiTextRules text;
+  zelvan::Win32TextRules text;
   zelvan::History history(files, text, argv[1]);
   zelvan::testing::RecordForever(history, std::atoll(argv[2]), progress);
 }

@@ -10,6 +10,7 @@
 #include "core/suggestion_rows.h"
 #include "core/user_texts.h"
 #include "platform/win32/system_error_text.h"
+#include "platform/win32/wide_text.h"
 #include "ui/error_report.h"
 #include "ui/win32/message_box_placement.h"
 #include "ui/window_layout.h"
@@ -25,7 +26,7 @@ const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBl
 const COLORREF kWhite = RGB(255, 255, 255);
 
 LauncherWindow* WindowOf(HWND hwnd) {
-  return reinterpret_cast<LauncherWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return reinterpret_cast<LauncherWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 Modifiers CurrentModifiers() {
@@ -105,15 +106,18 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
   icon_ = LoadIconA(instance, MAKEINTRESOURCEA(1));
   if (!icon_) icon_ = LoadIcon(nullptr, IDI_APPLICATION);
 
-  WNDCLASSEXA windowClass{};
+  // Wide throughout: the window and its controls hold any text the system can, whatever the
+  // code page, and the program's own texts are UTF-8.
+  const std::wstring className = Wide(LauncherWindow::kClassName);
+  WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &LauncherWindow::WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = icon_;
   windowClass.hIconSm = icon_;
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = LauncherWindow::kClassName;
-  if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+  windowClass.lpszClassName = className.c_str();
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     ThrowWindowError("Cannot register the window class");
   }
 
@@ -124,7 +128,7 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
   // The window procedure learns which window object it serves from WM_NCCREATE.
-  if (!CreateWindowExA(WS_EX_APPWINDOW, LauncherWindow::kClassName, texts::kProgramName,
+  if (!CreateWindowExW(WS_EX_APPWINDOW, className.c_str(), Wide(texts::kProgramName).c_str(),
                        WS_POPUP | WS_CLIPCHILDREN, 0, 0, Scaled(layout::kWindowWidth),
                        Scaled(layout::kWindowHeight), nullptr, nullptr, instance, this)) {
     ThrowWindowError("Cannot create the window");
@@ -185,13 +189,13 @@ void LauncherWindow::LayoutControls() {
   }
   SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
   if (tooltip_) {
-    TTTOOLINFOA tool{};
+    TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.hwnd = hwnd_;
     tool.uId = 1;
     const auto label = layout::Scale(layout::kCloseMark, dpi_);
     tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
-    SendMessageA(tooltip_, TTM_NEWTOOLRECTA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 
@@ -216,7 +220,7 @@ void LauncherWindow::CreateControls() {
   MeasureCharWidth();
   const auto list = layout::Scale(layout::kSuggestionList, dpi_);
   suggestionList_ =
-      CreateWindowExA(0, "LISTBOX", "",
+      CreateWindowExW(0, L"LISTBOX", L"",
                       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
                           LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
                       list.left, list.top, list.width, list.height, hwnd_,
@@ -224,18 +228,18 @@ void LauncherWindow::CreateControls() {
   SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
 
   const auto edit = layout::Scale(layout::kCommandBox, dpi_);
-  commandBox_ = CreateWindowExA(
-      0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
+  commandBox_ = CreateWindowExW(
+      0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
       edit.top, edit.width, edit.height, hwnd_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
   SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
   for (HWND control : {commandBox_, suggestionList_}) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), FALSE);
-    SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
-  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
   // The list keeps no strings of its own (a million rows cost nothing), but tells readers that
   // it has text, so that the system carries LB_GETTEXT between processes and character sets
@@ -245,18 +249,19 @@ void LauncherWindow::CreateControls() {
                     GetWindowLongPtrA(suggestionList_, GWL_STYLE) | LBS_HASSTRINGS);
 
   // The tooltip of the "x".
-  tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP,
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_,
                              nullptr, instance_, nullptr);
-  TTTOOLINFOA tool{};
+  TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = hwnd_;
   tool.uId = 1;
   const auto label = layout::Scale(layout::kCloseMark, dpi_);
   tool.rect = {label.left, label.top, label.left + label.width, label.top + label.height};
-  tool.lpszText = const_cast<char*>(texts::kCloseMarkHint);
-  SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  std::wstring hint = Wide(texts::kCloseMarkHint);
+  tool.lpszText = hint.data();
+  SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
@@ -264,7 +269,7 @@ void LauncherWindow::Guarded(const std::function<void()>& handler) {
   // hidden by then, and the report is the user's only word of the failed write.
   RunReportingErrors(handler, [this](const std::string& text) {
     OnWindowsMonitor([&] {
-      return MessageBoxA(hwnd_, text.c_str(), texts::kProgramName,
+      return MessageBoxW(hwnd_, Wide(text).c_str(), Wide(texts::kProgramName).c_str(),
                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
     });
   });
@@ -311,19 +316,19 @@ void LauncherWindow::WakeForFolderRows() { PostMessageA(hwnd_, kFolderRowsReady,
 // --- The view ---
 
 std::string LauncherWindow::BoxText() const {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(commandBox_)) + 1, '\0');
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(commandBox_)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
-      GetWindowTextA(commandBox_, text.data(), static_cast<int>(text.size()))));
-  return text;
+      GetWindowTextW(commandBox_, text.data(), static_cast<int>(text.size()))));
+  return Utf8(text);
 }
 
 // The edit control raises EN_CHANGE inside this call.
 void LauncherWindow::SetBoxText(const std::string& text) {
-  SetWindowTextA(commandBox_, text.c_str());
+  SetWindowTextW(commandBox_, Wide(text).c_str());
 }
 
 void LauncherWindow::PutCaretAtEnd() {
-  const int length = GetWindowTextLengthA(commandBox_);
+  const int length = GetWindowTextLengthW(commandBox_);  // in UTF-16 units, as EM_SETSEL counts
   SendMessageA(commandBox_, EM_SETSEL, length, length);
 }
 
@@ -364,7 +369,7 @@ int LauncherWindow::ListWidth() const {
 
 bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
   return OnWindowsMonitor([&] {
-           return MessageBoxA(hwnd_, text.c_str(), caption.c_str(),
+           return MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(),
                               MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
          }) == IDYES;
 }
@@ -401,13 +406,13 @@ void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   FillRect(item.hDC, &rect, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : blueBrush_.get());
   if (item.itemID != static_cast<UINT>(-1) && item.itemID < rows_->size()) {
-    const std::string text = rows_->DisplayText(item.itemID);
+    const std::wstring text = Wide(rows_->DisplayText(item.itemID));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kWhite);
     HGDIOBJ oldFont = SelectObject(item.hDC, listFont_.get());
     RECT textRect = rect;
     textRect.left += 2;
-    DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
+    DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, oldFont);
   }
@@ -419,14 +424,14 @@ void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
 LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* window =
-        static_cast<LauncherWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        static_cast<LauncherWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     window->hwnd_ = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
   } else if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   }
   LauncherWindow* form = WindowOf(hwnd);
-  if (!form) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
   return form->HandleMessage(message, wParam, lParam);
 }
 
@@ -498,7 +503,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (GetCapture() == hwnd_) ReleaseCapture();
         Guarded([this] { controller_.OnHidden(); });
       }
-      return DefWindowProcA(hwnd_, message, wParam, lParam);
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_HOTKEY:
       OnHotKey();
       return 0;
@@ -530,7 +535,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
-      return DefWindowProcA(hwnd_, message, wParam, lParam);
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
   }
 }
 
@@ -596,16 +601,16 @@ bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
   return true;
 }
 
-// What a screen reader reads of a row (its full text, not its shortened display), in the code
-// page the rows are kept in.
+// What a screen reader reads of a row (its full text, not its shortened display), in UTF-16:
+// the list is a wide window, and the system converts for readers that ask in a code page.
 LRESULT LauncherWindow::RowText(UINT message, WPARAM row, LPARAM buffer) const {
   if (!rows_ || row >= rows_->size()) return LB_ERR;
-  const std::string_view text = rows_->SpokenText(row);
+  const std::wstring text = Wide(rows_->SpokenText(row));
   if (message == LB_GETTEXT) {
     if (buffer == 0) return LB_ERR;
-    auto* out = reinterpret_cast<char*>(buffer);
+    auto* out = reinterpret_cast<wchar_t*>(buffer);
     text.copy(out, text.size());
-    out[text.size()] = '\0';
+    out[text.size()] = L'\0';
   }
   return static_cast<LRESULT>(text.size());
 }
@@ -654,7 +659,7 @@ LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM 
       break;
     case WM_SETFOCUS:
       if (control == commandBox_ && reinterpret_cast<HWND>(wParam) == suggestionList_) {
-        const LRESULT result = CallWindowProcA(original, control, message, wParam, lParam);
+        const LRESULT result = CallWindowProcW(original, control, message, wParam, lParam);
         SendMessageA(commandBox_, EM_SETSEL, 0, -1);
         return result;
       }
@@ -662,7 +667,7 @@ LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM 
     default:
       break;
   }
-  return CallWindowProcA(original, control, message, wParam, lParam);
+  return CallWindowProcW(original, control, message, wParam, lParam);
 }
 
 }  // namespace zelvan

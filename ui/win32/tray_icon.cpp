@@ -2,9 +2,10 @@
 
 #include <shellapi.h>
 
-#include <cstring>
+#include <cwchar>
 
 #include "core/user_texts.h"
+#include "platform/win32/wide_text.h"
 
 namespace zelvan {
 
@@ -14,8 +15,8 @@ enum MenuId : UINT { kShow = 1, kHide, kClose };
 
 constexpr char kTrayClassName[] = "ZelvanTrayWindow";
 
-NOTIFYICONDATAA IconData(HWND owner) {
-  NOTIFYICONDATAA data{};
+NOTIFYICONDATAW IconData(HWND owner) {
+  NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = owner;
   data.uID = 1;
@@ -40,21 +41,21 @@ TrayIcon::TrayIcon(HWND owner, HICON icon, const char* tip)
     : owner_(owner),
       window_(CreateTrayWindow()),
       icon_(icon),
-      tip_(tip),
+      tip_(Wide(tip)),
       menu_(CreatePopupMenu()),
       taskbarCreated_(RegisterWindowMessageA("TaskbarCreated")) {
-  AppendMenuA(menu_, MF_STRING, kShow, texts::kShowItem);
-  AppendMenuA(menu_, MF_STRING, kHide, texts::kHideItem);
-  AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu_, MF_STRING, kClose, texts::kCloseItem);
+  AppendMenuW(menu_, MF_STRING, kShow, Wide(texts::kShowItem).c_str());
+  AppendMenuW(menu_, MF_STRING, kHide, Wide(texts::kHideItem).c_str());
+  AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu_, MF_STRING, kClose, Wide(texts::kCloseItem).c_str());
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TrayIcon::WindowProc));
   Add();
 }
 
 TrayIcon::~TrayIcon() {
-  NOTIFYICONDATAA data = IconData(window_);
-  Shell_NotifyIconA(NIM_DELETE, &data);
+  NOTIFYICONDATAW data = IconData(window_);
+  Shell_NotifyIconW(NIM_DELETE, &data);
   DestroyWindow(window_);
   DestroyMenu(menu_);
 }
@@ -76,13 +77,13 @@ LRESULT CALLBACK TrayIcon::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 }
 
 void TrayIcon::Add() {
-  NOTIFYICONDATAA data = IconData(window_);
+  NOTIFYICONDATAW data = IconData(window_);
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kCallbackMessage;
   data.hIcon = icon_;
-  std::strncpy(data.szTip, tip_, sizeof data.szTip - 1);
+  std::wcsncpy(data.szTip, tip_.c_str(), std::size(data.szTip) - 1);
   // A notification area that does not take the icon is no error: the hot key still works.
-  Shell_NotifyIconA(NIM_ADD, &data);
+  Shell_NotifyIconW(NIM_ADD, &data);
 }
 
 TrayIcon::Command TrayIcon::HandleCallback(LPARAM lParam) {

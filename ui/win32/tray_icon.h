@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace zelvan {
 
 // The notification-area icon with its tooltip and its menu Show, Hide, a separator, Close.
@@ -15,6 +17,7 @@ class TrayIcon {
   static constexpr UINT kCallbackMessage = WM_APP + 1;
   static constexpr UINT kCommandMessage = WM_APP + 3;
 
+  // `tip` is UTF-8.
   TrayIcon(HWND owner, HICON icon, const char* tip);
   ~TrayIcon();
   TrayIcon(const TrayIcon&) = delete;
@@ -33,7 +36,7 @@ class TrayIcon {
   HWND owner_;
   HWND window_;
   HICON icon_;
-  const char* tip_;
+  std::wstring tip_;
   HMENU menu_;
   UINT taskbarCreated_;
 };

@@ -7,17 +7,56 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/wide_text.h"
 #include "win32_temp_folder.h"
 
 namespace zelvan {
 namespace {
 
+constexpr const wchar_t* kExpectVariable = L"ZELVAN_EXPECT_HISTORY";
+
+std::wstring ModulePath() {
+  std::wstring module(32768, L'\0');
+  module.resize(GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size())));
+  return module;
+}
+
 TEST(Win32HistoryFilePath, IsHistoryBesideTheExecutable) {
-  char module[MAX_PATH];
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  std::string expected(module);
-  expected = expected.substr(0, expected.rfind('\\')) + "\\history";
-  EXPECT_EQ(Win32HistoryFilePath(), expected);
+  const std::wstring module = ModulePath();
+  EXPECT_EQ(Win32HistoryFilePath(), Utf8(module.substr(0, module.rfind(L'\\'))) + "\\history");
+  // Run by the case below from a folder of its own: the path it was told to expect.
+  wchar_t expected[MAX_PATH * 4];
+  const DWORD length = GetEnvironmentVariableW(kExpectVariable, expected, std::size(expected));
+  if (length > 0 && length < std::size(expected)) {
+    EXPECT_EQ(Win32HistoryFilePath(), Utf8(expected));
+  }
+}
+
+// The executable in a folder whose name no single code page holds: the history beside it is
+// named whole, in UTF-8.
+TEST(Win32HistoryFilePath, FolderNamedInSeveralScriptsIsNamedWhole) {
+  if (GetEnvironmentVariableW(kExpectVariable, nullptr, 0) > 0) GTEST_SKIP() << "the copy";
+  testing::Win32TempFolder temp;
+  const std::string folder = temp / "Отчёт łódź Ωmega 報告 🎉";
+  ASSERT_TRUE(testing::MakeFolder(folder));
+  const std::wstring copy = Wide(folder + "\\tests.exe");
+  ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), TRUE));
+  ASSERT_TRUE(SetEnvironmentVariableW(kExpectVariable, Wide(folder + "\\history").c_str()));
+  std::wstring commandLine =
+      L"\"" + copy + L"\" --gtest_filter=Win32HistoryFilePath.IsHistoryBesideTheExecutable";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableW(kExpectVariable, nullptr);
+  ASSERT_TRUE(started);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(exitCode, 0u);
 }
 
 class FakePlace final : public HistoryPlaceFacts {
@@ -62,18 +101,17 @@ TEST(ChooseHistoryPath, BesideTheProgramWhereAHistoryIsOrTheFolderCanBeWrittenEl
 }
 
 TEST(Win32HistoryFilePath, TheWritingTestLeavesNoFileBesideTheProgram) {
-  char module[MAX_PATH];
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  const std::string folder = std::string(module).substr(0, std::string(module).rfind('\\'));
+  const std::wstring module = ModulePath();
+  const std::string folder = Utf8(module.substr(0, module.rfind(L'\\')));
   testing::Win32TempFolder local;
-  ASSERT_TRUE(SetEnvironmentVariableA("LOCALAPPDATA", local.path().c_str()));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(local.path()).c_str()));
   EXPECT_EQ(Win32HistoryFilePath(), folder + "\\history");  // the tests' folder can be written
-  SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
-  WIN32_FIND_DATAA data;
-  const HANDLE search = FindFirstFileA((folder + "\\zelvan-write-test-*").c_str(), &data);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
+  WIN32_FIND_DATAW data;
+  const HANDLE search = FindFirstFileW(Wide(folder + "\\zelvan-write-test-*").c_str(), &data);
   EXPECT_EQ(search, INVALID_HANDLE_VALUE);
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  EXPECT_EQ(GetFileAttributesA((local.path() + "\\Zelvan").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(Wide(local.path() + "\\Zelvan").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "core/file_errors.h"
 #include "core/history.h"
-#include "platform/win32/ansi_text_rules.h"
+#include "platform/win32/win32_text_rules.h"
 #include "win32_temp_folder.h"
 
 namespace zelvan {
@@ -22,12 +22,12 @@ class Win32FileStoreTest : public ::testing::Test {
  protected:
   std::vector<std::string> FolderContent() const {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder / "*").c_str(), &data);
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW(Wide(folder / "*").c_str(), &data);
     do {
-      const std::string name = data.cFileName;
+      const std::string name = Utf8(data.cFileName);
       if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &data));
+    } while (FindNextFileW(search, &data));
     FindClose(search);
     return names;
   }
@@ -120,7 +120,7 @@ TEST_F(Win32FileStoreTest, ReadOnlyFileAndFolderOfThatNameStayUnchanged) {
 
 TEST_F(Win32FileStoreTest, HistoryReadFailureProtectsTheFile) {
   WriteBytes(path, "one\r\ntwo\r\n");
-  AnsiTextRules text;
+  Win32TextRules text;
   History history(store, text, path);
   HANDLE held =
       CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -133,7 +133,7 @@ TEST_F(Win32FileStoreTest, HistoryReadFailureProtectsTheFile) {
 
 TEST_F(Win32FileStoreTest, LockHeldByAnotherCopyIsReportedAndNothingIsWritten) {
   WriteBytes(path, "a\r\n");
-  AnsiTextRules text;
+  Win32TextRules text;
   History history(store, text, path);
   history.LoadHistory();
   // Another copy of the program holds the lock.
@@ -197,7 +197,7 @@ TEST_F(Win32FileStoreTest, StartRemovesOnlyOldLeftovers) {
 TEST_F(Win32FileStoreTest, LoadingMakesNoFileAndTheFirstRecordMakesTheFolder) {
   const std::string nested = folder / "Zelvan";
   const std::string nestedHistory = nested + "\\history";
-  AnsiTextRules text;
+  Win32TextRules text;
   History history(store, text, nestedHistory);
   history.LoadHistory();
   EXPECT_EQ(GetFileAttributesA(nested.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -252,6 +252,27 @@ TEST_F(Win32FileStoreTest, LockFileCannotBeRemovedWhileHeld) {
     EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
   EXPECT_TRUE(DeleteFileA(lockPath.c_str()));
+}
+
+// A history in a folder whose name no single code page holds: written, read, stamped, locked
+// and tidied there, and named whole in the error report.
+TEST_F(Win32FileStoreTest, FolderNamedInSeveralScriptsHoldsTheHistory) {
+  const std::string scripts = folder / "Отчёт łódź Ωmega 報告 🎉";
+  ASSERT_TRUE(testing::MakeFolder(scripts));
+  const std::string inside = scripts + "\\history";
+  store.Write(inside, "a\r\n");
+  EXPECT_TRUE(store.IsFile(inside));
+  EXPECT_EQ(store.Read(inside), "a\r\n");
+  EXPECT_EQ(ReadBytes(inside), "a\r\n");
+  EXPECT_TRUE(store.Stamp(inside).exists);
+  { const auto lock = store.Lock(inside); }
+  store.RemoveLeftovers(inside);
+  EXPECT_TRUE(store.IsFile(scripts + "\\history.lock"));
+
+  SetFileAttributesW(Wide(inside).c_str(), FILE_ATTRIBUTE_READONLY);
+  ExpectCreateError([&] { store.Write(inside, "b\r\n"); }, inside);
+  SetFileAttributesW(Wide(inside).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadBytes(inside), "a\r\n");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
-#include "platform/win32/ansi_text_rules.h"
+#include "platform/win32/win32_text_rules.h"
 #include "win32_temp_folder.h"
 
 namespace zelvan {
@@ -21,8 +21,8 @@ using Names = std::vector<std::string>;
 class Win32FolderSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateDirectoryA((folder / "Tools").c_str(), nullptr);
-    CreateDirectoryA((folder / "toys").c_str(), nullptr);
+    testing::MakeFolder(folder / "Tools");
+    testing::MakeFolder(folder / "toys");
     WriteBytes(folder / "todo.txt", "x");
     WriteBytes(folder / "TOP.sys", "x");
     WriteBytes(folder / "other", "x");
@@ -30,7 +30,7 @@ class Win32FolderSearchTest : public ::testing::Test {
   }
   Names Rows(const std::string& text) {
     const auto rows = BuildSuggestionRows(
-        text, RowSources{std::make_shared<const HistoryList>(), search, paths, ansi, 481, 9});
+        text, RowSources{std::make_shared<const HistoryList>(), search, paths, rules, 481, 9});
     Names names;
     for (std::size_t i = 0; i < rows->size(); ++i) names.emplace_back(rows->FullText(i));
     return names;
@@ -39,7 +39,7 @@ class Win32FolderSearchTest : public ::testing::Test {
   Win32TempFolder folder;
   Win32FolderSearch search;
   WindowsPathSyntax paths;
-  AnsiTextRules ansi;
+  Win32TextRules rules;
 };
 
 TEST_F(Win32FolderSearchTest, SearchMatchesWithoutRegardToCaseAndBringsDotEntries) {
@@ -75,6 +75,37 @@ TEST_F(Win32FolderSearchTest, FileTestCountsFilesWhateverTheirTime) {
   EXPECT_FALSE(search.IsFile(folder / "Tools", {}));
   EXPECT_TRUE(search.IsFolder(folder / "Tools", {}));
   EXPECT_FALSE(search.IsFolder(old, {}));
+}
+
+// Names no single code page holds are listed by their names, found by what is typed of them
+// in either case, and each of them passes its existence test.
+TEST_F(Win32FolderSearchTest, NamesFromSeveralScriptsAreListedWhole) {
+  Win32TempFolder scripts;
+  const Names files = {"Отчёт.txt", "łódź.txt", "Ωmega.txt", "報告.txt", "🎉 party.txt"};
+  for (const auto& name : files) WriteBytes(scripts / name, "x");
+  ASSERT_TRUE(testing::MakeFolder(scripts / "Папка"));
+
+  const auto all = search.Search(scripts / "*", {});
+  ASSERT_TRUE(all);
+  Names found;
+  for (const auto& entry : *all) found.push_back(entry.name);
+  for (const auto& name : files) {
+    EXPECT_NE(std::find(found.begin(), found.end(), name), found.end()) << name;
+    EXPECT_TRUE(search.IsFile(scripts / name, {})) << name;
+  }
+  EXPECT_TRUE(search.IsFolder(scripts / "Папка", {}));
+
+  const std::pair<std::string, Names> typed[] = {
+      {"\\п", {scripts / "Папка", PathListSeparator}},
+      {"\\ОТЧ", {scripts / "Отчёт.txt", PathListSeparator}},
+      {"\\Łó", {scripts / "łódź.txt", PathListSeparator}},
+      {"\\ωM", {scripts / "Ωmega.txt", PathListSeparator}},
+      {"\\報", {scripts / "報告.txt", PathListSeparator}},
+      {"\\🎉", {scripts / "🎉 party.txt", PathListSeparator}},
+  };
+  for (const auto& [rest, rows] : typed) {
+    EXPECT_EQ(Rows(scripts.path() + rest), rows) << rest;
+  }
 }
 
 }  // namespace

@@ -4,21 +4,24 @@
 
 #include <string>
 
+#include "platform/win32/wide_text.h"
+
 namespace zelvan::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it. Paths
+// are UTF-8, as the program keeps them.
 class Win32TempFolder {
  public:
   Win32TempFolder() {
-    char base[MAX_PATH + 1];
-    GetTempPathA(sizeof base, base);
+    wchar_t base[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, base);
     for (unsigned n = GetTickCount();; ++n) {
-      path_ = std::string(base) + "zelvan-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+      path_ = Utf8(base) + "zelvan-test-" + std::to_string(GetCurrentProcessId()) + "-" +
               std::to_string(n);
-      if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+      if (CreateDirectoryW(Wide(path_).c_str(), nullptr)) break;
     }
   }
-  ~Win32TempFolder() { RemoveTree(path_); }
+  ~Win32TempFolder() { RemoveTree(Wide(path_)); }
   Win32TempFolder(const Win32TempFolder&) = delete;
   Win32TempFolder& operator=(const Win32TempFolder&) = delete;
 
@@ -26,31 +29,31 @@ class Win32TempFolder {
   std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
  private:
-  static void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &data);
+  static void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
       do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + "\\" + name;
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring path = folder + L"\\" + name;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           RemoveTree(path);
         } else {
-          DeleteFileA(path.c_str());
+          DeleteFileW(path.c_str());
         }
-      } while (FindNextFileA(search, &data));
+      } while (FindNextFileW(search, &data));
       FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(folder.c_str());
   }
 
   std::string path_;
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD written = 0;
   WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -58,8 +61,8 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string content;
   char buffer[4096];
@@ -68,6 +71,10 @@ inline std::string ReadBytes(const std::string& path) {
     content.append(buffer, got);
   CloseHandle(file);
   return content;
+}
+
+inline bool MakeFolder(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
 }  // namespace zelvan::testing
