@@ -317,6 +317,11 @@ void LauncherWindow::WakeForFolderRows() {
       this, [this] { Guarded([this] { controller_.OnFolderRowsReady(); }); }, Qt::QueuedConnection);
 }
 
+void LauncherWindow::WakeForLaunch() {
+  QMetaObject::invokeMethod(
+      this, [this] { Guarded([this] { controller_.OnLaunchChecked(); }); }, Qt::QueuedConnection);
+}
+
 void LauncherWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   Guarded([this] { controller_.OnHidden(); });

@@ -61,6 +61,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int CharWidth() const override { return charWidth_; }
   void Hide() override { hide(); }
   void WakeForFolderRows() override;
+  void WakeForLaunch() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  protected:
