@@ -31,11 +31,19 @@ class TextRules {
   // What a row shows in place of a control character (a byte below 32, or 127), one character
   // wide: "?" where the system's characters have nothing better.
   virtual std::string ControlMark(unsigned char) const { return "?"; }
+
+  // Byte length of the format character at `pos`, one that shows nothing or turns the text
+  // around it (the bidirectional overrides and isolates, the zero-width characters); 0 for
+  // any other character, and always where the system's characters have none. A format
+  // character is never an ASCII one.
+  virtual std::size_t FormatCharLength(std::string_view, std::size_t) const { return 0; }
+  // What a row shows in place of a format character, one character wide.
+  virtual std::string FormatMark() const { return "?"; }
 };
 
-// The text with every control character shown as its mark, so that a name holding a line
-// break or a tab cannot pose as another.
-std::string MarkControlCharacters(std::string text, const TextRules& rules);
+// The text with every control and format character shown as its mark, so that a name holding
+// a line break, a tab, a right-to-left override or a zero-width space cannot pose as another.
+std::string MarkInvisibleCharacters(std::string text, const TextRules& rules);
 
 // Length of the UTF-8 sequence at `pos`; a byte that starts no valid sequence counts as one.
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos);
