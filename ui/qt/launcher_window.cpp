@@ -18,12 +18,14 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 #include <limits>
 #include <optional>
 
 #include "core/suggestion_rows.h"
+#include "core/text_rules.h"
 #include "core/user_texts.h"
 #include "ui/error_report.h"
 #include "ui/qt/rows_model.h"
@@ -128,7 +130,9 @@ placement::Screens CurrentScreens() {
 }  // namespace
 
 LauncherWindow::LauncherWindow(const ControllerServices& services)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controller_(*this, services) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      text_(services.text),
+      controller_(*this, services) {
   setWindowTitle(kCaption);
   const QScreen* screen = QGuiApplication::primaryScreen();
   dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
@@ -197,8 +201,10 @@ void LauncherWindow::CreateControls() {
   commandBox_->installEventFilter(this);
   setTabOrder(commandBox_, suggestionList_);
 
-  connect(commandBox_, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { controller_.OnBoxTextChanged(); }); });
+  connect(commandBox_, &QLineEdit::textChanged, this, [this] {
+    MarkBoxText();
+    Guarded([this] { controller_.OnBoxTextChanged(); });
+  });
   connect(suggestionList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     const ChangedBy by = programSelects_ ? ChangedBy::Program : ChangedBy::User;
     Guarded([this, by] { controller_.OnListSelectionChanged(by); });
@@ -307,8 +313,23 @@ std::string LauncherWindow::BoxText() const {
 // QLineEdit raises textChanged inside this call.
 void LauncherWindow::SetBoxText(const std::string& text) {
   copiedBytes_ = text;
-  copiedShown_ = FromBytes(text);
+  copiedShown_ = FromBytes(MarkInvisibleCharacters(text, text_));
   commandBox_->setText(copiedShown_);
+}
+
+// Each mark is one UTF-16 unit in place of one, so the caret stays where it was.
+void LauncherWindow::MarkBoxText() {
+  const QString shown = commandBox_->text();
+  if (shown == copiedShown_) return;
+  std::string bytes = shown.toStdString();
+  std::string marked = MarkInvisibleCharacters(bytes, text_);
+  if (marked == bytes) return;
+  copiedBytes_ = std::move(bytes);
+  copiedShown_ = FromBytes(marked);
+  const int caret = commandBox_->cursorPosition();
+  const QSignalBlocker quiet(commandBox_);
+  commandBox_->setText(copiedShown_);
+  commandBox_->setCursorPosition(caret);
 }
 
 // Queued to this window, so the rows join on its thread; a window gone by then takes nothing.

@@ -21,6 +21,7 @@ class QSystemTrayIcon;
 namespace zelvan {
 
 class RowsModel;
+class TextRules;
 
 // The launcher window: a frameless blue window with the suggestion list above the command
 // box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
@@ -76,6 +77,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
  private:
   void CreateControls();
+  // A text typed or pasted with control or format characters shows them as the rows do; the
+  // box keeps the text's own bytes while it shows the marks.
+  void MarkBoxText();
   bool HandleKey(QObject* control, QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
@@ -86,12 +90,13 @@ class LauncherWindow final : public QWidget, public LauncherView {
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
 
+  const TextRules& text_;
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
   bool programSelects_ = false;  // selection changes made here are the program's
-  std::string copiedBytes_;      // the last text the program put in the box, as bytes
-  QString copiedShown_;          // and as the box shows it
+  std::string copiedBytes_;      // the last text the program put or marked in the box, as bytes
+  QString copiedShown_;          // and as the box shows it, marks and all
 
   QLineEdit* commandBox_ = nullptr;
   QListView* suggestionList_ = nullptr;
