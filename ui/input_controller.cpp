@@ -76,10 +76,11 @@ void InputController::OnShown() {
   reads_.Start(FolderQueryFor(readText_, services_.paths));
 }
 
-// One launch is checked at a time; a blank or refused text asks nothing of the system.
+// One launch is checked at a time: Enter again on the same text starts none, on another text
+// drops the older one. A blank or refused text asks nothing of the system.
 void InputController::RunCommand() {
   std::string text = view_.BoxText();
-  if (!IsRunnable(text) || launches_.Checking()) return;
+  if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
   launchText_ = text;
   const PathSyntax& paths = services_.paths;
   const Shell& shell = services_.shell;

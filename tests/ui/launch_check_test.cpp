@@ -120,6 +120,23 @@ TEST_F(LongLaunchCheckTest, EnterAgainStartsNothingAndAChangedBoxDropsTheLaunch)
   EXPECT_EQ(view.box, "toolx");
 }
 
+// Enter on another text while a launch is checked launches that text, never the older one.
+TEST_F(LongLaunchCheckTest, EnterOnAnotherTextDropsTheOlderLaunch) {
+  view.Type("tool");
+  Enter();
+  ASSERT_TRUE(shell.AwaitExamining(1));
+  view.box = "other";
+  controller.OnBoxTextChanged();
+  Enter();
+  ASSERT_TRUE(shell.AwaitExamining(2));
+  shell.Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"other", ""}}));
+  ASSERT_TRUE(shell.AwaitExamined(2));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
+  EXPECT_EQ(files.content[kPath], "calc\r\nother\r\n");
+}
+
 TEST_F(LongLaunchCheckTest, ChecksThatAnswerInTimeLaunch) {
   shell.Release();
   view.Type("tool x");
