@@ -11,6 +11,7 @@ namespace {
 // What start-up remembers while the hot key's answers come, which may be after it has ended.
 struct StartState {
   bool answered = false;
+  bool reported = false;
   bool toldWayIn = false;
   bool rowsBuilt = false;
   bool showWhenBuilt = false;
@@ -23,7 +24,9 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
   steps.registerHotKey([state, steps](bool had) {
     const bool first = !state->answered;
     state->answered = true;
-    if (had) return;
+    // A portal that gives and takes the key again and again is reported once, not each time.
+    if (had || state->reported) return;
+    state->reported = true;
     steps.reportHotKeyFailure();
     if (!state->toldWayIn && steps.tellWayIn) {
       state->toldWayIn = true;

@@ -23,8 +23,9 @@ struct StartUpSteps {
   std::function<void()> showWindow{};
 };
 
-// The start-up of both programs, once the window exists: asks for the hot key (a failure is
-// reported when the answer comes, the first one followed by the way in), then reads the history
+// The start-up of both programs, once the window exists: asks for the hot key (the first
+// failure, and only it, is reported when the answer comes, followed by the way in; a key lost
+// again later is not reported again), then reads the history
 // and builds the first rows. A failed read is reported and start-up goes on; the list stays
 // empty until the box changes. When the first answer is a failure and no tray icon is shown,
 // the window is shown once, after the first rows, so that the program is not left unreachable.

@@ -254,10 +254,12 @@ void LauncherWindow::Guarded(const std::function<void()>& handler) {
 }
 
 void LauncherWindow::ShowMessage(const QString& text, bool asError) {
-  QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
-                  QMessageBox::Ok, this);
-  PlaceOnWindowsMonitor(box);
-  box.exec();
+  reports_.Open([&] {
+    QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
+                    QMessageBox::Ok, this);
+    PlaceOnWindowsMonitor(box);
+    box.exec();
+  });
   TakeKeyboardBack();
 }
 
@@ -395,7 +397,8 @@ bool LauncherWindow::AskYesNo(const std::string& text, const std::string& captio
   box.setDefaultButton(QMessageBox::Yes);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   PlaceOnWindowsMonitor(box);
-  const bool yes = box.exec() == QMessageBox::Yes;
+  bool yes = false;  // not asked while a report is up: the answer is No
+  reports_.Open([&] { yes = box.exec() == QMessageBox::Yes; });
   TakeKeyboardBack();
   return yes;
 }

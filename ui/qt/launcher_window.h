@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/error_report.h"
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
@@ -39,7 +40,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
-  // A message box owned by the window, centred on the monitor the window is or would be on.
+  // A message box owned by the window, centred on the monitor the window is or would be on;
+  // none while another report or question is up.
   void ShowMessage(const QString& text, bool asError);
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
@@ -107,6 +109,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   InputController controller_;
   PointerTracker pointer_;
+  OneReportAtATime reports_;
 };
 
 }  // namespace zelvan
