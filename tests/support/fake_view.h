@@ -106,11 +106,6 @@ class FakeView final : public LauncherView {
     controller->OnLaunchChecked();
     return true;
   }
-  // Enter in the box, and the launch it starts carried on to its end.
-  void Enter() {
-    controller->OnBoxKey(Key::Enter, {});
-    if (controller->Launching()) AwaitLaunch();
-  }
   int Wakes() {
     const std::lock_guard lock(wakeMutex_);
     return wakes_;
