@@ -14,12 +14,15 @@ bool IsBlank(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-// Two texts are never handed to the shell: the separator row, which the arrow keys can copy
-// into the box, and a text whose first doubled backslash comes after its start. A network
+// Three texts are never handed to the shell: the separator row, which the arrow keys can copy
+// into the box, a text holding a NUL, and a text whose first doubled backslash comes after its
+// start. A network
 // path begins with its two backslashes and passes whole; further in, a doubled backslash is a
 // slip in a path, and the shell would open something other than what was meant.
 bool IsRefused(std::string_view text) {
   if (text.find("-----") != std::string_view::npos) return true;  // the separator row
+  // The system's calls end a text at its first NUL: what runs would be another command.
+  if (text.find('\0') != std::string_view::npos) return true;
   const auto doubleBackslash = text.find("\\\\");
   return doubleBackslash != std::string_view::npos && doubleBackslash > 0;
 }
@@ -62,18 +65,22 @@ std::optional<LaunchRequest> SplitQuoted(std::string_view text) {
 
 }  // namespace
 
+bool IsRunnable(std::string_view commandText) {
+  if (IsBlank(commandText)) return false;
+  // A network path inside the quotes begins with its two backslashes, as it does unquoted.
+  if (SplitQuoted(commandText)) return !IsRefused(commandText.substr(1));
+  return !IsRefused(commandText);
+}
+
 std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
                                             const Shell& shell) {
-  if (IsBlank(commandText)) return std::nullopt;
+  if (!IsRunnable(commandText)) return std::nullopt;
   if (auto quoted = SplitQuoted(commandText)) {
-    // A network path inside the quotes begins with its two backslashes, as it does unquoted.
-    if (IsRefused(commandText.substr(1))) return std::nullopt;
     RemoveWebPrefix(quoted->file);
     // Kept with its quotes, as typed: run again from the history it splits the same way.
     quoted->recorded = '"' + quoted->file + '"' + quoted->parameters;
     return quoted;
   }
-  if (IsRefused(commandText)) return std::nullopt;
 
   LaunchRequest request;
   const auto space = commandText.find(' ');
@@ -91,13 +98,27 @@ std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const 
   return request;
 }
 
-LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
-  const auto request = PrepareCommand(commandText, paths, shell);
-  if (!request) return {};
-  if (shell.Open(request->file, request->parameters) != OpenOutcome::Started) return {};
+std::optional<CheckedCommand> CheckCommand(std::string_view commandText, const PathSyntax& paths,
+                                           const Shell& shell) {
+  auto request = PrepareCommand(commandText, paths, shell);
+  if (!request) return std::nullopt;
+  FileFacts facts = shell.Examine(request->file);
+  return CheckedCommand{std::move(*request), std::move(facts)};
+}
+
+LaunchResult CarryOut(const CheckedCommand& command, Shell& shell) {
+  const LaunchRequest& request = command.request;
+  if (shell.OpenExamined(request.file, request.parameters, command.facts) != OpenOutcome::Started)
+    return {};
   // The history keeps one command a line: a text with a line break runs, but is not recorded.
-  if (request->recorded.find_first_of("\r\n") != std::string::npos) return {true, std::nullopt};
-  return {true, request->recorded};
+  if (request.recorded.find_first_of("\r\n") != std::string::npos) return {true, std::nullopt};
+  return {true, request.recorded};
+}
+
+LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
+  const auto command = CheckCommand(commandText, paths, shell);
+  if (!command) return {};
+  return CarryOut(*command, shell);
 }
 
 }  // namespace zelvan

@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/shell.h"
+
 namespace zelvan {
 
 class PathSyntax;
-class Shell;
 
 // A command text made ready for the shell.
 struct LaunchRequest {
@@ -23,6 +24,19 @@ struct LaunchRequest {
 std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const PathSyntax& paths,
                                             const Shell& shell);
 
+// Whether the text is handed on at all: neither blank, nor refused (the separator row, a doubled
+// backslash after the start, a NUL, which would cut what runs), asking nothing of the system.
+bool IsRunnable(std::string_view commandText);
+
+// A command text made ready and its file part looked at: the part of a launch that asks the file
+// system, which may stall, and so may run away from the window's thread.
+struct CheckedCommand {
+  LaunchRequest request;
+  FileFacts facts;
+};
+std::optional<CheckedCommand> CheckCommand(std::string_view commandText, const PathSyntax& paths,
+                                           const Shell& shell);
+
 // What came of a command text.
 struct LaunchResult {
   bool started = false;
@@ -32,7 +46,10 @@ struct LaunchResult {
   bool operator==(const LaunchResult&) const = default;
 };
 
-// Hands the command text to the shell, unless it is blank or refused.
+// Hands a checked command to the shell.
+LaunchResult CarryOut(const CheckedCommand& command, Shell& shell);
+
+// Hands the command text to the shell, unless it is blank or refused: CheckCommand, then CarryOut.
 LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell);
 
 }  // namespace zelvan

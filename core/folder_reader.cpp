@@ -1,6 +1,7 @@
 #include "core/folder_reader.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <system_error>
@@ -13,14 +14,16 @@ namespace zelvan {
 
 namespace {
 
-// Reads that hang (a stalled mount) each hold a thread; past this many, a newer read waits for
-// one of them to end rather than adding a thread per letter typed.
-constexpr int kMostReadingThreads = 4;
+// Reads that hang (a stalled mount) each hold a thread; past this many on one device, a newer
+// read of that device waits for one of them to end rather than adding a thread per letter
+// typed. Reads of other devices go on as usual.
+constexpr int kMostReadingThreadsPerDevice = 4;
 
 }  // namespace
 
 struct FolderReader::Read {
   FolderQuery query;
+  std::string device;
   std::stop_token stop;
   std::uint64_t id = 0;
 };
@@ -34,8 +37,17 @@ struct FolderReader::Shared {
   std::stop_source stop;
   std::optional<std::vector<std::string>> rows;
   std::function<void()> wake;
-  int threads = 0;             // reading threads alive, hung ones too
-  std::optional<Read> queued;  // the current read, when every thread was busy
+  std::map<std::string, int> threads;  // reading threads alive by device, hung ones too
+  std::optional<Read> queued;          // the current read, when its device's threads were busy
+
+  // With the mutex held: one more thread may read the device.
+  bool MayRead(const std::string& device) {
+    const auto found = threads.find(device);
+    return found == threads.end() || found->second < kMostReadingThreadsPerDevice;
+  }
+  void Ended(const std::string& device) {
+    if (--threads[device] == 0) threads.erase(device);
+  }
 
   // With the mutex held: whatever runs stops and its rows will not count.
   void StopCurrent() {
@@ -57,12 +69,11 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
       shared->rows = std::move(rows);
       shared->wake();
     }
-    if (shared->closed || !shared->queued) {
-      --shared->threads;
-      return;
-    }
+    shared->Ended(read.device);
+    if (shared->closed || !shared->queued || !shared->MayRead(shared->queued->device)) return;
     read = std::move(*shared->queued);
     shared->queued.reset();
+    ++shared->threads[read.device];
   }
 }
 
@@ -83,18 +94,19 @@ void FolderReader::Start(FolderQuery query) {
   shared_->StopCurrent();
   shared_->stop = std::stop_source();
   shared_->reading = true;
-  Read read{std::move(query), shared_->stop.get_token(), shared_->current};
-  if (shared_->threads >= kMostReadingThreads) {
+  std::string device = folders_->DeviceOf(query.directory);
+  Read read{std::move(query), std::move(device), shared_->stop.get_token(), shared_->current};
+  if (!shared_->MayRead(read.device)) {
     shared_->queued = std::move(read);
     return;
   }
   try {
     std::thread(ReadOn, shared_, folders_, read).detach();
-    ++shared_->threads;
+    ++shared_->threads[read.device];
   } catch (const std::system_error&) {
     // No thread to be had: a running one takes the read up when it ends; with none, the rows
     // stay the history's.
-    if (shared_->threads > 0) {
+    if (!shared_->threads.empty()) {
       shared_->queued = std::move(read);
     } else {
       shared_->reading = false;

@@ -27,6 +27,11 @@ class FolderSearch {
   virtual std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                          std::stop_token stop) = 0;
 
+  // A name for the device that holds `folder`, found without touching it (a stalled device
+  // would hold the asking thread): reads hung on one device hold back reads of that one only.
+  // One name for all by default.
+  virtual std::string DeviceOf(const std::string&) const { return {}; }
+
   // The window has hidden: whatever the search keeps between searches goes.
   virtual void Forget() {}
 

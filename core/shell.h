@@ -12,6 +12,15 @@ enum class OpenOutcome {
   Refused,           // the system said no for another reason
 };
 
+// What the file system said of a file part, asked before the launch: a stalled disk can hold
+// the asking thread, so a launch asks away from the window's thread and acts on the answer.
+struct FileFacts {
+  bool examined = false;  // the shell asked; otherwise Open asks for itself
+  bool exists = false;    // an existing file or folder
+  std::string program;    // the program that runs it: found on PATH, or the file itself
+  std::string resolved;   // the path as the system resolves it (links followed), for a document
+};
+
 // The desktop's "open" operation.
 class Shell {
  public:
@@ -22,6 +31,16 @@ class Shell {
 
   // Whether `path` names an existing file or folder.
   virtual bool Exists(const std::string& path) const = 0;
+
+  // Asks the file system what `file` names, ahead of OpenExamined; may be called on any thread.
+  // By default nothing is asked ahead.
+  virtual FileFacts Examine(const std::string&) const { return {}; }
+
+  // Opens `file` as Examine found it, without asking the file system again.
+  virtual OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,
+                                   const FileFacts&) {
+    return Open(file, parameters);
+  }
 };
 
 }  // namespace zelvan

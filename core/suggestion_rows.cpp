@@ -19,7 +19,7 @@ std::string_view SuggestionRows::FullText(std::size_t row) const {
 }
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
-  return MarkControlCharacters(ShortenRow(FullText(row), maxRowChars_, *text_), *text_);
+  return MarkInvisibleCharacters(ShortenRow(FullText(row), maxRowChars_, *text_), *text_);
 }
 
 // A history entry of hyphens alone is read as it is: only the listing's own last row separates.

@@ -85,16 +85,24 @@ std::size_t CharOffset(std::string_view text, std::size_t index, const TextRules
   return pos;
 }
 
-std::string MarkControlCharacters(std::string text, const TextRules& rules) {
+std::string MarkInvisibleCharacters(std::string text, const TextRules& rules) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
-  if (std::none_of(text.begin(), text.end(), control)) return text;
+  // Format characters are none of ASCII: a text of ASCII and no control character is as it is.
+  const auto plain = [&](char c) { return !control(c) && static_cast<unsigned char>(c) < 128; };
+  if (std::all_of(text.begin(), text.end(), plain)) return text;
   std::string marked;
   marked.reserve(text.size() + 8);
-  for (const char c : text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
     if (control(c)) {
       marked += rules.ControlMark(static_cast<unsigned char>(c));
+      ++pos;
+    } else if (const std::size_t length = rules.FormatCharLength(text, pos); length > 0) {
+      marked += rules.FormatMark();
+      pos += length;
     } else {
       marked += c;
+      ++pos;
     }
   }
   return marked;

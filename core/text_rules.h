@@ -39,11 +39,19 @@ class TextRules {
 
   // `text` in the older character set, converted to UTF-8.
   virtual std::string LegacyToUtf8(std::string_view text) const { return std::string(text); }
+
+  // Byte length of the format character at `pos`, one that shows nothing or turns the text
+  // around it (the bidirectional overrides and isolates, the zero-width characters); 0 for
+  // any other character, and always where the system's characters have none. A format
+  // character is never an ASCII one.
+  virtual std::size_t FormatCharLength(std::string_view, std::size_t) const { return 0; }
+  // What a row shows in place of a format character, one character wide.
+  virtual std::string FormatMark() const { return "?"; }
 };
 
-// The text with every control character shown as its mark, so that a name holding a line
-// break or a tab cannot pose as another.
-std::string MarkControlCharacters(std::string text, const TextRules& rules);
+// The text with every control and format character shown as its mark, so that a name holding
+// a line break, a tab, a right-to-left override or a zero-width space cannot pose as another.
+std::string MarkInvisibleCharacters(std::string text, const TextRules& rules);
 
 // Whether `text` is UTF-8 throughout: every byte part of a whole, shortest-form sequence.
 bool IsUtf8(std::string_view text);

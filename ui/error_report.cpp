@@ -15,4 +15,15 @@ void RunReportingErrors(const std::function<void()>& handler,
   }
 }
 
+bool OneReportAtATime::Open(const std::function<void()>& open) {
+  if (up_) return false;
+  up_ = true;
+  struct Closed {
+    bool& up;
+    ~Closed() { up = false; }
+  } closed{up_};
+  open();
+  return true;
+}
+
 }  // namespace zelvan

@@ -8,11 +8,13 @@
 
 namespace zelvan {
 
-InputController::InputController(LauncherView& view, const ControllerServices& services)
+InputController::InputController(LauncherView& view, const ControllerServices& services,
+                                 std::chrono::milliseconds launchDeadline)
     : view_(view),
       services_(services),
       rows_(std::make_shared<const SuggestionRows>()),
-      reads_(services.folders, [&view] { view.WakeForFolderRows(); }) {}
+      reads_(services.folders, [&view] { view.WakeForFolderRows(); }),
+      launches_([&view] { view.WakeForLaunch(); }, launchDeadline) {}
 
 void InputController::LoadAndShowHistory() {
   services_.history.LoadHistory();
@@ -74,11 +76,25 @@ void InputController::OnShown() {
   reads_.Start(FolderQueryFor(readText_, services_.paths));
 }
 
+// One launch is checked at a time: Enter again on the same text starts none, on another text
+// drops the older one. A blank or refused text asks nothing of the system.
+void InputController::RunCommand() {
+  std::string text = view_.BoxText();
+  if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
+  launchText_ = text;
+  const PathSyntax& paths = services_.paths;
+  const Shell& shell = services_.shell;
+  launches_.Start(
+      [text = std::move(text), &paths, &shell] { return CheckCommand(text, paths, shell); });
+}
+
 // A started command hides the window and empties the box before it is recorded, so that a
 // history error is reported over a launcher that has done its job; the rows follow the record.
-void InputController::RunCommand() {
-  const LaunchResult launched =
-      zelvan::RunCommand(view_.BoxText(), services_.paths, services_.shell);
+// Checks given up at the deadline, and a box changed meanwhile, leave everything as it is.
+void InputController::OnLaunchChecked() {
+  const auto answer = launches_.Take();
+  if (!answer || !answer->command || view_.BoxText() != launchText_) return;
+  const LaunchResult launched = CarryOut(*answer->command, services_.shell);
   if (!launched.started) return;
   DropRead();
   view_.Hide();

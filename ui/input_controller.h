@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "core/command_launch.h"
 #include "core/folder_reader.h"
+#include "core/launch_checker.h"
 #include "core/suggestion_rows.h"
 #include "ui/keys.h"
 
@@ -37,7 +39,8 @@ enum class ChangedBy { User, Program };
 
 class InputController {
  public:
-  InputController(LauncherView& view, const ControllerServices& services);
+  InputController(LauncherView& view, const ControllerServices& services,
+                  std::chrono::milliseconds launchDeadline = kLaunchDeadline);
 
   // Start-up after the hot key: reads the history and builds the first rows.
   void LoadAndShowHistory();
@@ -67,7 +70,15 @@ class InputController {
   void OnHidden();
   void OnShown();
 
+  // A launch comes in two steps too: its checks, which ask the file system, on a thread of
+  // their own; then, once the window is woken (LauncherView::WakeForLaunch), the shell's "open"
+  // and its effects, if the box still holds the text. Checks that have not answered within
+  // kLaunchDeadline give the launch up: the window stays as after a failed "open".
   void RunCommand();
+  void OnLaunchChecked();
+  bool Launching() const { return launches_.Checking(); }
+
+  static constexpr std::chrono::milliseconds kLaunchDeadline{2000};
 
   // The rows shown now; the full text of row i is rows().FullText(i).
   const SuggestionRows& rows() const { return *rows_; }
@@ -87,6 +98,8 @@ class InputController {
   ControllerServices services_;
   std::shared_ptr<const SuggestionRows> rows_;
   FolderReader reads_;
+  LaunchChecker launches_;
+  std::string launchText_;                          // the text of the launch being checked
   std::string readText_;                            // the text the running read lists
   std::shared_ptr<const HistoryList> readHistory_;  // and the history its rows were built from
   bool readDroppedByHide_ = false;

@@ -12,6 +12,7 @@ namespace {
 // What start-up remembers while the hot key's answers come, which may be after it has ended.
 struct StartState {
   bool answered = false;
+  bool reported = false;
   bool toldWayIn = false;
   bool rowsBuilt = false;
   bool showWhenBuilt = false;
@@ -27,14 +28,18 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
     state->answered = true;
     if (had) return;
     const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
-    if (steps.startedToShow) {
-      if (steps.tellWayIn) steps.tellWayIn();
-    } else {
-      const ShowRequestGate::Hold whileReported(steps.showRequests);
-      steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
-      if (!state->toldWayIn && steps.tellWayIn) {
-        state->toldWayIn = true;
-        steps.tellWayIn();
+    // A portal that gives and takes the key again and again is reported once, not each time.
+    if (!state->reported) {
+      state->reported = true;
+      if (steps.startedToShow) {
+        if (steps.tellWayIn) steps.tellWayIn();
+      } else {
+        const ShowRequestGate::Hold whileReported(steps.showRequests);
+        steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
+        if (!state->toldWayIn && steps.tellWayIn) {
+          state->toldWayIn = true;
+          steps.tellWayIn();
+        }
       }
     }
     if (!first || trayShown || !steps.showWindow) return;

@@ -29,20 +29,21 @@ struct StartUpSteps {
   // Whose ways to a key of one's own the box names.
   DesktopKind desktop = DesktopKind::Linux;
   // The copy was started by the user's own key (`--show`), which is already a way in: a
-  // failed hot key is told through `tellWayIn` alone, every time, and no box is shown.
+  // failed hot key is told through `tellWayIn` alone, and no box is shown.
   bool startedToShow = false;
   // The window's show requests, held while start-up's messages are up and until the first
   // rows are built; none when empty.
   ShowRequestGate* showRequests = nullptr;
 };
 
-// The start-up of both programs, once the window exists: asks for the hot key (a failure is
-// reported when the answer comes, in a box unless the copy was started to show, the first
-// one followed by the way in), then reads the history and builds the first rows. Show
-// requests wait while a report is up and until the first rows are built. A failed read is reported
-// and start-up goes on; the list stays empty until the box changes. When the first answer is a
-// failure and no tray icon is shown, the window is shown once, after the first rows, so that the
-// program is not left unreachable.
+// The start-up of both programs, once the window exists: asks for the hot key (the first
+// failure, and only it, is reported when the answer comes: in a box followed by the way in, or,
+// when the copy was started to show, by the way in alone; a key lost again later is not reported
+// again), then reads the history and builds the first rows. Show requests wait while a report is
+// up and until the first rows are built. A failed read is reported and start-up goes on; the
+// list stays empty until the box changes. When the first answer is a failure and no tray icon is
+// shown, the window is shown once, after the first rows, so that the program is not left
+// unreachable.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -78,16 +79,58 @@ std::optional<uid_t> PeerUser(int fd) {
 
 }  // namespace
 
+namespace {
+
+// A private folder of this user's in the temporary folder, named by the uid: the socket's place
+// when the runtime folder cannot hold it. Made user-only if missing; an existing one is checked
+// as it is where it is used.
+QString PrivateTempFolder() {
+  const QString folder = QDir::tempPath() + QStringLiteral("/zelvan-") + QString::number(geteuid());
+  mkdir(QFile::encodeName(folder).constData(), 0700);
+  return folder;
+}
+
+// Whether `folder` exists and belongs to someone else (a link counts as its own owner's).
+bool TakenByAnotherUser(const QString& folder) {
+  struct stat status {};
+  return lstat(QFile::encodeName(folder).constData(), &status) == 0 && status.st_uid != geteuid();
+}
+
+// Says once a run why the socket is not where it is looked for first.
+void SayWhereTheSocketGoes(const QString& why, const QString& socketPath) {
+  static QString said;
+  const QString note =
+      why + QStringLiteral("; the socket `zelvan --show` talks to goes in ") + FolderOf(socketPath);
+  if (note == said) return;
+  said = note;
+  std::fprintf(stderr, "zelvan: %s\n", qPrintable(note));
+}
+
+}  // namespace
+
 QString ShowRequestSocketPath() {
   const QString name = QStringLiteral("zelvan.socket");
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (runtime.startsWith(u'/')) return QDir::cleanPath(runtime) + u'/' + name;
+  if (runtime.startsWith(u'/')) {
+    const QString path = QDir::cleanPath(runtime) + u'/' + name;
+    if (static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path))
+      return path;
+    // Too long for a socket's address: a shorter private path, checked the same way.
+    const QString shorter = PrivateTempFolder() + u'/' + name;
+    SayWhereTheSocketGoes(runtime + QStringLiteral(" is too long for a socket's address"), shorter);
+    return shorter;
+  }
   // Unset or relative: where Qt keeps its runtime files then, made user-only if missing.
   const passwd* user = getpwuid(geteuid());
   const QString folder =
       QDir::tempPath() + QStringLiteral("/runtime-") +
       (user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid()));
   mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked as it is
+  if (TakenByAnotherUser(folder)) {
+    const QString elsewhere = PrivateTempFolder() + u'/' + name;
+    SayWhereTheSocketGoes(RuntimeFolderProblem(folder), elsewhere);
+    return elsewhere;
+  }
   return folder + u'/' + name;
 }
 
@@ -200,6 +243,8 @@ ShowRequestServer::ShowRequestServer(std::function<void(const std::string&)> sho
                                      int requestTimeoutMs)
     : show_(std::move(show)), peerUser_(peerUser), requestTimeoutMs_(requestTimeoutMs) {}
 
+int ShowRequestServer::TryFlock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
 ShowRequestServer::~ShowRequestServer() {
   while (!connections_.empty()) Close(connections_.back());
   delete incoming_;
@@ -232,26 +277,50 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
   Descriptor lock(
       open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) return refuse(socketPath + QStringLiteral(".lock: ") + SystemError(errno));
-  if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    anotherCopyHolds_ = errno == EWOULDBLOCK;
-    return refuse(socketPath + (errno == EWOULDBLOCK
-                                    ? QStringLiteral(": another copy listens")
-                                    : QStringLiteral(".lock: ") + SystemError(errno)));
+  const int lockError = lockFile_(lock.get());
+  if (lockError == EWOULDBLOCK) {
+    anotherCopyHolds_ = true;
+    return refuse(socketPath + QStringLiteral(": another copy listens"));
   }
+  // Where the file system locks nothing (ENOLCK on some network file systems), the socket's
+  // own bind decides: a copy that answers keeps it, and of two that start, the first to bind.
+  const bool locked = lockError == 0;
   if (RunningCopyAnswers(socketPath)) {
     anotherCopyHolds_ = true;
     return refuse(socketPath + QStringLiteral(": a copy answers"));
   }
-  if (unlink(file.constData()) != 0 && errno != ENOENT) {  // left behind by a killed copy
+  if (locked && unlink(file.constData()) != 0 && errno != ENOENT) {  // left by a killed copy
     return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
   }
   Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listener.get() < 0) return refuse(SystemError(errno));
-  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
+  const auto bound = [&] {
+    return bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  };
+  bool took = bound();
+  if (!took && !locked && errno == EADDRINUSE) {
+    // A file nobody answers on is a killed copy's; one that answers now is a copy's that was
+    // starting. Of two copies taking the same dead file, the first bind after it goes wins.
+    if (RunningCopyAnswers(socketPath)) {
+      anotherCopyHolds_ = true;
+      return refuse(socketPath + QStringLiteral(": a copy answers"));
+    }
+    if (unlink(file.constData()) != 0 && errno != ENOENT) {
+      return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
+    }
+    took = bound();
+    if (!took && errno == EADDRINUSE) {
+      anotherCopyHolds_ = true;
+      return refuse(socketPath + QStringLiteral(": another copy took it"));
+    }
   }
-  // Nobody can connect before listen: the mode is right before anyone may try.
-  if (chmod(file.constData(), 0600) != 0 || listen(listener.get(), SOMAXCONN) != 0) {
+  if (!took) return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
+  // Nobody can connect before listen: the mode is right before anyone may try. Without a lock
+  // the socket listens at once, so that a copy starting beside this one finds it answering;
+  // the folder is this user's alone all the same.
+  const bool listening = !locked && listen(listener.get(), SOMAXCONN) == 0;
+  if (chmod(file.constData(), 0600) != 0 ||
+      (!listening && listen(listener.get(), SOMAXCONN) != 0)) {
     const int error = errno;
     unlink(file.constData());
     return refuse(socketPath + QStringLiteral(": ") + SystemError(error));
@@ -259,7 +328,7 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
 
   problem_.clear();
   socketFile_ = file;
-  lock_ = lock.release();
+  if (locked) lock_ = lock.release();
   listener_ = listener.release();
   incoming_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
   connect(incoming_, &QSocketNotifier::activated, this, &ShowRequestServer::Accept);

@@ -16,7 +16,9 @@ namespace zelvan {
 
 // `zelvan --show` asks the copy that runs for the same user to show its window, through a
 // local socket in the user's runtime folder: $XDG_RUNTIME_DIR, or where Qt puts it when that
-// is unset or relative (<temp>/runtime-<user>, created 0700).
+// is unset or relative (<temp>/runtime-<user>, created 0700). Where $XDG_RUNTIME_DIR is too
+// long for a socket's address, or <temp>/runtime-<user> belongs to another user (which is said
+// on standard error), the socket goes in <temp>/zelvan-<uid>, created 0700.
 QString ShowRequestSocketPath();
 
 // Empty when `folder` may hold the socket: a folder (not a symbolic link) that `user` owns and
@@ -60,8 +62,14 @@ class ShowRequestServer final : public QObject {
   ShowRequestServer& operator=(const ShowRequestServer&) = delete;
 
   // Listens on the socket, user-only, unless its folder is unsafe or another copy holds it
-  // (decided under a lock on the socket's path + ".lock", held while this copy listens).
+  // (decided under a lock on the socket's path + ".lock", held while this copy listens; where
+  // the file system cannot lock, by the socket's own bind).
   bool Listen(const QString& socketPath);
+
+  // How the lock file is locked without waiting: 0, or the error number (EWOULDBLOCK while
+  // another copy holds it). flock by default.
+  using LockFile = int (*)(int fd);
+  void LockWith(LockFile lockFile) { lockFile_ = lockFile; }
 
   // Why Listen did not listen.
   const QString& problem() const { return problem_; }
@@ -72,6 +80,7 @@ class ShowRequestServer final : public QObject {
  private:
   class Connection;
 
+  static int TryFlock(int fd);
   void Accept();
   void Read(Connection* connection);
   void Close(Connection* connection);
@@ -82,6 +91,7 @@ class ShowRequestServer final : public QObject {
   QString problem_;
   bool anotherCopyHolds_ = false;
   QByteArray socketFile_;
+  LockFile lockFile_ = &TryFlock;
   int lock_ = -1;
   int listener_ = -1;
   QSocketNotifier* incoming_ = nullptr;

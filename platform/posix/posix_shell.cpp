@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -91,16 +92,42 @@ OpenOutcome StartProgram(const std::string& program, const std::string& paramete
 
 // g_app_info_launch_default_for_uri, with no launch context.
 using LaunchDefaultForUri = gboolean (*)(const char* uri, void* context, GError** error);
+// g_content_type_guess and g_content_type_is_a.
+using GuessContentType = char* (*)(const char* name, const guchar* data, gsize size,
+                                   gboolean* uncertain);
+using ContentTypeIsA = gboolean (*)(const char* type, const char* supertype);
 
-// GIO and the six libraries it needs are loaded at the first document or address opened, not
-// at start-up; nothing when GIO cannot be loaded.
+// GIO and the six libraries it needs are loaded at the first document, address or program path
+// opened, not at start-up; nothing when GIO cannot be loaded.
+void* Gio() {
+  static void* const gio = GioLibrary();
+  return gio;
+}
+
+template <typename Function>
+Function GioFunction(const char* name) {
+  void* gio = Gio();
+  return gio ? reinterpret_cast<Function>(dlsym(gio, name)) : nullptr;
+}
+
 LaunchDefaultForUri DefaultApplicationLauncher() {
-  static const LaunchDefaultForUri launch = []() -> LaunchDefaultForUri {
-    void* gio = GioLibrary();
-    if (!gio) return nullptr;
-    return reinterpret_cast<LaunchDefaultForUri>(dlsym(gio, "g_app_info_launch_default_for_uri"));
-  }();
+  static const auto launch = GioFunction<LaunchDefaultForUri>("g_app_info_launch_default_for_uri");
   return launch;
+}
+
+// Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf): such a
+// file opens as a document even with its execute bit and a "#!" line, so that a name cannot
+// pose as a document and run. A name of no known type (tool, app.AppImage) claims nothing.
+// g_content_type_can_be_executable counts every plain text as a program, so the type is asked
+// whether it is one.
+bool NameClaimsDocument(const std::string& path) {
+  static const auto guess = GioFunction<GuessContentType>("g_content_type_guess");
+  static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
+  if (!guess || !isA) return false;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  gboolean uncertain = FALSE;
+  const GString type(guess(name.c_str(), nullptr, 0, &uncertain));
+  return type && !uncertain && !isA(type.get(), "application/x-executable");
 }
 
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {
@@ -112,9 +139,17 @@ OpenOutcome OpenWithDefaultApplication(const std::string& uri) {
   return launched ? OpenOutcome::Started : OpenOutcome::NoProgramForType;
 }
 
-std::string FileUri(const std::string& path) {
-  GString absolute(g_canonicalize_filename(path.c_str(), nullptr));
-  GString uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+// The path as the kernel resolves it, links and ".." followed in order: resolving ".." as text
+// would name another file where a link comes before it. Empty when it cannot be resolved.
+std::string ResolvedPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr),
+                                                             &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// A resolved path: GIO resolves ".." as text, which here finds nothing left to resolve.
+std::string FileUri(const std::string& resolved) {
+  GString uri(g_filename_to_uri(resolved.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 
@@ -154,20 +189,38 @@ bool PosixShell::Exists(const std::string& path) const {
   return stat(path.c_str(), &info) == 0;
 }
 
-OpenOutcome PosixShell::Open(const std::string& file, const std::string& parameters) {
-  if (file.empty()) return OpenOutcome::NotFound;
-
-  // A bare name is a program on PATH; a path is a program only when its file is one.
+// A bare name is a program on PATH; a path is a program only when its file is one and its name
+// claims no document type.
+FileFacts PosixShell::Examine(const std::string& file) const {
+  FileFacts facts;
+  facts.examined = true;
+  if (file.empty()) return facts;
   if (file.find('/') == std::string::npos) {
     if (GString program{g_find_program_in_path(file.c_str())}) {
-      return StartProgram(program.get(), parameters);
+      facts.program = program.get();
+      return facts;
     }
-  } else if (IsProgramFile(file)) {
-    return StartProgram(file, parameters);
+  } else if (IsProgramFile(file) && !NameClaimsDocument(file)) {
+    facts.program = file;
+    return facts;
   }
   struct stat info {};
-  if (stat(file.c_str(), &info) == 0) {
-    const std::string uri = FileUri(file);
+  facts.exists = stat(file.c_str(), &info) == 0;
+  if (facts.exists) facts.resolved = ResolvedPath(file);
+  return facts;
+}
+
+OpenOutcome PosixShell::Open(const std::string& file, const std::string& parameters) {
+  return OpenExamined(file, parameters, Examine(file));
+}
+
+OpenOutcome PosixShell::OpenExamined(const std::string& file, const std::string& parameters,
+                                     const FileFacts& facts) {
+  if (!facts.examined) return Open(file, parameters);
+  if (file.empty()) return OpenOutcome::NotFound;
+  if (!facts.program.empty()) return StartProgram(facts.program, parameters);
+  if (facts.exists) {
+    const std::string uri = facts.resolved.empty() ? std::string() : FileUri(facts.resolved);
     return uri.empty() ? OpenOutcome::NotFound : OpenWithDefaultApplication(uri);
   }
   if (HasUriScheme(file)) return OpenWithDefaultApplication(file);

@@ -12,11 +12,16 @@ namespace zelvan {
 // executable ELF binary or "#!" script) is started detached with the parameters split into
 // arguments by the shell's quoting rules, without any expansion; any other existing file or
 // folder, a URL with a scheme, or a host beginning with "www." goes to the desktop's default
-// application. Nothing waits for the started program.
+// application. A path runs only when its name claims no document type (photo.jpg, notes.txt
+// open with their application whatever their contents). A file is handed on as the path the
+// kernel resolves. Nothing waits for the started program.
 class PosixShell final : public Shell {
  public:
   OpenOutcome Open(const std::string& file, const std::string& parameters) override;
   bool Exists(const std::string& path) const override;
+  FileFacts Examine(const std::string& file) const override;
+  OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,
+                           const FileFacts& facts) override;
 };
 
 // The parameters split into arguments by the shell's quoting rules, without any expansion, and

@@ -46,3 +46,27 @@ std::string Utf8TextRules::ControlMark(unsigned char c) const {
 }
 
 }  // namespace zelvan
+
+namespace zelvan {
+
+std::size_t Utf8TextRules::FormatCharLength(std::string_view text, std::size_t pos) const {
+  if (pos + 3 > text.size()) return 0;
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const auto second = static_cast<unsigned char>(text[pos + 1]);
+  const auto third = static_cast<unsigned char>(text[pos + 2]);
+  if (lead == 0xEF) return second == 0xBB && third == 0xBF ? 3 : 0;  // U+FEFF
+  if (lead != 0xE2) return 0;
+  if (second == 0x80) {
+    const bool zeroWidth = third >= 0x8B && third <= 0x8F;  // U+200B to U+200F
+    const bool embedding = third >= 0xAA && third <= 0xAE;  // U+202A to U+202E
+    return zeroWidth || embedding ? 3 : 0;
+  }
+  if (second == 0x81) {
+    const bool joiner = third == 0xA0;                    // U+2060
+    const bool isolate = third >= 0xA6 && third <= 0xA9;  // U+2066 to U+2069
+    return joiner || isolate ? 3 : 0;
+  }
+  return 0;
+}
+
+}  // namespace zelvan

@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"ControlCharacters", "\t\r\n \x01", false, "", "", ""},
         PrepareCase{"FiveHyphensInside", "ab-----cd", false, "", "", ""},
         PrepareCase{"FourHyphens", "ab----cd", true, "ab----cd", "", "ab----cd"},
+        PrepareCase{"NulInTheFile", std::string("calc\0x", 6), false, "", "", ""},
+        PrepareCase{"NulInTheParameters", std::string("rm x\0 -rf /", 11), false, "", "", ""},
+        PrepareCase{"NulAlone", std::string(1, '\0'), false, "", "", ""},
         PrepareCase{"NetworkShare", "\\\\server\\share", true, "\\\\server\\share", "",
                     "\\\\server\\share"},
         PrepareCase{"NetworkShareWithLaterDoubleBackslash", "\\\\server\\share\\\\x", true,
@@ -168,6 +171,9 @@ TEST(RunCommand, RefusedShellOrTextChangesNothing) {
   FakeShell shell;
   EXPECT_EQ(RunCommand("  ", WindowsPathSyntax(), shell), LaunchResult{});
   EXPECT_EQ(RunCommand(std::string(156, '-'), WindowsPathSyntax(), shell), LaunchResult{});
+  // A NUL would end the text the system is given: what ran would be a shorter command.
+  EXPECT_EQ(RunCommand(std::string("/bin/tool\0 --all", 16), PosixPathSyntax(), shell),
+            LaunchResult{});
   EXPECT_TRUE(shell.calls.empty());
 }
 

@@ -27,11 +27,41 @@ TEST(Utf8CharLength, InvalidBytesCountOneEach) {
   }
 }
 
-TEST(MarkControlCharacters, EachControlCharacterShowsAsItsMarkAndNothingElseChanges) {
+TEST(MarkInvisibleCharacters, EachControlCharacterShowsAsItsMarkAndNothingElseChanges) {
   const AsciiTextRules rules;  // the "?" of single-byte code pages
-  EXPECT_EQ(MarkControlCharacters("report\n.pdf", rules), "report?.pdf");
-  EXPECT_EQ(MarkControlCharacters(std::string("a\0b\tc\x7f\x1f", 7), rules), "a?b?c??");
-  EXPECT_EQ(MarkControlCharacters("plain \xC3\xA9 text", rules), "plain \xC3\xA9 text");
+  EXPECT_EQ(MarkInvisibleCharacters("report\n.pdf", rules), "report?.pdf");
+  EXPECT_EQ(MarkInvisibleCharacters(std::string("a\0b\tc\x7f\x1f", 7), rules), "a?b?c??");
+  EXPECT_EQ(MarkInvisibleCharacters("plain \xC3\xA9 text", rules), "plain \xC3\xA9 text");
+}
+
+// Rules whose bytes 0x80 0x81 form one format character.
+class AngleFormatRules final : public TextRules {
+ public:
+  void AppendUpper(std::string_view text, std::string& out) const override { out += text; }
+  std::size_t CharLength(std::string_view, std::size_t) const override { return 1; }
+  std::size_t FormatCharLength(std::string_view text, std::size_t pos) const override {
+    return text.substr(pos, 2) == "\x80\x81" ? 2 : 0;
+  }
+  std::string FormatMark() const override { return "#"; }
+};
+
+TEST(MarkInvisibleCharacters, EachFormatCharacterShowsAsTheMarkOfTheRules) {
+  const AngleFormatRules rules;
+  EXPECT_EQ(MarkInvisibleCharacters("a\x80\x81"
+                                    "b\n\x80\x80\x81\x81",
+                                    rules),
+            "a#b?\x80#\x81");
+  EXPECT_EQ(MarkInvisibleCharacters("a\x80\x81"
+                                    "b",
+                                    rules),
+            "a#b");
+  EXPECT_EQ(MarkInvisibleCharacters("\x80", rules), "\x80");
+  // Rules without format characters mark none.
+  EXPECT_EQ(MarkInvisibleCharacters("a\xE2\x80\xAE"
+                                    "b",
+                                    testing::AsciiTextRules()),
+            "a\xE2\x80\xAE"
+            "b");
 }
 
 TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {

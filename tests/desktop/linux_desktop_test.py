@@ -378,13 +378,14 @@ class LinuxDesktopTest(DesktopCase):
         key("Down")
         self.assertEqual(box_holds(big + "/zelvan_sub"), (True, big + "/zelvan_sub"))
 
-    def stalled_folder(self, app, entries):
+    def stalled_folder(self, app, entries, hold_lookups=False):
         """A folder beside the program's files that is read only when released; it is ended
         after the test, before the program."""
         why = stalled_folder.missing()
         if why:
             self.skipTest(why)
-        folder = stalled_folder.StalledFolder(os.path.join(app.folder, "stalled"), entries)
+        folder = stalled_folder.StalledFolder(os.path.join(app.folder, "stalled"), entries,
+                                              hold_lookups)
         self.addCleanup(folder.close)
         return folder
 
@@ -411,6 +412,26 @@ class LinuxDesktopTest(DesktopCase):
         self.assertEqual(box_holds(first), (True, first))
         key("Up", "Up")
         self.assertEqual(box_holds(stalled.path + "/zz_sub"), (True, stalled.path + "/zz_sub"))
+
+    def test_enter_on_a_stalled_path_leaves_the_window_free_and_is_given_up(self):
+        app = self.launch([b"zelvan_probe other"])
+        stalled = self.stalled_folder(app, [("zz_tool", False)], hold_lookups=True)
+        tool = stalled.path + "/zz_tool"
+        app.show()
+        type_text(tool)
+        key("Return")
+        self.assertTrue(stalled.wait_looked_up(1), describe_desktop(app))  # the look waits
+        # The window answers while the look at the file waits in the kernel (the deadline that
+        # gives the launch up is the controller's tests'): it stays with the text in the box.
+        self.assertEqual(box_holds(tool), (True, tool), describe_desktop(app))
+        self.assertTrue(app.visible())
+        stalled.release()
+        key("ctrl+a", "BackSpace")
+        type_text("zelvan_probe late")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertTrue(app.wait_hidden())
+        self.assertEqual(app.probe_lines(), ["late"])
 
     def test_rows_of_a_folder_join_only_the_text_they_were_read_for(self):
         app = self.launch([b"zelvan_probe other"])

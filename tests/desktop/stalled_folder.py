@@ -36,13 +36,17 @@ def missing():
 
 class StalledFolder:
     """Mounted at `path` with `entries` ((name, is_folder) pairs) in its root. Opening the root
-    waits until release(); after it every opening is answered at once."""
+    waits until release(); after it every opening is answered at once. With `hold_lookups`,
+    looking up a name in the root (stat, open) waits too."""
 
-    def __init__(self, path, entries):
+    def __init__(self, path, entries, hold_lookups=False):
         self.path = path
         self.entries = entries
+        self.hold_lookups = hold_lookups
         self._changed = threading.Condition()
         self._held = []  # the openings not yet answered
+        self._held_lookups = []  # (unique, node, name) of the lookups not yet answered
+        self._looked_up = 0
         self._released = False
         self._opened = 0
         self._closed = 0
@@ -67,6 +71,13 @@ class StalledFolder:
         """Whether `count` openings of the root have come (each a read that now waits)."""
         return wait_until(lambda: self.opened() >= count, timeout=timeout)
 
+    def wait_looked_up(self, count, timeout=10.0):
+        """Whether `count` lookups have come (with hold_lookups, each a call that now waits)."""
+        def looked_up():
+            with self._changed:
+                return self._looked_up >= count
+        return wait_until(looked_up, timeout=timeout)
+
     def wait_all_closed(self, timeout=10.0):
         """Whether every opening so far has been closed again: each read has ended."""
         def all_closed():
@@ -80,6 +91,9 @@ class StalledFolder:
             for unique in self._held:
                 self._reply(unique, struct.pack("<QII", 0, 0, 0))  # fuse_open_out
             self._held.clear()
+            for unique, node, name in self._held_lookups:
+                self._answer_lookup(unique, node, name)
+            self._held_lookups.clear()
 
     def close(self):
         """Answers what waits, ends the server, then unmounts: nothing is left hanging."""
@@ -107,6 +121,15 @@ class StalledFolder:
     def _reply(self, unique, payload=b"", error=0):
         os.write(self._fd, OUT_HEADER.pack(OUT_HEADER.size + len(payload), -error, unique) +
                  payload)
+
+    def _answer_lookup(self, unique, node, name):
+        names = [entry[0] for entry in self.entries]
+        if node != ROOT or name not in names:
+            self._reply(unique, error=ENOENT)
+        else:
+            child = names.index(name) + 2
+            self._reply(unique, struct.pack("<QQQQII", child, 0, 0, 0, 0, 0) +
+                        self._attr(child, self.entries[child - 2][1]))
 
     @staticmethod
     def _attr(node, folder):
@@ -142,13 +165,11 @@ class StalledFolder:
                     self._reply(unique, struct.pack("<QII", 0, 0, 0) + self._attr(node, folder))
             elif opcode == LOOKUP:
                 name = body.split(b"\0", 1)[0].decode(errors="replace")
-                names = [entry[0] for entry in self.entries]
-                if node != ROOT or name not in names:
-                    self._reply(unique, error=ENOENT)
+                self._looked_up += 1
+                if self.hold_lookups and not self._released:
+                    self._held_lookups.append((unique, node, name))
                 else:
-                    child = names.index(name) + 2
-                    self._reply(unique, struct.pack("<QQQQII", child, 0, 0, 0, 0, 0) +
-                                self._attr(child, self.entries[child - 2][1]))
+                    self._answer_lookup(unique, node, name)
             elif opcode == OPENDIR:
                 self._opened += 1
                 if self._released:

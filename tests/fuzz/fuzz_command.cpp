@@ -55,6 +55,7 @@ void CheckWith(const std::string& text, const zelvan::PathSyntax& paths,
     return;
   }
   Check(text.find("-----") == std::string::npos);
+  Check(text.find('\0') == std::string::npos);  // a NUL would cut what runs
   const auto pair = text.find("\\\\");
   Check(pair == std::string::npos || pair == 0);
   // The scheme goes only where a "www." address remains; otherwise the file part is as typed.

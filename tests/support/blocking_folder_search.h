@@ -40,6 +40,8 @@ class BlockingFolderSearch final : public FolderSearch {
   bool IsFile(const std::string&, const FolderEntry& found) override {
     return found.kind == EntryKind::File;
   }
+  // The drive letter and its colon: "C:" and "D:" are two devices.
+  std::string DeviceOf(const std::string& folder) const override { return folder.substr(0, 2); }
   void Forget() override {
     const std::lock_guard lock(mutex_);
     ++forgets_;

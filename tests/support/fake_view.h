@@ -53,6 +53,11 @@ class FakeView final : public LauncherView {
     ++wakes_;
     woken_.notify_all();
   }
+  void WakeForLaunch() override {
+    const std::lock_guard lock(wakeMutex_);
+    ++launchWakes_;
+    woken_.notify_all();
+  }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     prompts.push_back(caption + ": " + text);
     if (whileAsking) whileAsking();  // the question's own event loop runs meanwhile
@@ -88,6 +93,19 @@ class FakeView final : public LauncherView {
     controller->OnFolderRowsReady();
     return true;
   }
+  // The window's thread at a launch's wake: waits for it (with a deadline) and lets the
+  // controller go on with the launch; false when none came.
+  bool AwaitLaunch(std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    {
+      std::unique_lock lock(wakeMutex_);
+      if (!woken_.wait_for(lock, deadline, [&] { return launchWakes_ > launchesDelivered_; })) {
+        return false;
+      }
+      ++launchesDelivered_;
+    }
+    controller->OnLaunchChecked();
+    return true;
+  }
   int Wakes() {
     const std::lock_guard lock(wakeMutex_);
     return wakes_;
@@ -118,6 +136,8 @@ class FakeView final : public LauncherView {
   std::condition_variable woken_;
   int wakes_ = 0;
   int delivered_ = 0;
+  int launchWakes_ = 0;
+  int launchesDelivered_ = 0;
 };
 
 }  // namespace zelvan::testing

@@ -20,5 +20,22 @@ TEST(RunReportingErrors, ShowsTheReportTextAndGoesOn) {
                        "Cannot create file \"/h/history\". No space left on device."}));
 }
 
+TEST(OneReportAtATime, AReportAskedForWhileOneIsUpIsNotOpened) {
+  OneReportAtATime reports;
+  std::vector<std::string> opened;
+  bool nestedRan = true;
+  EXPECT_TRUE(reports.Open([&] {
+    opened.push_back("first");
+    EXPECT_TRUE(reports.ReportUp());
+    nestedRan = reports.Open([&] { opened.push_back("second"); });
+  }));
+  EXPECT_FALSE(nestedRan);
+  EXPECT_FALSE(reports.ReportUp());
+  // Once closed, also by an error, the next one opens.
+  EXPECT_THROW(reports.Open([] { throw WriteError(); }), WriteError);
+  EXPECT_TRUE(reports.Open([&] { opened.push_back("third"); }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"first", "third"}));
+}
+
 }  // namespace
 }  // namespace zelvan

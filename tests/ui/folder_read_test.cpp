@@ -37,7 +37,12 @@ class FolderReadTest : public ::testing::Test {
     for (const std::string& pattern : folders->Started()) folders->Release(pattern);
     EXPECT_TRUE(folders->AwaitFinished(static_cast<int>(folders->Started().size())));
   }
-  void Press(Key key) { controller->OnBoxKey(key, {}); }
+  void Press(Key key) {
+    controller->OnBoxKey(key, {});
+    if (controller->Launching()) {
+      ASSERT_TRUE(view.AwaitLaunch());  // the launch goes on to its end
+    }
+  }
   void Retype(const std::string& text) {
     view.box = text;
     controller->OnBoxTextChanged();
@@ -208,6 +213,31 @@ TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText)
   ASSERT_TRUE(view.AwaitFolderRows());
   EXPECT_EQ(view.FullRows(), (Rows{"C:\\Docs", "C:\\notes.txt", PathListSeparator}));
   EXPECT_EQ(view.Wakes(), 1);
+}
+
+// A stalled device holds back reads of its own only: with every thread it may have hung, a
+// folder on another device is read at once and its rows join.
+TEST_F(FolderReadTest, ReadsHungOnOneDeviceHoldBackNoOtherDevice) {
+  view.Type("C:\\");
+  for (const char* letter : {"a", "b", "c", "d"}) view.Type(letter);
+  ASSERT_TRUE(folders->AwaitStarted(4));
+  Retype("D:\\");
+  ASSERT_TRUE(folders->AwaitStarted(5));
+  EXPECT_EQ(folders->Started().back(), "D:\\*");
+  folders->Release("D:\\*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), (Rows{"D:\\Docs", "D:\\notes.txt", PathListSeparator}));
+
+  // The stalled device still takes no fifth thread: its next read waits for one to come back.
+  Retype("C:\\x");
+  Retype("D:\\o");
+  ASSERT_TRUE(folders->AwaitStarted(6));
+  EXPECT_EQ(folders->Started().back(), "D:\\o*");
+  Retype("C:\\y");
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitStarted(7));
+  EXPECT_EQ(folders->Started().back(), "C:\\y*");
+  EXPECT_EQ(folders->Started().size(), 7u);
 }
 
 TEST_F(FolderReadTest, ATextThatIsNoPathDropsTheRead) {

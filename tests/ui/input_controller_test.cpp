@@ -32,6 +32,15 @@ class ControllerTest : public ::testing::Test {
   }
   void Press(Key key, Modifiers modifiers = {}, bool inList = false) {
     consumed = inList ? controller.OnListKey(key, modifiers) : controller.OnBoxKey(key, modifiers);
+    if (controller.Launching()) {
+      ASSERT_TRUE(view.AwaitLaunch());  // the launch goes on to its end
+    }
+  }
+  void DoubleClick() {
+    controller.OnListDoubleClick();
+    if (controller.Launching()) {
+      ASSERT_TRUE(view.AwaitLaunch());
+    }
   }
 
   FakeShell shell;
@@ -246,7 +255,7 @@ TEST_F(ControllerTest, ClickOrDoubleClickWithoutSelectionDoesNothing) {
   view.focus = FakeView::Focus::List;
   controller.OnListPressed();
   controller.OnListClicked();
-  controller.OnListDoubleClick();
+  DoubleClick();
   EXPECT_EQ(view.focus, FakeView::Focus::List);
   EXPECT_TRUE(shell.calls.empty());
   EXPECT_EQ(view.box, "");
@@ -257,7 +266,7 @@ TEST_F(ControllerTest, DoubleClickRunsTheRowsFullText) {
   Start(longEntry + "\r\nx\r\n");
   view.focus = FakeView::Focus::List;
   view.selected = 0;
-  controller.OnListDoubleClick();
+  DoubleClick();
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"prog", " " + std::string(70, 'z')}}));
   EXPECT_EQ(files.content[kPath], "x\r\n" + longEntry + "\r\n");
 }

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <optional>
 
 #include "core/suggestion_rows.h"
+#include "core/text_rules.h"
 #include "core/user_texts.h"
 #include "ui/error_report.h"
 #include "ui/qt/rows_model.h"
@@ -151,7 +153,9 @@ placement::Screens CurrentScreens() {
 }  // namespace
 
 LauncherWindow::LauncherWindow(const ControllerServices& services)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), controller_(*this, services) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      text_(services.text),
+      controller_(*this, services) {
   setWindowTitle(kCaption);
   const QScreen* screen = QGuiApplication::primaryScreen();
   dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
@@ -250,8 +254,10 @@ void LauncherWindow::CreateControls() {
   commandBox_->installEventFilter(this);
   setTabOrder(commandBox_, suggestionList_);
 
-  connect(commandBox_, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { controller_.OnBoxTextChanged(); }); });
+  connect(commandBox_, &QLineEdit::textChanged, this, [this] {
+    MarkBoxText();
+    Guarded([this] { controller_.OnBoxTextChanged(); });
+  });
   connect(suggestionList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     const ChangedBy by = programSelects_ ? ChangedBy::Program : ChangedBy::User;
     Guarded([this, by] { controller_.OnListSelectionChanged(by); });
@@ -301,10 +307,12 @@ void LauncherWindow::Guarded(const std::function<void()>& handler) {
 }
 
 void LauncherWindow::ShowMessage(const QString& text, bool asError) {
-  QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
-                  QMessageBox::Ok, this);
-  PlaceOnWindowsMonitor(box);
-  box.exec();
+  reports_.Open([&] {
+    QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
+                    QMessageBox::Ok, this);
+    PlaceOnWindowsMonitor(box);
+    box.exec();
+  });
   TakeKeyboardBack();
 }
 
@@ -359,14 +367,34 @@ std::string LauncherWindow::BoxText() const {
 // QLineEdit raises textChanged inside this call.
 void LauncherWindow::SetBoxText(const std::string& text) {
   copiedBytes_ = text;
-  copiedShown_ = FromBytes(text);
+  copiedShown_ = FromBytes(MarkInvisibleCharacters(text, text_));
   commandBox_->setText(copiedShown_);
+}
+
+// Each mark is one UTF-16 unit in place of one, so the caret stays where it was.
+void LauncherWindow::MarkBoxText() {
+  const QString shown = commandBox_->text();
+  if (shown == copiedShown_) return;
+  std::string bytes = shown.toStdString();
+  std::string marked = MarkInvisibleCharacters(bytes, text_);
+  if (marked == bytes) return;
+  copiedBytes_ = std::move(bytes);
+  copiedShown_ = FromBytes(marked);
+  const int caret = commandBox_->cursorPosition();
+  const QSignalBlocker quiet(commandBox_);
+  commandBox_->setText(copiedShown_);
+  commandBox_->setCursorPosition(caret);
 }
 
 // Queued to this window, so the rows join on its thread; a window gone by then takes nothing.
 void LauncherWindow::WakeForFolderRows() {
   QMetaObject::invokeMethod(
       this, [this] { Guarded([this] { controller_.OnFolderRowsReady(); }); }, Qt::QueuedConnection);
+}
+
+void LauncherWindow::WakeForLaunch() {
+  QMetaObject::invokeMethod(
+      this, [this] { Guarded([this] { controller_.OnLaunchChecked(); }); }, Qt::QueuedConnection);
 }
 
 void LauncherWindow::hideEvent(QHideEvent* event) {
@@ -422,7 +450,8 @@ bool LauncherWindow::AskYesNo(const std::string& text, const std::string& captio
   box.setDefaultButton(QMessageBox::Yes);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   PlaceOnWindowsMonitor(box);
-  const bool yes = box.exec() == QMessageBox::Yes;
+  bool yes = false;  // not asked while a report is up: the answer is No
+  reports_.Open([&] { yes = box.exec() == QMessageBox::Yes; });
   TakeKeyboardBack();
   return yes;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/error_report.h"
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
@@ -22,6 +23,7 @@ class QSystemTrayIcon;
 namespace zelvan {
 
 class RowsModel;
+class TextRules;
 
 // The launcher window: a frameless blue window with the suggestion list above the command
 // box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
@@ -41,7 +43,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
-  // A message box owned by the window, centred on the monitor the window is or would be on.
+  // A message box owned by the window, centred on the monitor the window is or would be on;
+  // none while another report or question is up.
   void ShowMessage(const QString& text, bool asError);
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
@@ -66,6 +69,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int CharWidth() const override { return charWidth_; }
   void Hide() override { hide(); }
   void WakeForFolderRows() override;
+  void WakeForLaunch() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  protected:
@@ -80,6 +84,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
  private:
   void CreateControls();
+  // A text typed or pasted with control or format characters shows them as the rows do; the
+  // box keeps the text's own bytes while it shows the marks.
+  void MarkBoxText();
   bool HandleKey(QObject* control, QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
@@ -92,13 +99,14 @@ class LauncherWindow final : public QWidget, public LauncherView {
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
 
+  const TextRules& text_;
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
   ShowRequestGate showRequests_;
   bool programSelects_ = false;  // selection changes made here are the program's
-  std::string copiedBytes_;      // the last text the program put in the box, as bytes
-  QString copiedShown_;          // and as the box shows it
+  std::string copiedBytes_;      // the last text the program put or marked in the box, as bytes
+  QString copiedShown_;          // and as the box shows it, marks and all
 
   QLineEdit* commandBox_ = nullptr;
   QListView* suggestionList_ = nullptr;
@@ -109,6 +117,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   InputController controller_;
   PointerTracker pointer_;
+  OneReportAtATime reports_;
 };
 
 }  // namespace zelvan

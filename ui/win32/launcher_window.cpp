@@ -312,6 +312,7 @@ void LauncherWindow::Hide() { ShowWindow(hwnd_, SW_HIDE); }
 
 // Posted, so the rows join on the window's thread; a window gone by then takes nothing.
 void LauncherWindow::WakeForFolderRows() { PostMessageA(hwnd_, kFolderRowsReady, 0, 0); }
+void LauncherWindow::WakeForLaunch() { PostMessageA(hwnd_, kLaunchChecked, 0, 0); }
 
 // --- The view ---
 
@@ -494,6 +495,9 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     case kFolderRowsReady:
       Guarded([this] { controller_.OnFolderRowsReady(); });
+      return 0;
+    case kLaunchChecked:
+      Guarded([this] { controller_.OnLaunchChecked(); });
       return 0;
     case WM_SHOWWINDOW:
       if (wParam) {

@@ -29,6 +29,8 @@ class LauncherWindow final : public LauncherView {
   static UINT ShowRequestMessage();
   // Posted by a folder read that has ended: its rows join the list.
   static constexpr UINT kFolderRowsReady = WM_APP + 4;
+  // Posted once a launch's checks have answered, or been given up: the launch goes on.
+  static constexpr UINT kLaunchChecked = WM_APP + 5;
 
   // Creates the window hidden, with its controls and the tray icon in place; throws
   // std::runtime_error, with the system's reason, when the window cannot be made.
@@ -71,6 +73,7 @@ class LauncherWindow final : public LauncherView {
   int CharWidth() const override { return charWidth_; }
   void Hide() override;
   void WakeForFolderRows() override;
+  void WakeForLaunch() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  private:

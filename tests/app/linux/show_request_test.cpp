@@ -309,6 +309,62 @@ TEST_F(ShowRequestTest, UnsafeRuntimeFolderIsNotUsed) {
   EXPECT_TRUE(shown_.empty());
 }
 
+// Where the file system cannot lock (ENOLCK, some network file systems), the socket's own bind
+// decides: one copy listens, a second finds it answering, and a dead copy's file is taken over.
+int NoLocks(int) { return ENOLCK; }
+
+TEST_F(ShowRequestTest, WithoutLocksTheSocketsBindDecidesWhoListens) {
+  close(RawServer(Path(), -1));  // a killed copy's file
+  server_.LockWith(&NoLocks);
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ShowRequestServer second([](const std::string&) { FAIL() << "the second copy was asked"; });
+  second.LockWith(&NoLocks);
+  EXPECT_FALSE(second.Listen(SocketPath()));
+  EXPECT_TRUE(second.anotherCopyHolds()) << second.problem().toStdString();
+  EXPECT_EQ(Ask("token").result, ShowRequestOutcome::Shown);
+  EXPECT_TRUE(RunEventsUntil([&] { return shown_ == std::vector<std::string>{"token"}; }));
+  EXPECT_EQ(Mode(Path()) & 0777, 0600u);
+}
+
+// An $XDG_RUNTIME_DIR too long for a socket's address, and a <temp>/runtime-<user> of another
+// user, leave the socket in a private folder of this user's named by the uid.
+TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {
+  std::string longFolder = folder_.path();
+  while (longFolder.size() < 120) longFolder = MakeFolder(longFolder + "/deeper-and-deeper", 0700);
+  ScopedVariable temp("TMPDIR", folder_.path().c_str());
+  ScopedVariable runtime("XDG_RUNTIME_DIR", longFolder.c_str());
+  ::testing::internal::CaptureStderr();
+  const QString path = ShowRequestSocketPath();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string folder = folder_ / ("zelvan-" + std::to_string(geteuid()));
+  EXPECT_EQ(path.toStdString(), folder + "/zelvan.socket");
+  EXPECT_NE(said.find("too long"), std::string::npos) << said;
+  EXPECT_EQ(Mode(folder), 0700u);
+  ShowRequestServer server(Record());
+  ASSERT_TRUE(server.Listen(path)) << server.problem().toStdString();
+  auto asked = std::async(std::launch::async, [path] { return SendShowRequest(path, "t"); });
+  RunEventsUntil(
+      [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+  EXPECT_EQ(asked.get().result, ShowRequestOutcome::Shown);
+}
+
+TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  ScopedVariable temp("TMPDIR", folder_.path().c_str());
+  ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+  const std::string taken = MakeFolder(folder_ / (std::string("runtime-") + user->pw_name), 0700);
+  ASSERT_EQ(chown(taken.c_str(), kNobody, kNobody), 0);
+  ::testing::internal::CaptureStderr();
+  const QString path = ShowRequestSocketPath();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(path.toStdString(), folder_ / "zelvan-0/zelvan.socket");
+  EXPECT_NE(said.find(taken + " belongs to user 65534"), std::string::npos) << said;
+  ShowRequestServer server(Record());
+  EXPECT_TRUE(server.Listen(path)) << server.problem().toStdString();
+}
+
 // $XDG_RUNTIME_DIR as it is; unset or relative, the folder Qt uses then, made user-only, and
 // an existing one is checked as it is rather than mended.
 TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {

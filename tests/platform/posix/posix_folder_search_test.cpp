@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +208,32 @@ TEST_F(PosixFolderSearchTest, ListsRealFolderAsRows) {
   EXPECT_EQ(full, (Names{folder / "alink", folder / "Alpha", folder / "alpine", folder / "alpaca",
                          folder / "ALPS.txt", PathListSeparator}));
   EXPECT_EQ(rows->viewRule(), ViewRule::ShowFirstRow);
+}
+
+// The device is told by the mount table alone: the longest mount point the path lies under,
+// whole names only.
+TEST(PosixFolderDevice, IsTheMountPointThePathLiesUnder) {
+  const PosixFolderSearch search;
+  EXPECT_EQ(search.DeviceOf("/proc"), "/proc");
+  EXPECT_EQ(search.DeviceOf("/proc/self/fd"), "/proc");
+  EXPECT_NE(search.DeviceOf("/procedures"), "/proc");
+  EXPECT_NE(search.DeviceOf("/usr"), "/proc");
+  EXPECT_FALSE(search.DeviceOf("/usr").empty());
+}
+
+// A mount point with a space is written with an octal escape in the mount table.
+TEST(PosixFolderDevice, MountPointWithASpaceIsFound) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const TempFolder folder;
+  const std::string point = folder / "a mount";
+  mkdir(point.c_str(), 0755);
+  if (mount("zelvan-test", point.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs mount here";
+  }
+  const PosixFolderSearch search;
+  EXPECT_EQ(search.DeviceOf(point + "/sub"), point);
+  EXPECT_NE(search.DeviceOf(folder.path()), point);
+  umount2(point.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "core/path_syntax.h"
+#include "core/suggestion_rows.h"
+#include "platform/posix/posix_folder_search.h"
 #include "support/as_other_process.h"
 #include "support/temp_folder.h"
 
@@ -141,11 +144,14 @@ class DefaultApplicationTest : public ::testing::Test {
     g_mkdir_with_parents(applications.c_str(), 0755);
     g_mkdir_with_parents((folder / "config").c_str(), 0755);
     g_mkdir_with_parents((folder / "home").c_str(), 0755);
-    WriteText(applications + "/zelvan-probe.desktop",
-              "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
-                  " %u\nMimeType=text/plain;x-scheme-handler/zelvanprobe;x-scheme-handler/http;\n");
+    WriteText(
+        applications + "/zelvan-probe.desktop",
+        "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
+            " %u\nMimeType=text/plain;image/jpeg;application/pdf;x-scheme-handler/zelvanprobe;"
+            "x-scheme-handler/http;\n");
     WriteText(folder / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=zelvan-probe.desktop\n"
+              "image/jpeg=zelvan-probe.desktop\napplication/pdf=zelvan-probe.desktop\n"
               "x-scheme-handler/zelvanprobe=zelvan-probe.desktop\n"
               "x-scheme-handler/http=zelvan-probe.desktop\n");
   }
@@ -219,6 +225,59 @@ TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(stat(ran.c_str(), &info), 0) << "a \"#!\" script with its execute bit did not run";
+}
+
+// A script whose name claims a document type opens as that document, so that a name cannot pose
+// as a document and run; names of no document type still run.
+TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRun) {
+  struct stat info {};
+  for (const char* name : {"photo.jpg", "notes.txt", "report.pdf"}) {
+    SCOPED_TRACE(name);
+    std::remove(report.c_str());
+    const std::string ran = folder / (std::string(name) + ".ran");
+    const std::string document = folder / name;
+    WriteText(document, "#!/bin/sh\ntouch " + ran + "\n");
+    chmod(document.c_str(), 0755);
+    EXPECT_EQ(OpenInDesktop(document), "started");
+    const std::string text = AwaitReport(report);
+    EXPECT_NE(text.find("arg=" + document + "\n"), std::string::npos) << text;
+    EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script named as a document ran";
+  }
+  for (const char* name : {"run.sh", "tool", "app.AppImage", "script.py"}) {
+    SCOPED_TRACE(name);
+    const std::string ran = folder / (std::string(name) + ".ran");
+    const std::string program = folder / name;
+    WriteText(program, "#!/bin/sh\ntouch \"$1\"\n");
+    chmod(program.c_str(), 0755);
+    EXPECT_EQ(OpenInDesktop(program, " " + ran), "started");
+    for (int i = 0; i < 500 && stat(ran.c_str(), &info) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(stat(ran.c_str(), &info), 0) << "a script of no document name did not run";
+  }
+}
+
+// The handler gets the file the kernel finds: ".." after a link leaves the link's target, not
+// the folder the link sits in. A folder row under such a path names the same file.
+TEST_F(DefaultApplicationTest, DotDotAfterALinkOpensTheFileTheKernelFinds) {
+  g_mkdir_with_parents((folder / "t/sub").c_str(), 0755);
+  g_mkdir_with_parents((folder / "canon").c_str(), 0755);
+  WriteText(folder / "t/real.txt", "the named one\n");
+  WriteText(folder / "canon/real.txt", "another\n");
+  ASSERT_EQ(symlink((folder / "t/sub").c_str(), (folder / "canon/lnk").c_str()), 0);
+  const std::string typed = folder / "canon/lnk/../real.txt";
+  EXPECT_EQ(OpenInDesktop(typed), "started");
+  std::string text = AwaitReport(report);
+  EXPECT_NE(text.find("arg=" + (folder / "t/real.txt") + "\n"), std::string::npos) << text;
+
+  PosixFolderSearch search;
+  const auto rows =
+      ListFolderRows(FolderQueryFor(folder / "canon/lnk/../re", PosixPathSyntax()), search);
+  ASSERT_EQ(rows, (std::vector<std::string>{typed}));
+  std::remove(report.c_str());
+  EXPECT_EQ(OpenInDesktop(rows[0]), "started");
+  text = AwaitReport(report);
+  EXPECT_NE(text.find("arg=" + (folder / "t/real.txt") + "\n"), std::string::npos) << text;
 }
 
 TEST_F(DefaultApplicationTest, UrlWithSchemeAndWwwHostOpenWithTheirHandler) {

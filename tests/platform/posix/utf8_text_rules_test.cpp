@@ -26,10 +26,36 @@ TEST(Utf8TextRules, UpperCasesLettersOneToOne) {
 
 TEST(Utf8TextRules, ControlCharactersShowAsTheirPictures) {
   const Utf8TextRules rules;
-  EXPECT_EQ(MarkControlCharacters("a\nb\rc", rules), "a\u240Ab\u240Dc");
-  EXPECT_EQ(MarkControlCharacters(std::string("\0\x7f", 2), rules), "\u2400\u2421");
+  EXPECT_EQ(MarkInvisibleCharacters("a\nb\rc", rules), "a\u240Ab\u240Dc");
+  EXPECT_EQ(MarkInvisibleCharacters(std::string("\0\x7f", 2), rules), "\u2400\u2421");
   // One character each, so the row keeps its length.
-  EXPECT_EQ(CharCount(MarkControlCharacters("x\ty", rules), rules), 3u);
+  EXPECT_EQ(CharCount(MarkInvisibleCharacters("x\ty", rules), rules), 3u);
+}
+
+// The bidirectional overrides and isolates and the zero-width characters show as a mark, one
+// character each: "invoice<RLO>fdp.sh" reads as what it is, not as "invoicehs.pdf".
+TEST(Utf8TextRules, FormatCharactersShowAsAMark) {
+  const Utf8TextRules rules;
+  const std::string mark = "\uFFFD";
+  EXPECT_EQ(MarkInvisibleCharacters("invoice\u202Efdp.sh", rules), "invoice" + mark + "fdp.sh");
+  for (const char32_t code : {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
+                              0x202D, 0x202E, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF}) {
+    const std::string character = {static_cast<char>(0xE0 | (code >> 12)),
+                                   static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (code & 0x3F))};
+    EXPECT_EQ(MarkInvisibleCharacters("a" + character + "b", rules), "a" + mark + "b")
+        << std::hex << static_cast<unsigned>(code);
+  }
+  // Their neighbours, and a cut-off sequence, stay as they are.
+  for (const std::string kept : {"\u200A", "\u2010", "\u2029", "\u202F", "\u2061", "\u206A",
+                                 "\uFEFE", "\u20AC", "\xE2\x80", "\xE2\x80\x8B\x80"}) {
+    if (kept == "\xE2\x80\x8B\x80") {
+      EXPECT_EQ(MarkInvisibleCharacters(kept, rules), mark + "\x80");
+    } else {
+      EXPECT_EQ(MarkInvisibleCharacters(kept, rules), kept);
+    }
+  }
+  EXPECT_EQ(CharCount(MarkInvisibleCharacters("x\u202Ey\uFEFF", rules), rules), 4u);
 }
 
 TEST(Utf8TextRules, HeadIsTheStartOfTheUpperCasedTextInWholeCharacters) {

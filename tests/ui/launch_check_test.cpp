@@ -1,0 +1,152 @@
+// A launch's look at the file system runs away from the window's thread: these cases hold it as
+// a stalled mount would and check what the window does meanwhile and afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/history.h"
+#include "core/path_syntax.h"
+#include "support/fake_view.h"
+#include "support/fakes.h"
+#include "support/stalling_shell.h"
+#include "ui/input_controller.h"
+
+namespace zelvan {
+namespace {
+
+using testing::AsciiTextRules;
+using testing::FakeFileStore;
+using testing::FakeFolderSearch;
+using testing::FakeView;
+using testing::ShellCall;
+using testing::StallingShell;
+using Rows = std::vector<std::string>;
+
+const std::string kPath = "C:\\Zelvan\\history";
+
+class LaunchCheckTest : public ::testing::Test {
+ protected:
+  explicit LaunchCheckTest(std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
+      : controller(view, ControllerServices{history, shell, folders, paths, text}, deadline) {
+    files.content[kPath] = "calc\r\n";
+    view.controller = &controller;
+    controller.LoadAndShowHistory();
+  }
+  // No check is left hanging past the test.
+  ~LaunchCheckTest() override {
+    shell.Release();
+    EXPECT_TRUE(shell.AwaitExamined(shell.Examining()));
+  }
+  void Enter() { controller.OnBoxKey(Key::Enter, {}); }
+
+  StallingShell shell;
+  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
+  FakeFileStore files;
+  AsciiTextRules text;
+  WindowsPathSyntax paths;
+  History history{files, text, kPath};
+  FakeView view;
+  InputController controller;
+};
+
+TEST_F(LaunchCheckTest, StalledChecksLeaveTheWindowFreeAndAreGivenUpAtTheDeadline) {
+  view.Type("tool");
+  Enter();  // returns while the check hangs
+  ASSERT_TRUE(shell.AwaitExamining(1));
+  EXPECT_TRUE(controller.Launching());
+  ASSERT_TRUE(view.AwaitLaunch());  // the deadline
+  EXPECT_FALSE(controller.Launching());
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_TRUE(view.visible);
+  EXPECT_EQ(view.box, "tool");
+  EXPECT_EQ(files.content[kPath], "calc\r\n");
+
+  // The check that answers late launches nothing; a new Enter launches.
+  shell.Release();
+  ASSERT_TRUE(shell.AwaitExamined(1));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
+  Enter();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"tool", ""}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(files.content[kPath], "calc\r\ntool\r\n");
+}
+
+TEST_F(LaunchCheckTest, BlankAndRefusedTextsAskNothing) {
+  for (const std::string& typed :
+       {std::string("   "), std::string("a-----b"), std::string("tool\0x", 6)}) {
+    view.box = typed;
+    Enter();
+    EXPECT_FALSE(controller.Launching()) << typed;
+  }
+  EXPECT_EQ(shell.Examining(), 0);
+}
+
+// Past a few hung checks a launch is given up at once, without another thread.
+TEST_F(LaunchCheckTest, HungChecksAreFewAndTheNextLaunchIsGivenUpAtOnce) {
+  view.Type("tool");
+  for (int i = 1; i <= 4; ++i) {
+    Enter();
+    ASSERT_TRUE(shell.AwaitExamining(i));
+    ASSERT_TRUE(view.AwaitLaunch());
+  }
+  Enter();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.Examining(), 4);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(view.box, "tool");
+}
+
+class LongLaunchCheckTest : public LaunchCheckTest {
+ protected:
+  LongLaunchCheckTest() : LaunchCheckTest(std::chrono::seconds(60)) {}
+};
+
+// While a launch is checked the window takes keys: a second Enter starts no second launch, and
+// a changed box is no longer asking for the checked one.
+TEST_F(LongLaunchCheckTest, EnterAgainStartsNothingAndAChangedBoxDropsTheLaunch) {
+  view.Type("tool");
+  Enter();
+  ASSERT_TRUE(shell.AwaitExamining(1));
+  Enter();
+  const int rebuilds = view.rebuilds;
+  view.Type("x");
+  EXPECT_EQ(view.rebuilds, rebuilds + 1);
+  shell.Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.Examining(), 1);
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_TRUE(view.visible);
+  EXPECT_EQ(view.box, "toolx");
+}
+
+// Enter on another text while a launch is checked launches that text, never the older one.
+TEST_F(LongLaunchCheckTest, EnterOnAnotherTextDropsTheOlderLaunch) {
+  view.Type("tool");
+  Enter();
+  ASSERT_TRUE(shell.AwaitExamining(1));
+  view.box = "other";
+  controller.OnBoxTextChanged();
+  Enter();
+  ASSERT_TRUE(shell.AwaitExamining(2));
+  shell.Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"other", ""}}));
+  ASSERT_TRUE(shell.AwaitExamined(2));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
+  EXPECT_EQ(files.content[kPath], "calc\r\nother\r\n");
+}
+
+TEST_F(LongLaunchCheckTest, ChecksThatAnswerInTimeLaunch) {
+  shell.Release();
+  view.Type("tool x");
+  Enter();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"tool", " x"}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(view.FullRows(), (Rows{"calc", "tool x"}));
+}
+
+}  // namespace
+}  // namespace zelvan

@@ -1,0 +1,88 @@
+// The Linux window's command box: what it shows of a text and which bytes it runs.
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/history.h"
+#include "core/path_syntax.h"
+#include "platform/posix/utf8_text_rules.h"
+#include "support/fakes.h"
+#include "ui/qt/launcher_window.h"
+
+namespace zelvan {
+namespace {
+
+using testing::FakeFileStore;
+using testing::FakeFolderSearch;
+using testing::FakeShell;
+
+class CommandBoxTest : public ::testing::Test {
+ protected:
+  CommandBoxTest() {
+    files.content["/h/history"] = "calc\r\n";
+    window.controller().LoadAndShowHistory();
+    box = window.findChild<QLineEdit*>();
+  }
+  // Typed or pasted: the text goes in at the caret, as the user's own edit.
+  void Insert(const QString& text) { box->insert(text); }
+
+  Utf8TextRules text;
+  PosixPathSyntax paths;
+  FakeShell shell;
+  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
+  FakeFileStore files;
+  History history{files, text, "/h/history"};
+  LauncherWindow window{ControllerServices{history, shell, folders, paths, text}};
+  QLineEdit* box = nullptr;
+};
+
+// Pasted format and control characters show as the rows show them, and the box runs the bytes
+// that were pasted.
+TEST_F(CommandBoxTest, PastedInvisibleCharactersShowAsMarksAndKeepTheirBytes) {
+  struct Case {
+    QString pasted;
+    QString shown;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("invoice\u202Efdp.sh"), QString::fromUtf8("invoice\uFFFDfdp.sh"),
+       "invoice\u202Efdp.sh"},
+      {QString::fromUtf8("a\u200Bb\uFEFF"), QString::fromUtf8("a\uFFFDb\uFFFD"), "a\u200Bb\uFEFF"},
+      {QStringLiteral("run") + QChar(0) + QStringLiteral("me"), QString::fromUtf8("run\u2400me"),
+       std::string("run\0me", 6)},
+      {QStringLiteral("x\ty"), QString::fromUtf8("x\u2409y"), "x\ty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    box->clear();
+    Insert(c.pasted);
+    EXPECT_EQ(box->text(), c.shown);
+    EXPECT_EQ(window.BoxText(), c.bytes);
+    EXPECT_EQ(box->cursorPosition(), c.shown.size());
+  }
+}
+
+// A text holding a NUL runs nothing and is not recorded; the window stays with it.
+TEST_F(CommandBoxTest, ATextWithANulRunsNothing) {
+  Insert(QStringLiteral("calc") + QChar(0) + QStringLiteral(" -rf"));
+  window.controller().RunCommand();
+  EXPECT_FALSE(window.controller().Launching());
+  EXPECT_TRUE(shell.calls.empty());
+  EXPECT_EQ(files.content["/h/history"], "calc\r\n");
+  EXPECT_EQ(window.BoxText(), std::string("calc\0 -rf", 9));
+}
+
+// A row put in the box shows its marks too; a letter typed after them runs as shown.
+TEST_F(CommandBoxTest, ProgramsTextShowsMarksAndAnEditRunsWhatIsShown) {
+  window.SetBoxText("a\nb");
+  EXPECT_EQ(box->text(), QString::fromUtf8("a\u240Ab"));
+  EXPECT_EQ(window.BoxText(), "a\nb");
+  Insert(QStringLiteral("c"));
+  EXPECT_EQ(window.BoxText(), "a\u240Abc");
+}
+
+}  // namespace
+}  // namespace zelvan
