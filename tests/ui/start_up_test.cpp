@@ -240,11 +240,11 @@ TEST_F(StartUpTest, ACopyStartedToShowTellsAFailedKeyOnStandardErrorAlone) {
        {false},
        {},
        {"ask for the hot key", "way in", "rows 0", "show"}},
-      {"refused, had, refused later: each failure told",
+      {"refused, had, refused later: the key's loss told once a run",
        true,
        {false},
        {true, false},
-       {"ask for the hot key", "way in", "rows 0", "way in"}},
+       {"ask for the hot key", "way in", "rows 0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
