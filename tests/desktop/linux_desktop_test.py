@@ -645,6 +645,41 @@ class LinuxDesktopTest(DesktopCase):
                             geometry(window))
             x, y = x + 100, y + 50
 
+    def test_at_scale_two_no_pixel_of_a_border_drags(self):
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"a"]))
+        app.start(environment={"QT_SCALE_FACTOR": "2"})
+        window = app.show()
+        self.assertIsNotNone(window, describe_desktop(app))
+
+        def device_outline(left, top, width, height):
+            """A design rectangle in device pixels: Qt's 96 dots per inch, twice over."""
+            left, top, width, height = (int(v * 96 / 120 + 0.5) for v in (left, top, width, height))
+            return 2 * left, 2 * top, 2 * (left + width) - 1, 2 * (top + height) - 1
+        x, y, _, _ = geometry(window)
+        for outline in (device_outline(5, 16, 481, 190), device_outline(5, 210, 480, 23)):
+            left, top, right, bottom = outline
+            middle_x, middle_y = (left + right) // 2, (top + bottom) // 2
+            # Both device pixels of each two-pixel line.
+            for at in ((left, middle_y), (left + 1, middle_y), (right - 1, middle_y),
+                       (right, middle_y), (middle_x, top), (middle_x, top + 1),
+                       (middle_x, bottom - 1), (middle_x, bottom)):
+                xdotool("mousemove", str(x + at[0]), str(y + at[1]), "mousedown", "1")
+                xdotool("mousemove", str(x + at[0] + 60), str(y + at[1] + 40))
+                xdotool("mouseup", "1")
+                # A drag from the strip is the sync point: the window ends where that drag alone
+                # takes it, so the press on the border moved nothing.
+                self.assertEqual(drag_from_strip(window), (x, y), f"pressed at {at}")
+                self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
+                                geometry(window))
+                x, y = x + 100, y + 50
+                if x > 600 or y > 400:  # back towards the top left, to stay on the screen
+                    xdotool("mousemove", str(x + 160), str(y + 10), "mousedown", "1")
+                    xdotool("mousemove", str(160 + 20), str(10 + 20))
+                    xdotool("mouseup", "1")
+                    self.assertTrue(wait_until(lambda: geometry(window)[:2] == (20, 20)),
+                                    geometry(window))
+                    x, y = 20, 20
+
     def test_a_drag_cut_short_by_hiding_leaves_no_grab_point_behind(self):
         app = self.launch([b"a"])
         window = app.show()

@@ -481,12 +481,20 @@ void LauncherWindow::paintEvent(QPaintEvent*) {
 void LauncherWindow::mousePressEvent(QMouseEvent* event) {
   const auto button = ButtonOf(event->button());
   if (!button) return;
-  // The logical pixel that holds the device pixel pressed, at a fractional scale too.
-  const QPointF at = event->position();
-  pointer_.Press(
-      *button,
-      AreaAt(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())), dpi_),
-      ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
+  pointer_.Press(*button, AreaPressed(event->position()),
+                 ScreenPointOf(event->globalPosition().toPoint()), ScreenPointOf(pos()));
+}
+
+// The list and the box own their borders, which are drawn in device pixels. Qt on X11 hands a
+// press over in whole logical pixels, which at a scale above 1 can name a pixel beside the one
+// pressed: every device pixel the press may have been on counts, so no border pixel drags.
+WindowArea LauncherWindow::AreaPressed(QPointF at) const {
+  const double ratio = devicePixelRatioF();
+  const QRectF pressed((at.x() - 0.5) * ratio, (at.y() - 0.5) * ratio, ratio, ratio);
+  for (const layout::Rect& control : {layout::kSuggestionList, layout::kCommandBox}) {
+    if (QRectF(DevicePixels(control)).intersects(pressed)) return WindowArea::Elsewhere;
+  }
+  return AreaAt(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())), dpi_);
 }
 
 void LauncherWindow::mouseMoveEvent(QMouseEvent* event) {

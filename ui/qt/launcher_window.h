@@ -92,6 +92,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int Scaled(int length) const;
   int BorderPixels() const;
   QRect DevicePixels(const layout::Rect& place) const;
+  WindowArea AreaPressed(QPointF at) const;
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
