@@ -100,7 +100,9 @@ inline constexpr const char* kHelpStart =
     "\n";
 inline constexpr const char* kHelpHistoryLinux =
     "$XDG_DATA_HOME/zelvan/history, by default ~/.local/share/zelvan/history";
-inline constexpr const char* kHelpHistoryWindows = "the file history beside zelvan.exe";
+inline constexpr const char* kHelpHistoryWindows =
+    "the file history beside zelvan.exe; where that folder cannot be written,\n"
+    "  %LOCALAPPDATA%\\Zelvan\\history";
 inline constexpr const char* kHelpStatusOneLinux =
     "zelvan --show could not ask the running copy (it says why)";
 inline constexpr const char* kHelpStatusOneWindows = "Zelvan could not make its window";

@@ -4,7 +4,7 @@
 
 namespace zelvan {
 
-// Requests to show the window that come from outside (`zelvan --show`, a second start, the
+// Requests to show the window (the hot key, `zelvan --show`, a second start, the
 // tray) while start-up holds the window back: while its message is up, and until the first
 // rows are built. Such a request waits, and the last one waiting is carried out when the last
 // hold ends, so the window comes up in front of nothing and with its rows.

@@ -107,10 +107,13 @@ struct Launcher {
   zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
-  zelvan::X11HotKey x11Key{[this] { window.OnHotKey(); }};
-  zelvan::PortalHotKey portalKey{QDBusConnection::sessionBus(), [this](const std::string& token) {
-                                   ShowWithToken(window, token);
-                                 }};
+  // The hot key is a show request like any other: it waits while a start-up report is up.
+  zelvan::X11HotKey x11Key{
+      [this] { window.showRequests().Request([this] { window.OnHotKey(); }); }};
+  zelvan::PortalHotKey portalKey{
+      QDBusConnection::sessionBus(), [this](const std::string& token) {
+        window.showRequests().Request([this, token] { ShowWithToken(window, token); });
+      }};
 };
 
 }  // namespace

@@ -818,6 +818,20 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
         self.assertEqual(app.probe_lines(), ["second"])
 
+    def test_the_hot_key_while_a_start_up_report_is_up_waits_until_it_is_closed(self):
+        app = self.watch(LinuxLauncher(BUILD_DIR))
+        os.makedirs(os.path.dirname(app.history_path))
+        os.symlink("/proc/self/mem", app.history_path)  # a history that cannot be read
+        app.start()
+        report = wait_until(lambda: windows_named("Zelvan"), timeout=15)
+        self.assertTrue(report, describe_desktop(app))
+        report = report[0]
+        app.hotkey()
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan") != [report], timeout=2),
+                          "the launcher came up while the report was up")
+        key("Return")  # closes the report; the hot key pressed meanwhile now shows the launcher
+        self.wait_launcher(app, other_than=report)
+
     def start_shown_without_tray_or_key(self, history):
         """Starts a copy there: the report that the key cannot be had comes first, as always;
         once it is closed the launcher shows, centred; returns the copy and its window."""

@@ -508,8 +508,8 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         Guarded([this] { controller_.OnHidden(); });
       }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
-    case WM_HOTKEY:
-      OnHotKey();
+    case WM_HOTKEY:  // a show request like any other: it waits while a start-up report is up
+      showRequests_.Request([this] { OnHotKey(); });
       return 0;
     case TrayIcon::kCommandMessage:
       switch (static_cast<TrayIcon::Command>(wParam)) {
