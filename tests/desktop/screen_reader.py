@@ -9,8 +9,13 @@ import tty
 
 from desktop import wait_until
 
-# Orca logs every utterance as it hands it to speech, also when no speech server answers.
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'")
+# Orca logs every utterance as it hands it to speech, also when no speech server answers: the
+# text in quotes, the voice when it is not the default one, then the voice's settings.
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*)'(?: voice=\w+)? ?[\[{].*$")
+# The window Orca takes the keys and the focus to be in.
+ACTIVE_WINDOW = re.compile(
+    r"(?:active window (?:to|is) |WINDOW: +|INFO: (?=\[.* can be active window$))"
+    r"\[[\w ]+ \| ([^]]*)\]")
 # Its last step of starting: from here on it reads the events of the desktop.
 READY = "ORCA: Startup complete notification made"
 
@@ -21,8 +26,7 @@ def utterances(lines):
     for line in lines:
         match = UTTERANCE.search(line)
         if match:
-            # A voice other than the default one, and the voice's settings, follow the text.
-            found.append(re.sub(r"' voice=\w+$", "", match.group(1).split("' ACSS")[0]))
+            found.append(match.group(1).strip())  # a key's name ends in a space
     return found
 
 
@@ -81,9 +85,13 @@ class ScreenReader:
         return bool(wait_until(lambda: self.process.poll() is None and self.has_line(READY),
                                timeout=timeout, step=0.2))
 
-    def has_line(self, text):
+    def has_line(self, text, mark=0):
         with self.lock:
-            return any(text in line for line in self.lines)
+            return any(text in line for line in self.lines[mark:])
+
+    def wait_line(self, mark, text, timeout=30.0):
+        """Whether a debug line holding the text came after the mark, by the deadline."""
+        return bool(wait_until(lambda: self.has_line(text, mark), timeout=timeout, step=0.1))
 
     def mark(self):
         """A place in what was said: said_since(mark) gives what came after it."""
@@ -93,6 +101,17 @@ class ScreenReader:
     def said_since(self, mark):
         with self.lock:
             return utterances(self.lines[mark:])
+
+    def windows_since(self, mark):
+        """The names of the windows Orca took to be active since the mark."""
+        with self.lock:
+            return [match.group(1) for match in map(ACTIVE_WINDOW.search, self.lines[mark:])
+                    if match]
+
+    def tail(self, count=60):
+        """The last debug lines, for a failure's message."""
+        with self.lock:
+            return "\n".join(self.lines[-count:])
 
     def wait_said(self, mark, condition, timeout=30.0):
         """What was said since the mark, once the condition holds on it (or at the deadline)."""
