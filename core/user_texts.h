@@ -16,6 +16,10 @@ inline constexpr const char* kShowItem = "Show";
 inline constexpr const char* kHideItem = "Hide";
 inline constexpr const char* kCloseItem = "Close";
 
+// What a screen reader calls the command box and the list; they are heard, never shown.
+inline constexpr const char* kCommandBoxName = "Command";
+inline constexpr const char* kSuggestionListName = "Suggestions";
+
 // What a screen reader reads for the row that ends a folder's listing.
 inline constexpr const char* kSeparatorName = "separator";
 

@@ -2,8 +2,10 @@
 
 import os
 import shlex
+import shutil
 import stat
 import subprocess
+import tempfile
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
@@ -11,6 +13,7 @@ from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, 
                      wait_rows, wait_until, windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
+from screen_reader import ScreenReader
 import stalled_folder
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
@@ -909,6 +912,105 @@ class LinuxDesktopTest(DesktopCase):
         key("Down")  # a folder with no such entry: the separator alone
         expected = {"items": [{"name": "separator", "selected": True}], "texts": [SEPARATOR]}
         self.assertTrue(wait_until(lambda: hears(expected), timeout=20), heard)
+
+    def test_orca_reads_the_box_typing_whole_rows_the_question_and_the_report(self):
+        bus = AccessibilityBus()
+        self.addCleanup(bus.stop)
+        orca_folder = tempfile.mkdtemp(prefix="zelvan-orca-")
+        self.addCleanup(shutil.rmtree, orca_folder, ignore_errors=True)
+        reader = ScreenReader(bus, orca_folder)
+        self.addCleanup(reader.stop)
+        self.assertTrue(reader.wait_ready(), reader.tail())
+        long_row = "zelvan_probe " + "x" * 70  # shown shortened in the list
+        rows = ["zelvan_probe a", "zelvan_probe b", long_row]
+        env = dict(os.environ, **bus.environment())
+
+        def after(action, condition, timeout=30.0):
+            """Does the action, then gives what Orca said of it once the condition holds."""
+            mark = reader.mark()
+            action()
+            return reader.wait_said(mark, condition, timeout=timeout)
+
+        # What Orca says of any Qt program: a plain line edit named "Command" under a list.
+        plain_path = os.path.join(BUILD_DIR, "tests/app/linux/zelvan_plain_line_edit")
+        mark = reader.mark()
+        plain = subprocess.Popen([plain_path, "Plain", *rows], env=env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(plain.wait, timeout=10)
+        self.addCleanup(plain.kill)
+        plain_focus = reader.wait_said(mark, lambda said: any(s.startswith("Command ")
+                                                                for s in said))
+        self.assertTrue(any(s.startswith("Command ") for s in plain_focus), reader.tail())
+        plain_letter = after(lambda: type_text("q"), lambda said: said)
+        plain.kill()
+        self.assertTrue(wait_until(lambda: not windows_named("Plain")))
+
+        # The launcher, shown by the hot key: Orca is in the window named Zelvan, on the box.
+        app = self.watch(LinuxLauncher(BUILD_DIR, [row.encode() for row in rows]))
+        app.start(environment=bus.environment())
+        mark = reader.mark()
+        window = app.show()
+        self.assertIsNotNone(window, describe_desktop(app))
+        shown = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
+        self.assertIn("Zelvan", reader.windows_since(mark), reader.tail())
+        self.assertTrue(any(s.startswith("Command ") for s in shown), shown)
+
+        # A typed letter is echoed as in the plain line edit; the box's text goes with it.
+        self.assertEqual(after(lambda: type_text("q"), lambda said: said), plain_letter)
+        after(lambda: key("BackSpace"), lambda said: len(said) >= 2)
+
+        # Up and Down: the row now in the box, whole, also where the caret does not move.
+        for press, row in (("Up", long_row), ("Up", "zelvan_probe b"), ("Up", "zelvan_probe a"),
+                           ("Down", "zelvan_probe b"), ("Down", long_row)):
+            said = after(lambda: key(press), lambda said: row in said)
+            self.assertIn(row, said, f"{press} onto {row!r}")
+            self.assertFalse([s for s in said if "......" in s], said)
+
+        # In the list, the row under the focus is heard whole too, not as the list shows it.
+        after(lambda: key("Tab"), lambda said: said)
+        said = after(lambda: key("Up"), lambda said: any("zelvan_probe b" in s for s in said))
+        self.assertTrue(any("zelvan_probe b" in s for s in said), said)
+        said = after(lambda: key("Down"), lambda said: any(long_row in s for s in said))
+        self.assertTrue(any(long_row in s for s in said), said)
+        self.assertFalse([s for s in said if "......" in s], said)
+        after(lambda: key("shift+Tab"), lambda said: said)
+
+        # Ctrl+Delete: the question with its buttons; No brings Orca back to the window.
+        question = after(lambda: key("ctrl+Delete"),
+                         lambda said: any(s.endswith("push button.") for s in said))
+        self.assertIn("Do you really want to delete current command from history?", question)
+        self.assertIn("Yes push button.", question)
+        back = after(lambda: key("Escape"), lambda said: any(s.startswith("Command ")
+                                                             for s in said))
+        self.assertIn("Zelvan.", back)
+
+        # Enter on a program: the window goes and nothing more is said than the key.
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        window = app.show()
+        mark = reader.mark()
+        type_text("zelvan_probe run")
+        reader.wait_said(mark, lambda said: said.count("n") >= 2)
+        mark = reader.mark()
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(app.wait_hidden())
+        # Orca reads events in order: once it has read the window's going, it has said all it
+        # had to say of the run.
+        self.assertTrue(reader.wait_line(mark, "^^^^^ PROCESS OBJECT EVENT window:deactivate"),
+                        reader.tail())
+        self.assertEqual(reader.said_since(mark), ["return"])
+        app.show()
+
+        # The error report: its text, and its button.
+        os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails
+        type_text("zelvan_probe fail")
+        report = after(lambda: key("Return"),
+                       lambda said: any(s.endswith("push button.") for s in said))
+        self.assertIn(f'Cannot create file "{app.history_path}". Permission denied.', report)
+        self.assertIn("OK push button.", report)
+        key("Return")
 
     def test_at_each_scale_lines_are_whole_pixels_the_x_whole_and_the_newest_row_at_the_bottom(self):
         history = [b"entry %02d" % i for i in range(40)]  # more rows than the list shows

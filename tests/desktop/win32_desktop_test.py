@@ -262,6 +262,16 @@ class Win32DesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
                         app.list_as_read())
 
+    def test_screen_readers_name_the_list_and_the_box_by_hidden_labels(self):
+        app = self.launch([b"zelvan_probe a"])
+        window = app.show()
+        expected = ["list: Suggestions", "box: Command"]
+        self.assertTrue(wait_until(lambda: app.names_as_read() == expected, timeout=20),
+                        app.names_as_read())
+        # The labels are heard, never seen: the window looks as it did.
+        self.assertIsNotNone(window)
+        check_window_pixels(self, os.path.join(app.folder, "named.png"), window)
+
     def test_names_in_several_scripts_list_open_run_and_delete(self):
         # The program itself in a folder that no code page names: its history beside it loads.
         app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe old"],

@@ -129,6 +129,12 @@ class WineLauncher(Launcher):
         code, out = run("wine", os.path.join(self.folder, "zelvan_read_list.exe"))
         return out.splitlines() if code == 0 else None
 
+    def names_as_read(self):
+        """The names screen readers give the list and the command box, from the labels before
+        them: ["list: <name>", "box: <name>"]."""
+        code, out = run("wine", os.path.join(self.folder, "zelvan_read_list.exe"), "--names")
+        return out.splitlines() if code == 0 else None
+
     def tray_icon(self, place=0):
         """The screen point of an icon in Wine's own tray window (no tray host runs), the first
         icon added at place 0, once it is drawn there."""

@@ -30,6 +30,7 @@
 #include "core/text_rules.h"
 #include "core/user_texts.h"
 #include "ui/error_report.h"
+#include "ui/qt/command_field.h"
 #include "ui/qt/rows_model.h"
 #include "ui/qt/rows_view.h"
 #include "ui/window_layout.h"
@@ -238,6 +239,7 @@ void LauncherWindow::CreateControls() {
   suggestionList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   suggestionList_->setGeometry(InsideBorder(layout::kSuggestionList));
   suggestionList_->setPalette(palette);
+  suggestionList_->setAccessibleName(QString::fromUtf8(texts::kSuggestionListName));
   // The scroll bars keep the desktop's colours, not the window's white on blue.
   QPalette desktop = QApplication::palette();
   desktop.setResolveMask(~QPalette::ResolveMask(0));
@@ -246,11 +248,14 @@ void LauncherWindow::CreateControls() {
   suggestionList_->installEventFilter(this);
   suggestionList_->viewport()->installEventFilter(this);
 
-  commandBox_ = new QLineEdit(this);
+  auto* field = new CommandField(this);
+  field->setGeometry(InsideBorder(layout::kCommandBox));
+  commandBox_ = new QLineEdit(field);
   commandBox_->setFont(listFont);
   commandBox_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
   commandBox_->setFrame(false);  // blue like the window, which draws its black border
-  commandBox_->setGeometry(InsideBorder(layout::kCommandBox));
+  commandBox_->setGeometry(0, 0, field->width(), field->height());
+  commandBox_->setAccessibleName(QString::fromUtf8(texts::kCommandBoxName));
   commandBox_->installEventFilter(this);
   setTabOrder(commandBox_, suggestionList_);
 

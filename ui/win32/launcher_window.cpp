@@ -216,9 +216,17 @@ void LauncherWindow::ApplyDpi(int dpi, POINT origin) {
   Guarded([this] { controller_.RefreshCommandList(); });
 }
 
+// Screen readers name a list box or an edit control by the label just before it among its
+// siblings; the label is hidden, as the name is heard, never shown.
+void LauncherWindow::CreateSpokenLabel(const char* name) {
+  CreateWindowExW(0, L"STATIC", Wide(name).c_str(), WS_CHILD | SS_LEFT, 0, 0, 0, 0, hwnd_, nullptr,
+                  instance_, nullptr);
+}
+
 void LauncherWindow::CreateControls() {
   MeasureCharWidth();
   const auto list = layout::Scale(layout::kSuggestionList, dpi_);
+  CreateSpokenLabel(texts::kSuggestionListName);
   suggestionList_ =
       CreateWindowExW(0, L"LISTBOX", L"",
                       WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
@@ -228,6 +236,7 @@ void LauncherWindow::CreateControls() {
   SendMessageA(suggestionList_, LB_SETITEMHEIGHT, 0, Scaled(layout::kRowHeight));
 
   const auto edit = layout::Scale(layout::kCommandBox, dpi_);
+  CreateSpokenLabel(texts::kCommandBoxName);
   commandBox_ = CreateWindowExW(
       0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
       edit.top, edit.width, edit.height, hwnd_,
@@ -358,8 +367,15 @@ int LauncherWindow::SelectedIndex() const {
   return selected == LB_ERR ? -1 : static_cast<int>(selected);
 }
 
+// Screen readers hear of the row that Up or Down chose, as they hear a list box's own choice:
+// the selection, and the focus when the list has it.
 void LauncherWindow::SelectRow(int index) {
   SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  const LONG child = static_cast<LONG>(index) + 1;  // child ids count rows from 1
+  NotifyWinEvent(EVENT_OBJECT_SELECTION, suggestionList_, OBJID_CLIENT, child);
+  if (GetFocus() == suggestionList_) {
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, suggestionList_, OBJID_CLIENT, child);
+  }
 }
 
 int LauncherWindow::ListWidth() const {

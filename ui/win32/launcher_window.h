@@ -86,6 +86,7 @@ class LauncherWindow final : public LauncherView {
   LRESULT RowText(UINT message, WPARAM row, LPARAM buffer) const;
 
   void CreateFontsAndBrush();
+  void CreateSpokenLabel(const char* name);
   void CreateControls();
   void MeasureCharWidth();
   // Puts the list and the box in place for the current scale, with their font and row height.
