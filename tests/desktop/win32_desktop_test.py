@@ -77,6 +77,7 @@ class Win32DesktopTest(DesktopCase):
         wait_desktop_closed()
         run("wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
             "REG_DWORD", "/d", str(dpi), "/f", check=True)
+        wait_desktop_closed()  # the desktop "reg" may have brought up goes, not the next program's
 
     def fresh_start_at(self, dpi, shot):
         """The layout and the pixels of the window shown once after a start at `dpi`."""

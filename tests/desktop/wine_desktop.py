@@ -206,7 +206,15 @@ class WineLauncher(Launcher):
             f"probe lines: {self.probe_lines()}",
             "history: " + (repr(self.history()) if os.path.exists(self.history_path)
                            else "<missing>"),
+            "Wine's output, last lines: " + self.wine_output_tail(),
         ])
+
+    def wine_output_tail(self, lines=15):
+        path = os.path.join(self.folder, "wine.log")
+        if not os.path.exists(path):
+            return "<none>"
+        with open(path, "rb") as f:
+            return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
 
     def hold_history(self):
         """Holds the history file open without sharing, as another program can on Windows,
