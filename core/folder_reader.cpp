@@ -106,11 +106,13 @@ FolderReader::~FolderReader() {
   shared_->wake = nullptr;
 }
 
-// A text in the folder of the read under way joins it, whether it runs or waits for a thread;
-// once its rows are ready they are that read's text's, and a newer text reads anew.
+// A text in the folder of the read under way joins it, whether it runs or waits for a thread,
+// when the search keeps the listing it makes; once its rows are ready they are that read's
+// text's, and a newer text reads anew.
 void FolderReader::Start(FolderQuery query) {
   const std::lock_guard lock(shared_->mutex);
-  if (shared_->reading && !shared_->rows && SameFolder(shared_->wanted, query)) {
+  if (folders_->KeepsListings() && shared_->reading && !shared_->rows &&
+      SameFolder(shared_->wanted, query)) {
     if (shared_->queued) shared_->queued->query = query;
     shared_->wanted = std::move(query);
     return;

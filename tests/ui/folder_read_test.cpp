@@ -196,6 +196,27 @@ TEST_F(FolderReadTest, ANewerFolderDropsTheOlderRead) {
   EXPECT_EQ(view.FullRows(), docs);
 }
 
+// A search that keeps no listing (the Windows one) would read the folder anew for the newer
+// letter all the same: the older read is dropped.
+TEST_F(FolderReadTest, ANewerLetterDropsTheOlderReadWhereTheSearchKeepsNoListing) {
+  folders->keepsListings = false;
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  view.Type("t");  // the first read still hangs: typing goes on
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\tool.exe"}));
+
+  folders->Release("C:\\t*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(2));
+  EXPECT_TRUE(folders->StopSeen("C:\\*"));
+  EXPECT_FALSE(folders->StopSeen("C:\\t*"));
+  EXPECT_EQ(view.Wakes(), 1);  // the older read's rows never came
+  EXPECT_EQ(view.FullRows(), Joined());
+}
+
 // Letters typed while their folder is read join that read: it is neither stopped nor read again,
 // and once its listing is whole the newest text filters it, once.
 TEST_F(FolderReadTest, LettersInTheSameFolderJoinTheReadAndTheNewestTextFiltersItsListing) {

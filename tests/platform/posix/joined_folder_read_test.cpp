@@ -52,6 +52,7 @@ class HeldSearch final : public FolderSearch {
     }
     return inner_.Search(pattern, stop);
   }
+  bool KeepsListings() const override { return inner_.KeepsListings(); }
   bool IsFolder(const std::string& path, const FolderEntry& found) override {
     return inner_.IsFolder(path, found);
   }
