@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <stop_token>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,14 @@ namespace {
 // read of that device waits for one of them to end rather than adding a thread per letter
 // typed. Reads of other devices go on as usual.
 constexpr int kMostReadingThreadsPerDevice = 4;
+
+// Two texts name the same folder when all before their last separator is the same.
+bool SameFolder(const FolderQuery& a, const FolderQuery& b) {
+  const auto folderOf = [](const FolderQuery& query) {
+    return std::string_view(query.pattern).substr(0, query.pattern.rfind(query.separator) + 1);
+  };
+  return a.directory == b.directory && a.separator == b.separator && folderOf(a) == folderOf(b);
+}
 
 }  // namespace
 
@@ -39,6 +48,7 @@ struct FolderReader::Shared {
   std::function<void()> wake;
   std::map<std::string, int> threads;  // reading threads alive by device, hung ones too
   std::optional<Read> queued;          // the current read, when its device's threads were busy
+  FolderQuery wanted;                  // the newest text of the current read's folder
 
   // With the mutex held: one more thread may read the device.
   bool MayRead(const std::string& device) {
@@ -59,13 +69,20 @@ struct FolderReader::Shared {
   }
 };
 
-// A reading thread's life: its read, then any read queued while it ran, until none is left.
+// A reading thread's life: its read, then any read queued while it ran, until none is left. A
+// read that letters joined lists again for the newest text, which the search filters out of the
+// listing it has just made and kept.
 void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
                           const std::shared_ptr<FolderSearch>& folders, Read read) {
   for (;;) {
     auto rows = ListFolderRows(read.query, *folders, read.stop);
     const std::lock_guard lock(shared->mutex);
-    if (!shared->closed && read.id == shared->current && shared->reading) {
+    const bool counts = !shared->closed && read.id == shared->current && shared->reading;
+    if (counts && shared->wanted.pattern != read.query.pattern) {
+      read.query = shared->wanted;
+      continue;
+    }
+    if (counts) {
       shared->rows = std::move(rows);
       shared->wake();
     }
@@ -89,11 +106,21 @@ FolderReader::~FolderReader() {
   shared_->wake = nullptr;
 }
 
+// A text in the folder of the read under way joins it, whether it runs or waits for a thread,
+// when the search keeps the listing it makes; once its rows are ready they are that read's
+// text's, and a newer text reads anew.
 void FolderReader::Start(FolderQuery query) {
   const std::lock_guard lock(shared_->mutex);
+  if (folders_->KeepsListings() && shared_->reading && !shared_->rows &&
+      SameFolder(shared_->wanted, query)) {
+    if (shared_->queued) shared_->queued->query = query;
+    shared_->wanted = std::move(query);
+    return;
+  }
   shared_->StopCurrent();
   shared_->stop = std::stop_source();
   shared_->reading = true;
+  shared_->wanted = query;
   std::string device = folders_->DeviceOf(query.directory);
   Read read{std::move(query), std::move(device), shared_->stop.get_token(), shared_->current};
   if (!shared_->MayRead(read.device)) {

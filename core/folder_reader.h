@@ -14,9 +14,11 @@ class FolderSearch;
 
 // Reads a path text's folder rows on a thread of their own, so that a slow or hung folder never
 // holds up the thread that asked. One read counts at a time: a newer one, Cancel and the
-// reader's end stop the older one and drop its rows. No read is ever waited for: one still
-// running when the reader goes ends, or hangs, alone, holding only what it shares; reads hung on
-// one device hold back later reads of that device only.
+// reader's end stop the older one and drop its rows; but where the search keeps its listings, a
+// text in the folder being read joins that read, whose listing then brings the newest text's
+// rows. No read is ever waited for: one still running when the reader goes ends, or hangs,
+// alone, holding only what it shares; reads hung on one device hold back later reads of that
+// device only.
 class FolderReader {
  public:
   // `wake` runs on the reading thread once rows are ready; it must only arrange for TakeRows to

@@ -34,6 +34,9 @@ class FolderSearch {
 
   // The window has hidden: whatever the search keeps between searches goes.
   virtual void Forget() {}
+  // Whether a search keeps the folder's listing for the next search of that folder to filter:
+  // a letter typed while such a folder is read waits for its listing rather than reading anew.
+  virtual bool KeepsListings() const { return false; }
 
   // Whether `path` names a folder / a file; `found` is the entry the path was built from.
   virtual bool IsFolder(const std::string& path, const FolderEntry& found) = 0;

@@ -60,7 +60,8 @@ class InputController {
   void OnListDoubleClick();
 
   // A path text's rows come in two steps: the history rows at once, the folder and file rows
-  // when the folder read, on a thread of its own, ends. A newer rebuild drops an older read.
+  // when the folder read, on a thread of its own, ends. A rebuild for another folder drops an
+  // older read; one for the same folder joins it, and its rows are the newest text's.
   void RefreshCommandList();
   // The window was woken by the folder read (see LauncherView::WakeForFolderRows): its rows
   // join the list above the history rows; the box and the selected row stay as they are.

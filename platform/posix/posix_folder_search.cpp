@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/posix/stoppable_sort.h"
 #include "platform/posix/wildcard_match.h"
 
 namespace zelvan {
@@ -128,11 +129,12 @@ std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const Text
   };
   std::vector<std::uint32_t> order(found.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+  const auto less = [&](std::uint32_t a, std::uint32_t b) {
     const auto keyA = keyOf(a);
     const auto keyB = keyOf(b);
     return keyA != keyB ? keyA < keyB : found[a].name < found[b].name;
-  });
+  };
+  if (!SortUnlessStopped(order, less, stop)) return nullptr;  // a million names take a while
 
   auto listing = std::make_shared<PosixFolderSearch::Listing>();
   listing->entries.reserve(found.size());

@@ -34,6 +34,7 @@ class PosixFolderSearch final : public FolderSearch {
   std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                  std::stop_token stop) override;
   void Forget() override;
+  bool KeepsListings() const override { return true; }
   // The mount point under which the folder's path lies, read from the mount table as text: the
   // file system is not touched, so a stalled mount cannot hold the asking thread.
   std::string DeviceOf(const std::string& folder) const override;

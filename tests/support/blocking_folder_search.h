@@ -46,6 +46,7 @@ class BlockingFolderSearch final : public FolderSearch {
     const std::lock_guard lock(mutex_);
     ++forgets_;
   }
+  bool KeepsListings() const override { return keepsListings; }
 
   void Release(const std::string& pattern) {
     const std::lock_guard lock(mutex_);
@@ -75,6 +76,7 @@ class BlockingFolderSearch final : public FolderSearch {
   }
 
   std::vector<FolderEntry> entries;  // what every search brings; set before the first
+  bool keepsListings = true;         // as the Linux search; set before the first
 
  private:
   template <typename Condition>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -176,7 +177,29 @@ TEST_F(FolderReadTest, AReadEndedByUpDownOnNoRowsEscapeOrALaunchNeverJoinsNorCom
   }
 }
 
-TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
+TEST_F(FolderReadTest, ANewerFolderDropsTheOlderRead) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  Retype("C:\\Docs\\");  // the first read still hangs: typing goes on
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  EXPECT_EQ(view.FullRows(), Rows{});
+
+  folders->Release("C:\\Docs\\*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  const Rows docs{"C:\\Docs\\Docs", "C:\\Docs\\notes.txt", PathListSeparator};
+  EXPECT_EQ(view.FullRows(), docs);
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitFinished(2));
+  EXPECT_TRUE(folders->StopSeen("C:\\*"));
+  EXPECT_FALSE(folders->StopSeen("C:\\Docs\\*"));
+  EXPECT_EQ(view.Wakes(), 1);  // the older read's rows never came
+  EXPECT_EQ(view.FullRows(), docs);
+}
+
+// A search that keeps no listing (the Windows one) would read the folder anew for the newer
+// letter all the same: the older read is dropped.
+TEST_F(FolderReadTest, ANewerLetterDropsTheOlderReadWhereTheSearchKeepsNoListing) {
+  folders->keepsListings = false;
   view.Type("C:\\");
   ASSERT_TRUE(folders->AwaitStarted(1));
   view.Type("t");  // the first read still hangs: typing goes on
@@ -194,24 +217,54 @@ TEST_F(FolderReadTest, ANewerLetterDropsTheOlderRead) {
   EXPECT_EQ(view.FullRows(), Joined());
 }
 
-// Every letter typed over a hung mount starts a read that hangs too: a few threads hang, and
-// the text typed last is read when one of them comes back.
+// Letters typed while their folder is read join that read: it is neither stopped nor read again,
+// and once its listing is whole the newest text filters it, once.
+TEST_F(FolderReadTest, LettersInTheSameFolderJoinTheReadAndTheNewestTextFiltersItsListing) {
+  view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  for (const char* letter : {"t", "o"}) view.Type(letter);
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\tool.exe"}));
+
+  folders->Release("C:\\*");
+  ASSERT_TRUE(folders->AwaitStarted(2));
+  ASSERT_TRUE(folders->AwaitFinished(1));
+  EXPECT_FALSE(folders->StopSeen("C:\\*"));
+  EXPECT_EQ(folders->Started(), (Rows{"C:\\*", "C:\\to*"}));
+  EXPECT_EQ(view.Wakes(), 0);  // the listing's own text is no longer the box's
+  folders->Release("C:\\to*");
+  ASSERT_TRUE(view.AwaitFolderRows());
+  EXPECT_EQ(view.FullRows(), Joined());
+  EXPECT_EQ(view.Wakes(), 1);
+  EXPECT_EQ(folders->Started().size(), 2u);
+
+  // Rows ready but not yet taken belong to their text: a letter after them reads anew.
+  view.Type("o");
+  ASSERT_TRUE(folders->AwaitStarted(3));
+  EXPECT_EQ(folders->Started().back(), "C:\\too*");
+}
+
+// Every folder typed over a hung mount starts a read that hangs too: a few threads hang, and
+// the text typed last is read when one of them comes back; letters typed into a read that waits
+// for a thread join it.
 TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText) {
   view.Type("C:\\");
-  for (const char* letter : {"a", "b", "c", "d", "e", "f", "g", "h"}) view.Type(letter);
+  for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+    Retype("C:\\" + std::string(folder) + "\\");
+  }
+  view.Type("x");
   ASSERT_TRUE(folders->AwaitStarted(4));
   EXPECT_EQ(view.FullRows(), Rows{});
 
   folders->Release("C:\\*");
   ASSERT_TRUE(folders->AwaitStarted(5));
   Rows started = folders->Started();
-  EXPECT_EQ(started.back(), "C:\\abcdefgh*");  // the letters between were never read
+  EXPECT_EQ(started.back(), "C:\\h\\x*");  // the folders between were never read
   started.pop_back();
   std::sort(started.begin(), started.end());  // the first threads start in any order
-  EXPECT_EQ(started, (Rows{"C:\\*", "C:\\a*", "C:\\ab*", "C:\\abc*"}));
-  folders->Release("C:\\abcdefgh*");
+  EXPECT_EQ(started, (Rows{"C:\\*", "C:\\a\\*", "C:\\b\\*", "C:\\c\\*"}));
+  folders->Release("C:\\h\\x*");
   ASSERT_TRUE(view.AwaitFolderRows());
-  EXPECT_EQ(view.FullRows(), (Rows{"C:\\Docs", "C:\\notes.txt", PathListSeparator}));
+  EXPECT_EQ(view.FullRows(), (Rows{"C:\\h\\Docs", "C:\\h\\notes.txt", PathListSeparator}));
   EXPECT_EQ(view.Wakes(), 1);
 }
 
@@ -219,7 +272,7 @@ TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText)
 // folder on another device is read at once and its rows join.
 TEST_F(FolderReadTest, ReadsHungOnOneDeviceHoldBackNoOtherDevice) {
   view.Type("C:\\");
-  for (const char* letter : {"a", "b", "c", "d"}) view.Type(letter);
+  for (const char* folder : {"a", "b", "c", "d"}) Retype("C:\\" + std::string(folder) + "\\");
   ASSERT_TRUE(folders->AwaitStarted(4));
   Retype("D:\\");
   ASSERT_TRUE(folders->AwaitStarted(5));
