@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <utility>
+
 namespace zelvan {
 
 namespace {
@@ -50,21 +52,28 @@ std::string Utf8TextRules::ControlMark(unsigned char c) const {
 namespace zelvan {
 
 std::size_t Utf8TextRules::FormatCharLength(std::string_view text, std::size_t pos) const {
-  if (pos + 3 > text.size()) return 0;
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const auto second = static_cast<unsigned char>(text[pos + 1]);
-  const auto third = static_cast<unsigned char>(text[pos + 2]);
-  if (lead == 0xEF) return second == 0xBB && third == 0xBF ? 3 : 0;  // U+FEFF
-  if (lead != 0xE2) return 0;
-  if (second == 0x80) {
-    const bool zeroWidth = third >= 0x8B && third <= 0x8F;  // U+200B to U+200F
-    const bool embedding = third >= 0xAA && third <= 0xAE;  // U+202A to U+202E
-    return zeroWidth || embedding ? 3 : 0;
-  }
-  if (second == 0x81) {
-    const bool joiner = third == 0xA0;                    // U+2060
-    const bool isolate = third >= 0xA6 && third <= 0xA9;  // U+2066 to U+2069
-    return joiner || isolate ? 3 : 0;
+  const std::size_t length = Utf8CharLength(text, pos);
+  if (length < 2) return 0;
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i]));
+  };
+  char32_t code = byte(0) & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
+  // Characters that show nothing, break a row without showing it, or turn the text around them.
+  static constexpr std::pair<char32_t, char32_t> kInvisible[] = {
+      {0x00AD, 0x00AD},    // soft hyphen
+      {0x061C, 0x061C},    // Arabic letter mark
+      {0x180E, 0x180E},    // Mongolian vowel separator
+      {0x200B, 0x200F},    // zero-width characters, left-to-right and right-to-left marks
+      {0x2028, 0x202E},    // line and paragraph separators, embeddings and overrides
+      {0x2060, 0x2064},    // word joiner, invisible operators
+      {0x2066, 0x206F},    // isolates, deprecated format characters
+      {0xFEFF, 0xFEFF},    // zero-width no-break space
+      {0xFFF9, 0xFFFB},    // interlinear annotation
+      {0xE0000, 0xE007F},  // tags
+  };
+  for (const auto& [first, last] : kInvisible) {
+    if (code >= first && code <= last) return length;
   }
   return 0;
 }

@@ -15,7 +15,8 @@ class Utf8TextRules final : public TextRules {
   }
   // The control pictures: U+2400 to U+241F, and U+2421 for DEL.
   std::string ControlMark(unsigned char c) const override;
-  // U+200B to U+200F, U+202A to U+202E, U+2060, U+2066 to U+2069 and U+FEFF, shown as U+FFFD.
+  // The characters that show nothing or turn the text around them (zero-width characters, marks,
+  // separators, embeddings, overrides and isolates, the byte-order mark, tags), shown as U+FFFD.
   std::size_t FormatCharLength(std::string_view text, std::size_t pos) const override;
   std::string FormatMark() const override { return "\xEF\xBF\xBD"; }
 };

@@ -38,17 +38,31 @@ TEST(Utf8TextRules, FormatCharactersShowAsAMark) {
   const Utf8TextRules rules;
   const std::string mark = "\uFFFD";
   EXPECT_EQ(MarkInvisibleCharacters("invoice\u202Efdp.sh", rules), "invoice" + mark + "fdp.sh");
-  for (const char32_t code : {0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C,
-                              0x202D, 0x202E, 0x2060, 0x2066, 0x2067, 0x2068, 0x2069, 0xFEFF}) {
-    const std::string character = {static_cast<char>(0xE0 | (code >> 12)),
-                                   static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (code & 0x3F))};
+  // A line separator would break a row where nobody sees it; the rest show nothing or turn the
+  // text around them.
+  for (const char32_t code :
+       {0x00AD, 0x061C, 0x180E, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F,  0x2028, 0x2029,
+        0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2060, 0x2061, 0x2064,  0x2066, 0x2067,
+        0x2068, 0x2069, 0x206A, 0x206F, 0xFEFF, 0xFFF9, 0xFFFB, 0xE0001, 0xE007F}) {
+    std::string character;
+    if (code < 0x800) {
+      character = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    } else if (code < 0x10000) {
+      character = {static_cast<char>(0xE0 | (code >> 12)),
+                   static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (code & 0x3F))};
+    } else {
+      character = {
+          static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+          static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+    }
     EXPECT_EQ(MarkInvisibleCharacters("a" + character + "b", rules), "a" + mark + "b")
         << std::hex << static_cast<unsigned>(code);
   }
   // Their neighbours, and a cut-off sequence, stay as they are.
-  for (const std::string kept : {"\u200A", "\u2010", "\u2029", "\u202F", "\u2061", "\u206A",
-                                 "\uFEFE", "\u20AC", "\xE2\x80", "\xE2\x80\x8B\x80"}) {
+  for (const std::string kept :
+       {"\u00AC", "\u061B", "\u200A", "\u2010", "\u2027", "\u202F", "\u2065", "\u2070", "\uFEFE",
+        "\uFFF8", "\uFFFC", "\u20AC", "\U000E0080", "\xE2\x80", "\xE2\x80\x8B\x80"}) {
     if (kept == "\xE2\x80\x8B\x80") {
       EXPECT_EQ(MarkInvisibleCharacters(kept, rules), mark + "\x80");
     } else {
