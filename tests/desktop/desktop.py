@@ -139,6 +139,16 @@ def drag_from_strip(window, steps=5):
     return x, y
 
 
+def drag_strip_to(window, pointer_x, pointer_y):
+    """Drags the window by the strip above the list until the pointer is at the given point;
+    returns where the window is then dropped."""
+    x, y, _, _ = geometry(window)
+    xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
+    xdotool("mousemove", str(pointer_x), str(pointer_y))
+    xdotool("mouseup", "1")
+    return pointer_x - scaled(100), pointer_y - scaled(6)
+
+
 def window_pixel_faults(shot, window):
     """What a screenshot shows wrong of the shown window: blue margins inside a black outline,
     a blue bottom row, the list above the box with blue between them, and white text in the

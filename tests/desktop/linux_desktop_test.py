@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
-                     drag_from_strip, focus, geometry, key, park_pointer, run, scaled, type_text,
+                     drag_from_strip, drag_strip_to, focus, geometry, key, park_pointer, run, scaled, type_text,
                      wait_rows, wait_until, windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
@@ -595,12 +595,7 @@ class LinuxDesktopTest(DesktopCase):
         centred = geometry(window)[:2]
 
         def drag_to(pointer_x, pointer_y):
-            """Drags by the strip above the list until the pointer is at the given point."""
-            x, y, _, _ = geometry(window)
-            xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
-            xdotool("mousemove", str(pointer_x), str(pointer_y))
-            xdotool("mouseup", "1")
-            dropped = (pointer_x - scaled(100), pointer_y - scaled(6))
+            dropped = drag_strip_to(window, pointer_x, pointer_y)
             self.assertTrue(wait_until(lambda: geometry(window)[:2] == dropped), geometry(window))
             return dropped
 

@@ -9,8 +9,9 @@ import tempfile
 import time
 import unittest
 
-from desktop import (DesktopCase, Image, check_window_pixels, drag_from_strip, geometry, key, run,
-                     scaled, screenshot, type_text, wait_rows, wait_until, windows_named, xdotool)
+from desktop import (DesktopCase, Image, check_window_pixels, drag_from_strip, drag_strip_to,
+                     geometry, key, run, scaled, screenshot, type_text, wait_rows, wait_until,
+                     windows_named, xdotool)
 from wine_desktop import WineLauncher, wait_desktop_closed
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
@@ -586,12 +587,7 @@ class Win32DesktopTest(DesktopCase):
         centred = geometry(window)[:2]
 
         def drag_to(pointer_x, pointer_y):
-            """Drags by the strip above the list until the pointer is at the given point."""
-            x, y, _, _ = geometry(window)
-            xdotool("mousemove", str(x + scaled(100)), str(y + scaled(6)), "mousedown", "1")
-            xdotool("mousemove", str(pointer_x), str(pointer_y))
-            xdotool("mouseup", "1")
-            dropped = (pointer_x - scaled(100), pointer_y - scaled(6))
+            dropped = drag_strip_to(window, pointer_x, pointer_y)
             self.assertTrue(wait_until(lambda: geometry(window)[:2] == dropped), app.describe())
             return dropped
 
