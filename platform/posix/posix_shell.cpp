@@ -96,6 +96,8 @@ using LaunchDefaultForUri = gboolean (*)(const char* uri, void* context, GError*
 using GuessContentType = char* (*)(const char* name, const guchar* data, gsize size,
                                    gboolean* uncertain);
 using ContentTypeIsA = gboolean (*)(const char* type, const char* supertype);
+// g_content_type_is_unknown: the type of a name no pattern knows.
+using ContentTypeIsUnknown = gboolean (*)(const char* type);
 
 // GIO and the six libraries it needs are loaded at the first document, address or program path
 // opened, not at start-up; nothing when GIO cannot be loaded.
@@ -115,19 +117,28 @@ LaunchDefaultForUri DefaultApplicationLauncher() {
   return launch;
 }
 
-// Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf): such a
-// file opens as a document even with its execute bit and a "#!" line, so that a name cannot
-// pose as a document and run. A name of no known type (tool, app.AppImage) claims nothing.
-// g_content_type_can_be_executable counts every plain text as a program, so the type is asked
-// whether it is one.
+// Whether the type is a program's: a script language's or a binary's. JSON is data, though the
+// MIME database files it under JavaScript.
+bool IsProgramType(const char* type, ContentTypeIsA isA) {
+  return (isA(type, "application/x-executable") && !isA(type, "application/json")) ||
+         isA(type, "application/x-sharedlib");
+}
+
+// Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf,
+// song.ogg): such a file opens as a document even with its execute bit and a "#!" line, so that
+// a name cannot pose as a document and run. A name of no known type (tool) claims nothing. A
+// guess from a name alone is uncertain wherever two types share the extension (.ogg, .html,
+// .AppImage), yet each still names a type; g_content_type_can_be_executable counts every plain
+// text as a program, so the type is asked whether it is one.
 bool NameClaimsDocument(const std::string& path) {
   static const auto guess = GioFunction<GuessContentType>("g_content_type_guess");
   static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
-  if (!guess || !isA) return false;
+  static const auto isUnknown = GioFunction<ContentTypeIsUnknown>("g_content_type_is_unknown");
+  if (!guess || !isA || !isUnknown) return false;
   const std::string name = path.substr(path.rfind('/') + 1);
   gboolean uncertain = FALSE;
   const GString type(guess(name.c_str(), nullptr, 0, &uncertain));
-  return type && !uncertain && !isA(type.get(), "application/x-executable");
+  return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
 }
 
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {

@@ -144,14 +144,14 @@ class DefaultApplicationTest : public ::testing::Test {
     g_mkdir_with_parents(applications.c_str(), 0755);
     g_mkdir_with_parents((folder / "config").c_str(), 0755);
     g_mkdir_with_parents((folder / "home").c_str(), 0755);
-    WriteText(
-        applications + "/zelvan-probe.desktop",
-        "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
-            " %u\nMimeType=text/plain;image/jpeg;application/pdf;x-scheme-handler/zelvanprobe;"
-            "x-scheme-handler/http;\n");
+    WriteText(applications + "/zelvan-probe.desktop",
+              "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
+                  " %u\nMimeType=text/plain;image/jpeg;application/pdf;audio/ogg;"
+                  "x-scheme-handler/zelvanprobe;x-scheme-handler/http;\n");
     WriteText(folder / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=zelvan-probe.desktop\n"
               "image/jpeg=zelvan-probe.desktop\napplication/pdf=zelvan-probe.desktop\n"
+              "audio/ogg=zelvan-probe.desktop\n"
               "x-scheme-handler/zelvanprobe=zelvan-probe.desktop\n"
               "x-scheme-handler/http=zelvan-probe.desktop\n");
   }
@@ -231,7 +231,8 @@ TEST_F(DefaultApplicationTest, ExecutableDocumentOpensAndOnlyRealProgramsRun) {
 // as a document and run; names of no document type still run.
 TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRun) {
   struct stat info {};
-  for (const char* name : {"photo.jpg", "notes.txt", "report.pdf"}) {
+  for (const char* name :
+       {"photo.jpg", "notes.txt", "report.pdf", "invoice.html", "song.ogg", "data.json"}) {
     SCOPED_TRACE(name);
     std::remove(report.c_str());
     const std::string ran = folder / (std::string(name) + ".ran");
@@ -243,7 +244,7 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
     EXPECT_NE(text.find("arg=" + document + "\n"), std::string::npos) << text;
     EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script named as a document ran";
   }
-  for (const char* name : {"run.sh", "tool", "app.AppImage", "script.py"}) {
+  for (const char* name : {"run.sh", "tool", "app.AppImage", "script.py", "build.pl"}) {
     SCOPED_TRACE(name);
     const std::string ran = folder / (std::string(name) + ".ran");
     const std::string program = folder / name;
