@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "app/common/show_message.h"
+#include "platform/posix/unique_fd.h"
 
 namespace zelvan {
 
@@ -44,22 +45,6 @@ bool SocketAddress(const QString& socketPath, sockaddr_un& address) {
   std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
   return true;
 }
-
-// A socket file descriptor closed on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // Sets a send or receive timeout to what is left of `deadline`; false when nothing is.
 bool LimitTo(int fd, int option, const QDeadlineTimer& deadline) {
@@ -170,8 +155,8 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
   const QString unread = QStringLiteral("the running copy closed the connection unread");
 
   const QDeadlineTimer deadline(timeoutMs);
-  const Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return failed(SystemError(errno));
+  const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return failed(SystemError(errno));
   // A copy whose queue of connections is full makes connect wait: not longer than the deadline.
   if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
   if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -218,8 +203,8 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
 bool RunningCopyAnswers(const QString& socketPath) {
   sockaddr_un address;
   if (!SocketAddress(socketPath, address)) return false;
-  const Descriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (fd.get() < 0) return false;
+  const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return false;
   // Says nothing: the running copy does nothing. A full queue still means a copy listens.
   return connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
          errno == EAGAIN;
@@ -228,12 +213,12 @@ bool RunningCopyAnswers(const QString& socketPath) {
 // One accepted client, until it has sent its line, closed, or run out of time.
 class ShowRequestServer::Connection final : public QObject {
  public:
-  Connection(int fd, QObject* parent)
-      : QObject(parent), fd(fd), readable(fd, QSocketNotifier::Read) {
+  Connection(UniqueFd socket, QObject* parent)
+      : QObject(parent), fd(std::move(socket)), readable(fd.get(), QSocketNotifier::Read) {
     limit.setSingleShot(true);
   }
 
-  int fd;
+  UniqueFd fd;
   QSocketNotifier readable;
   QTimer limit;
   QByteArray bytes;
@@ -248,11 +233,11 @@ int ShowRequestServer::TryFlock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) ==
 ShowRequestServer::~ShowRequestServer() {
   while (!connections_.empty()) Close(connections_.back());
   delete incoming_;
-  if (listener_ >= 0) {
-    close(listener_);
+  if (listener_) {
+    listener_.reset();
     unlink(socketFile_.constData());  // still under the lock: no other copy's socket
   }
-  if (lock_ >= 0) close(lock_);  // the lock file stays: removing it would let two copies lock
+  // The lock file stays (removing it would let two copies lock); lock_ closes with the server.
 }
 
 bool ShowRequestServer::Listen(const QString& socketPath) {
@@ -261,7 +246,7 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
     return false;
   };
   anotherCopyHolds_ = false;
-  if (listener_ >= 0) return refuse(QStringLiteral("already listening"));
+  if (listener_) return refuse(QStringLiteral("already listening"));
   if (socketPath.isEmpty()) return refuse(QStringLiteral("no socket path"));
   if (QString problem = RuntimeFolderProblem(FolderOf(socketPath)); !problem.isEmpty()) {
     return refuse(problem);
@@ -274,9 +259,9 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
 
   // Who listens is decided under the lock, which the copy that listens keeps: a second copy
   // neither listens beside it nor removes its socket, and a killed copy's lock goes with it.
-  Descriptor lock(
+  UniqueFd lock(
       open((file + ".lock").constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) return refuse(socketPath + QStringLiteral(".lock: ") + SystemError(errno));
+  if (!lock) return refuse(socketPath + QStringLiteral(".lock: ") + SystemError(errno));
   const int lockError = lockFile_(lock.get());
   if (lockError == EWOULDBLOCK) {
     anotherCopyHolds_ = true;
@@ -292,8 +277,8 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
   if (locked && unlink(file.constData()) != 0 && errno != ENOENT) {  // left by a killed copy
     return refuse(socketPath + QStringLiteral(": ") + SystemError(errno));
   }
-  Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (listener.get() < 0) return refuse(SystemError(errno));
+  UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener) return refuse(SystemError(errno));
   const auto bound = [&] {
     return bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   };
@@ -328,17 +313,17 @@ bool ShowRequestServer::Listen(const QString& socketPath) {
 
   problem_.clear();
   socketFile_ = file;
-  if (locked) lock_ = lock.release();
-  listener_ = listener.release();
-  incoming_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+  if (locked) lock_ = std::move(lock);
+  listener_ = std::move(listener);
+  incoming_ = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, this);
   connect(incoming_, &QSocketNotifier::activated, this, &ShowRequestServer::Accept);
   return true;
 }
 
 void ShowRequestServer::Accept() {
   for (;;) {
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) {
         // Out of descriptors or memory: try again later rather than spin on the waiting client.
@@ -347,12 +332,10 @@ void ShowRequestServer::Accept() {
       }
       return;
     }
-    const std::optional<uid_t> peer = PeerUser(fd);
-    if (!peer || *peer != peerUser_ || connections_.size() >= kMaxConnections) {
-      close(fd);  // another user's request, or one too many: unread
-      continue;
-    }
-    auto* connection = new Connection(fd, this);
+    const std::optional<uid_t> peer = PeerUser(fd.get());
+    // Another user's request, or one too many: closed unread.
+    if (!peer || *peer != peerUser_ || connections_.size() >= kMaxConnections) continue;
+    auto* connection = new Connection(std::move(fd), this);
     connections_.push_back(connection);
     connect(&connection->readable, &QSocketNotifier::activated, this,
             [this, connection] { Read(connection); });
@@ -366,7 +349,7 @@ void ShowRequestServer::Read(Connection* connection) {
   // socket before the line is read.
   char buffer[4096];
   for (;;) {
-    const ssize_t got = read(connection->fd, buffer, sizeof buffer);
+    const ssize_t got = read(connection->fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno != EAGAIN && errno != EWOULDBLOCK) Close(connection);
@@ -393,7 +376,7 @@ void ShowRequestServer::Close(Connection* connection) {
   connections_.erase(found);
   connection->readable.setEnabled(false);
   connection->limit.stop();
-  close(connection->fd);
+  connection->fd.reset();
   connection->deleteLater();
 }
 

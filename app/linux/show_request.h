@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
+
 class QSocketNotifier;
 
 namespace zelvan {
@@ -92,8 +94,8 @@ class ShowRequestServer final : public QObject {
   bool anotherCopyHolds_ = false;
   QByteArray socketFile_;
   LockFile lockFile_ = &TryFlock;
-  int lock_ = -1;
-  int listener_ = -1;
+  UniqueFd lock_;
+  UniqueFd listener_;
   QSocketNotifier* incoming_ = nullptr;
   std::vector<Connection*> connections_;
 };
