@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -66,29 +67,56 @@ std::optional<uid_t> PeerUser(int fd) {
 
 namespace {
 
-// A private folder of this user's in the temporary folder, named by the uid: the socket's place
-// when the runtime folder cannot hold it. Made user-only if missing; an existing one is checked
-// as it is where it is used.
+// Says once a run why the socket is not where it is looked for first.
+void SayWhereTheSocketGoes(const QString& why, const QString& socketPath) {
+  static QStringList said;
+  const QString note =
+      why + QStringLiteral("; the socket `zelvan --show` talks to goes in ") + FolderOf(socketPath);
+  if (said.contains(note)) return;
+  said.push_back(note);
+  std::fprintf(stderr, "zelvan: %s\n", qPrintable(note));
+}
+
+// This user's own folders of the form <temp>/zelvan-<uid>.XXXXXX, safe ones only, by name.
+QStringList OwnMadeFolders(const QString& temp, const QString& name) {
+  QStringList own;
+  const QDir::Filters entries = QDir::AllEntries | QDir::System | QDir::Hidden;
+  for (const QString& entry :
+       QDir(temp).entryList({name + QStringLiteral(".*")}, entries, QDir::Name)) {
+    const QString folder = temp + u'/' + entry;
+    if (RuntimeFolderProblem(folder).isEmpty()) own.push_back(folder);
+  }
+  return own;
+}
+
+// A private folder of this user's in the temporary folder: the socket's place when the runtime
+// folder cannot hold it. <temp>/zelvan-<uid>, made user-only if missing; where that name is
+// taken (another user's, a link, open to others), the first by name of this user's folders
+// <temp>/zelvan-<uid>.XXXXXX, made by mkdtemp when there is none: a name no one else can take
+// from this user, found alike by the listening copy and by `zelvan --show`.
 QString PrivateTempFolder() {
-  const QString folder = QDir::tempPath() + QStringLiteral("/zelvan-") + QString::number(geteuid());
+  const QString temp = QDir::tempPath();
+  const QString name = QStringLiteral("zelvan-") + QString::number(geteuid());
+  const QString folder = temp + u'/' + name;
   mkdir(QFile::encodeName(folder).constData(), 0700);
-  return folder;
+  const QString taken = RuntimeFolderProblem(folder);
+  if (taken.isEmpty()) return folder;
+  QStringList own = OwnMadeFolders(temp, name);
+  if (own.isEmpty()) {
+    QByteArray pattern = QFile::encodeName(folder + QStringLiteral(".XXXXXX"));
+    if (mkdtemp(pattern.data()) == nullptr) return folder;  // its problem is said where used
+    // Of two copies making one at once, both take the first by name.
+    own = OwnMadeFolders(temp, name);
+    if (own.isEmpty()) return folder;
+  }
+  SayWhereTheSocketGoes(taken, own.front() + QStringLiteral("/zelvan.socket"));
+  return own.front();
 }
 
 // Whether `folder` exists and belongs to someone else (a link counts as its own owner's).
 bool TakenByAnotherUser(const QString& folder) {
   struct stat status {};
   return lstat(QFile::encodeName(folder).constData(), &status) == 0 && status.st_uid != geteuid();
-}
-
-// Says once a run why the socket is not where it is looked for first.
-void SayWhereTheSocketGoes(const QString& why, const QString& socketPath) {
-  static QString said;
-  const QString note =
-      why + QStringLiteral("; the socket `zelvan --show` talks to goes in ") + FolderOf(socketPath);
-  if (note == said) return;
-  said = note;
-  std::fprintf(stderr, "zelvan: %s\n", qPrintable(note));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace zelvan {
 // local socket in the user's runtime folder: $XDG_RUNTIME_DIR, or where Qt puts it when that
 // is unset or relative (<temp>/runtime-<user>, created 0700). Where $XDG_RUNTIME_DIR is too
 // long for a socket's address, or <temp>/runtime-<user> belongs to another user (which is said
-// on standard error), the socket goes in <temp>/zelvan-<uid>, created 0700.
+// on standard error), the socket goes in <temp>/zelvan-<uid>, created 0700; where another user
+// has taken that name (said too), in a folder <temp>/zelvan-<uid>.XXXXXX of this user's.
 QString ShowRequestSocketPath();
 
 // Empty when `folder` may hold the socket: a folder (not a symbolic link) that `user` owns and

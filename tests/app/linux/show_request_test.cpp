@@ -365,6 +365,91 @@ TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) 
   EXPECT_TRUE(server.Listen(path)) << server.problem().toStdString();
 }
 
+// Another user can make <temp>/zelvan-<uid> first, in a temporary folder open to all, to get
+// this user's socket and token. The socket then goes in a folder of this user's that no one
+// else can make or take (which is said), and `zelvan --show` finds it there and reaches the
+// running copy, whether the runtime folder was too long or another user's too.
+TEST_F(ShowRequestTest, ATakenPrivateFolderIsSaidAndLeftForOneNoOtherUserCanTake) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const passwd* user = getpwuid(geteuid());
+  ASSERT_NE(user, nullptr);
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0711), 0);  // the other user reaches the temp folder
+  const std::string temp = MakeFolder(folder_ / "tmp", 01777);
+  const std::string taken = temp + "/zelvan-" + std::to_string(geteuid());
+  // The other user takes the name, and ones of the form a folder of this user's would have.
+  ASSERT_EQ(testing::InChildProcess(
+                [&] {
+                  const bool made = mkdir(taken.c_str(), 0777) == 0 &&
+                                    chmod(taken.c_str(), 0777) == 0 &&
+                                    mkdir((taken + ".aaaaaa").c_str(), 0700) == 0 &&
+                                    symlink(taken.c_str(), (taken + ".000000").c_str()) == 0;
+                  return std::string(made ? "taken" : std::strerror(errno));
+                },
+                true),
+            "taken");
+  const std::string longFolder = MakeFolder(folder_ / std::string(110, 'l'), 0700);
+  const std::string runtimeOfUser = MakeFolder(temp + "/runtime-" + user->pw_name, 0700);
+  ASSERT_EQ(chown(runtimeOfUser.c_str(), kNobody, kNobody), 0);
+  ScopedVariable temporary("TMPDIR", temp.c_str());
+  std::string used;  // the folder the first case settles on, which the second keeps
+  for (const char* runtime : {longFolder.c_str(), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(runtime != nullptr ? "a runtime folder too long" : "another user's runtime-");
+    ScopedVariable variable("XDG_RUNTIME_DIR", runtime);
+    ::testing::internal::CaptureStderr();
+    const std::string path = ShowRequestSocketPath().toStdString();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    EXPECT_EQ(folder.rfind(taken + ".", 0), 0u) << folder;
+    EXPECT_NE(folder, taken + ".aaaaaa");
+    EXPECT_NE(folder, taken + ".000000");
+    EXPECT_NE(said.find("goes in " + folder), std::string::npos) << said;
+    if (used.empty()) {  // said once a run
+      used = folder;
+      EXPECT_NE(said.find(taken + " belongs to user 65534"), std::string::npos) << said;
+    } else {
+      EXPECT_NE(said.find(runtimeOfUser + " belongs to user 65534"), std::string::npos) << said;
+    }
+    EXPECT_EQ(folder, used);
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    EXPECT_EQ(ShowRequestSocketPath().toStdString(), path);
+
+    std::vector<std::string> shown;
+    ShowRequestServer server([&shown](const std::string& token) { shown.push_back(token); });
+    ASSERT_TRUE(server.Listen(QString::fromStdString(path))) << server.problem().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(QString::fromLatin1(name));  // a copy started by mistake fails at once
+    }
+    environment.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temp));
+    if (runtime != nullptr) {
+      environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+    } else {
+      environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    }
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("through"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZELVAN_PROGRAM), {QStringLiteral("--show")});
+    const bool finished = RunEventsUntil([&] { return program.state() == QProcess::NotRunning; },
+                                         kShowRequestTimeoutMs + 15000);
+    if (!finished) {
+      program.kill();
+      program.waitForFinished();
+    }
+    ASSERT_TRUE(finished);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << errors;
+    EXPECT_NE(errors.find(taken + " belongs to user 65534"), std::string::npos) << errors;
+    EXPECT_TRUE(RunEventsUntil([&] { return !shown.empty(); })) << errors;
+    EXPECT_EQ(shown, std::vector<std::string>{"through"});
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(taken)) << "something of this user's went in the other's";
+}
+
 // $XDG_RUNTIME_DIR as it is; unset or relative, the folder Qt uses then, made user-only, and
 // an existing one is checked as it is rather than mended.
 TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {
