@@ -136,6 +136,9 @@ bool NameClaimsDocument(const std::string& path) {
   static const auto isUnknown = GioFunction<ContentTypeIsUnknown>("g_content_type_is_unknown");
   if (!guess || !isA || !isUnknown) return false;
   const std::string name = path.substr(path.rfind('/') + 1);
+  // A claim is made by an extension: GIO also types some bare names (install, Makefile, README),
+  // which people give their scripts.
+  if (name.find('.', 1) == std::string::npos) return false;
   gboolean uncertain = FALSE;
   const GString type(guess(name.c_str(), nullptr, 0, &uncertain));
   return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);

@@ -244,7 +244,8 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
     EXPECT_NE(text.find("arg=" + document + "\n"), std::string::npos) << text;
     EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script named as a document ran";
   }
-  for (const char* name : {"run.sh", "tool", "app.AppImage", "script.py", "build.pl"}) {
+  for (const char* name : {"run.sh", "tool", "app.AppImage", "script.py", "build.pl", "install",
+                           "Makefile", "configure"}) {
     SCOPED_TRACE(name);
     const std::string ran = folder / (std::string(name) + ".ran");
     const std::string program = folder / name;
