@@ -191,8 +191,9 @@ UniqueFd OpenOwnFolder(const std::string& folder, const std::string& home, bool 
     opened = Entered(std::move(homeFd), reason);
     if (opened.fd && !opened.own) reason = kOwnedByAnotherUser;
     if (!opened.own) return {};
-    opened = WalkTo(std::move(opened), std::string_view(folder).substr(home.size()), create, hops,
-                    reason);
+    std::string_view below = std::string_view(folder).substr(home.size());
+    while (below.starts_with('/')) below.remove_prefix(1);  // relative to the home folder
+    opened = WalkTo(std::move(opened), below, create, hops, reason);
   } else {
     opened = WalkTo({}, folder, create, hops, reason);
   }

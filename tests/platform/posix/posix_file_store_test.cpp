@@ -619,6 +619,24 @@ TEST_F(PosixFileStoreTest, FoldersAreMadeOnlyInsideTheUsersOwn) {
   EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
+// The home folder is taken as the system gives it: one reached through a folder of another
+// user's (an automounted /home) takes the history all the same.
+TEST_F(PosixFileStoreTest, AHomeReachedThroughAnotherUsersFolderTakesTheHistory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string others = folder / "others";
+  ASSERT_EQ(mkdir(others.c_str(), 0755), 0);
+  ASSERT_EQ(lchown(others.c_str(), kNobody, kNobody), 0);
+  const std::string home = others + "/me";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  const std::string history = home + "/.local/share/zelvan/history";
+  EXPECT_EQ(InChildProcess([&] {
+              setenv("HOME", home.c_str(), 1);
+              return EverythingAt(history);
+            }),
+            "start: ok\nrecord: ok\nwrite: ok\nlock: ok\n");
+  EXPECT_EQ(ReadText(history), "new\r\n");
+}
+
 // A home folder that is not there is never made: the history's folders are made inside it only.
 TEST_F(PosixFileStoreTest, AHomeThatIsNotThereIsNotMade) {
   const std::string home = folder / "gone";
