@@ -37,11 +37,11 @@ void EnsureApplication() {
 void BM_WindowRows(benchmark::State& state, const char* text) {
   EnsureApplication();
   const Utf8TextRules textRules;
-  const PosixPathSyntax paths;
+  const auto paths = std::make_shared<const PosixPathSyntax>();
   bench::HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
   History history(file.store(), textRules, file.path());
   auto folders = std::make_shared<PosixFolderSearch>();
-  PosixShell shell;  // never asked: nothing is run
+  const auto shell = std::make_shared<PosixShell>();  // never asked: nothing is run
   LauncherWindow form(ControllerServices{history, shell, folders, paths, textRules});
   form.controller().LoadAndShowHistory();
   if (*text) form.SetBoxText(text);

@@ -23,7 +23,7 @@ void InputController::LoadAndShowHistory() {
 }
 
 RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) const {
-  return RowSources{std::move(history), *services_.folders, services_.paths,
+  return RowSources{std::move(history), *services_.folders, *services_.paths,
                     services_.text,     view_.ListWidth(),  view_.CharWidth()};
 }
 
@@ -31,8 +31,8 @@ void InputController::RefreshCommandList() {
   const std::string text = view_.BoxText();
   const RowSources sources = Sources(services_.history.Entries());
   readDroppedByHide_ = false;
-  if (services_.paths.IsPathText(text)) {
-    reads_.Start(FolderQueryFor(text, services_.paths));
+  if (services_.paths->IsPathText(text)) {
+    reads_.Start(FolderQueryFor(text, *services_.paths));
     readText_ = text;
     readHistory_ = sources.history;
     rows_ = zelvan::BuildSuggestionRows(text, sources, std::nullopt);
@@ -73,7 +73,7 @@ void InputController::OnHidden() {
 void InputController::OnShown() {
   if (!readDroppedByHide_) return;
   readDroppedByHide_ = false;
-  reads_.Start(FolderQueryFor(readText_, services_.paths));
+  reads_.Start(FolderQueryFor(readText_, *services_.paths));
 }
 
 // One launch is checked at a time: Enter again on the same text starts none, on another text
@@ -82,10 +82,10 @@ void InputController::RunCommand() {
   std::string text = view_.BoxText();
   if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
   launchText_ = text;
-  const PathSyntax& paths = services_.paths;
-  const Shell& shell = services_.shell;
-  launches_.Start(
-      [text = std::move(text), &paths, &shell] { return CheckCommand(text, paths, shell); });
+  // A check hung on a stalled disk may wake after the window is gone: it holds what it asks.
+  launches_.Start([text = std::move(text), paths = services_.paths, shell = services_.shell] {
+    return CheckCommand(text, *paths, *shell);
+  });
 }
 
 // A started command hides the window and empties the box before it is recorded, so that a
@@ -94,7 +94,7 @@ void InputController::RunCommand() {
 void InputController::OnLaunchChecked() {
   const auto answer = launches_.Take();
   if (!answer || !answer->command || view_.BoxText() != launchText_) return;
-  const LaunchResult launched = CarryOut(*answer->command, services_.shell);
+  const LaunchResult launched = CarryOut(*answer->command, *services_.shell);
   if (!launched.started) return;
   DropRead();
   view_.Hide();

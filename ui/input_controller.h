@@ -22,9 +22,9 @@ class TextRules;
 // The services the controller drives.
 struct ControllerServices {
   History& history;
-  Shell& shell;
-  std::shared_ptr<FolderSearch> folders;  // shared with folder reads still running
-  const PathSyntax& paths;
+  std::shared_ptr<Shell> shell;             // shared with launch checks still running
+  std::shared_ptr<FolderSearch> folders;    // shared with folder reads still running
+  std::shared_ptr<const PathSyntax> paths;  // shared with launch checks still running
   const TextRules& text;
 };
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -99,8 +100,10 @@ struct Launcher {
   }
 
   zelvan::Utf8TextRules text;
-  zelvan::PosixPathSyntax paths;
-  zelvan::PosixShell shell;
+  // Shared with launch checks, which may outlive the window when a disk stalls.
+  std::shared_ptr<const zelvan::PathSyntax> paths =
+      std::make_shared<const zelvan::PosixPathSyntax>();
+  std::shared_ptr<zelvan::Shell> shell = std::make_shared<zelvan::PosixShell>();
   std::shared_ptr<zelvan::PosixFolderSearch> folders =
       std::make_shared<zelvan::PosixFolderSearch>();
   zelvan::PosixFileStore files;

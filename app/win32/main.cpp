@@ -95,11 +95,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
 
-  zelvan::Win32Shell shell;
+  const auto shell = std::make_shared<zelvan::Win32Shell>();
   auto folders = std::make_shared<zelvan::Win32FolderSearch>();
   zelvan::Win32FileStore files;
   zelvan::Win32TextRules text;
-  zelvan::WindowsPathSyntax paths;
+  const auto paths = std::make_shared<const zelvan::WindowsPathSyntax>();
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
   std::unique_ptr<zelvan::LauncherWindow> window;
@@ -111,7 +111,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                 zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK | MB_ICONERROR);
     return zelvan::kExitFailed;
   }
-  shell.SetOwner(window->hwnd());
+  shell->SetOwner(window->hwnd());
   zelvan::StartUpSteps steps{
       [&window](std::function<void(bool)> answer) {
         answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT,

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
+
 namespace zelvan {
 
 namespace {
@@ -56,14 +58,15 @@ bool IsLoaded(const std::string& name) {
 // file it cannot make out.
 std::vector<std::string> NeededBy(const std::string& path) {
   std::vector<std::string> needed;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return needed;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return needed;
   struct stat info {};
   void* mapped = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && info.st_size > 0) {
-    mapped = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (fstat(fd.get(), &info) == 0 && info.st_size > 0) {
+    mapped =
+        mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
   }
-  close(fd);
+  fd.reset();  // the mapping keeps the file
   if (mapped == MAP_FAILED) return needed;
   const auto size = static_cast<std::size_t>(info.st_size);
   const auto* bytes = static_cast<const unsigned char*>(mapped);

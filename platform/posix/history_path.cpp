@@ -7,20 +7,16 @@
 
 namespace zelvan {
 
-namespace {
-
-std::string HomeFolder() {
+std::string PosixHomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
   return "/";
 }
 
-}  // namespace
-
 std::string PosixHistoryFilePath() {
   const char* dataHome = std::getenv("XDG_DATA_HOME");
   const std::string base =
-      dataHome && dataHome[0] == '/' ? std::string(dataHome) : HomeFolder() + "/.local/share";
+      dataHome && dataHome[0] == '/' ? std::string(dataHome) : PosixHomeFolder() + "/.local/share";
   return base + "/zelvan/history";
 }
 

@@ -8,4 +8,7 @@ namespace zelvan {
 // an absolute path.
 std::string PosixHistoryFilePath();
 
+// $HOME, or the user's home folder from the password file when HOME is unset or empty.
+std::string PosixHomeFolder();
+
 }  // namespace zelvan

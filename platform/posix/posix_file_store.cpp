@@ -23,6 +23,8 @@
 #include <glib.h>
 
 #include "core/file_errors.h"
+#include "platform/posix/history_path.h"
+#include "platform/posix/unique_fd.h"
 
 namespace zelvan {
 
@@ -92,59 +94,114 @@ std::string WritableTarget(const std::string& fullPath) {
 }
 
 // A folder held open while files are made in it, so that it cannot be swapped meanwhile.
-class FolderFd {
- public:
-  explicit FolderFd(int fd = -1) : fd_(fd) {}
-  ~FolderFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FolderFd(FolderFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FolderFd& operator=(FolderFd&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
+struct OpenedFolder {
+  UniqueFd fd;
+  bool own = false;  // the user's: folders may be made in it
 };
 
-// Opens the history's folder, making it and the folders above it (mode 0700) when
-// `create`; a folder is written into only when it is the user's own. On failure the handle is
-// empty and `reason` says why.
-FolderFd OpenOwnFolder(std::string folder, bool create, std::string& reason) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  FolderFd opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (opened.fd() < 0) {
-    const int error = errno;
-    const std::string parent = FolderOf(folder);
-    if (error != ENOENT || !create || parent == folder) {
-      reason = std::strerror(error);
-      return FolderFd();
-    }
-    const FolderFd above = OpenOwnFolder(parent, create, reason);
-    if (above.fd() < 0) return FolderFd();
-    const std::string name = NameOf(folder);
-    if (mkdirat(above.fd(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-      reason = std::strerror(errno);
-      return FolderFd();
-    }
-    opened = FolderFd(openat(above.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (opened.fd() < 0) {
-      reason = std::strerror(errno);
-      return FolderFd();
-    }
-  }
+// The user's own, or the system's (root's), whose links and folders lead to any folder.
+bool Trusted(const struct stat& info) { return info.st_uid == geteuid() || info.st_uid == 0; }
+
+OpenedFolder Entered(UniqueFd fd, std::string& reason) {
   struct stat info {};
-  if (fstat(opened.fd(), &info) != 0) {
+  if (fstat(fd.get(), &info) != 0) {
     reason = std::strerror(errno);
-    return FolderFd();
+    return {};
   }
-  if (OwnedByAnother(info)) {
+  if (!Trusted(info)) {
     reason = kOwnedByAnotherUser;
-    return FolderFd();
+    return {};
   }
-  return opened;
+  return {std::move(fd), !OwnedByAnother(info)};
+}
+
+// The folder `path` names (absolute, or relative to `from`), walked one name at a time without
+// following links on the kernel's side: a link or a folder of another user's stops the walk, a
+// link of the user's or the system's is walked in turn, and a missing folder is made (mode
+// 0700) when `create` and only inside a folder of the user's own. `hops` counts the links
+// followed. On failure the handle is empty and `reason` says why.
+OpenedFolder WalkTo(OpenedFolder from, std::string_view path, bool create, int& hops,
+                    std::string& reason) {
+  OpenedFolder at = std::move(from);
+  if (path.starts_with('/')) {
+    at = Entered(UniqueFd(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC)), reason);
+  }
+  while (at.fd) {
+    while (path.starts_with('/')) path.remove_prefix(1);
+    if (path.empty()) return at;
+    const auto slash = path.find('/');
+    const std::string name(path.substr(0, slash));
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash);
+    if (name == ".") continue;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd next(openat(at.fd.get(), name.c_str(), kFlags));
+    if (!next && errno == ENOENT && create && at.own) {
+      if (mkdirat(at.fd.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        reason = std::strerror(errno);
+        return {};
+      }
+      next.reset(openat(at.fd.get(), name.c_str(), kFlags));
+    } else if (!next && errno == ENOENT && create) {
+      reason = kOwnedByAnotherUser;
+      return {};
+    }
+    if (next) {
+      at = Entered(std::move(next), reason);
+      continue;
+    }
+    const int error = errno;
+    struct stat link {};
+    if ((error != ELOOP && error != ENOTDIR) ||
+        fstatat(at.fd.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(link.st_mode)) {
+      reason = std::strerror(error);
+      return {};
+    }
+    if (!Trusted(link)) {
+      reason = kOwnedByAnotherUser;
+      return {};
+    }
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(at.fd.get(), name.c_str(), target.data(), target.size());
+    if (length < 0 || ++hops > 40) {
+      reason = std::strerror(length < 0 ? errno : ELOOP);
+      return {};
+    }
+    target.resize(static_cast<std::size_t>(length));
+    at = WalkTo(std::move(at), target, create, hops, reason);
+  }
+  return {};
+}
+
+// Opens the history's folder, making the missing folders on the way (mode 0700) when `create`.
+// Below the home folder the walk starts at the home folder, which must be there and be the
+// user's: the program never makes a home folder, nor writes in another user's. The folder
+// itself must be the user's own.
+UniqueFd OpenOwnFolder(const std::string& folder, const std::string& home, bool create,
+                       std::string& reason) {
+  int hops = 0;
+  OpenedFolder opened;
+  if (home.size() > 1 && home.starts_with('/') &&
+      (folder == home || folder.starts_with(home + "/"))) {
+    UniqueFd homeFd(open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!homeFd) {
+      reason = std::strerror(errno);
+      return {};
+    }
+    opened = Entered(std::move(homeFd), reason);
+    if (opened.fd && !opened.own) reason = kOwnedByAnotherUser;
+    if (!opened.own) return {};
+    std::string_view below = std::string_view(folder).substr(home.size());
+    while (below.starts_with('/')) below.remove_prefix(1);  // relative to the home folder
+    opened = WalkTo(std::move(opened), below, create, hops, reason);
+  } else {
+    opened = WalkTo({}, folder, create, hops, reason);
+  }
+  if (opened.fd && !opened.own) {
+    reason = kOwnedByAnotherUser;
+    return {};
+  }
+  return std::move(opened.fd);
 }
 
 // The lock file beside the history, and the temporary files' names: both hidden.
@@ -170,81 +227,68 @@ std::string TemporaryPrefix(const std::string& target) {
 
 class PosixFileLock final : public FileLock {
  public:
-  PosixFileLock(int fd, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
-      : fd_(fd), held_(std::move(held)), lockPath_(std::move(lockPath)) {
+  PosixFileLock(UniqueFd fd, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
+      : fd_(std::move(fd)), held_(std::move(held)), lockPath_(std::move(lockPath)) {
     struct stat info {};
-    if (held_ && fstat(fd_, &info) == 0) held_->files[lockPath_] = {info.st_dev, info.st_ino};
+    if (held_ && fstat(fd_.get(), &info) == 0) {
+      held_->files[lockPath_] = {info.st_dev, info.st_ino};
+    }
   }
   ~PosixFileLock() override {
     if (held_) held_->files.erase(lockPath_);
-    if (fd_ >= 0) close(fd_);
   }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::shared_ptr<PosixHeldLocks> held_;
   std::string lockPath_;
 };
 
-// A descriptor closed with the last stamp that holds it.
-class HeldFile {
- public:
-  explicit HeldFile(int fd) : fd_(fd) {}
-  ~HeldFile() { close(fd_); }
-  HeldFile(const HeldFile&) = delete;
-  HeldFile& operator=(const HeldFile&) = delete;
-
- private:
-  int fd_;
-};
-
 // A lock file of another user's counts as one that cannot be had: the program neither makes
 // nor uses one that is not its user's.
-int OpenLockFile(int folderFd, const std::string& name) {
-  int fd = openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 && errno == EACCES) {
+UniqueFd OpenLockFile(int folderFd, const std::string& name) {
+  UniqueFd fd(openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd && errno == EACCES) {
     // A lock file this user may not write still locks; when there is none, the folder's
     // refusal is the reason to report.
-    fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) errno = EACCES;
+    fd.reset(openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) errno = EACCES;
   }
   struct stat info {};
-  if (fd >= 0 && fstat(fd, &info) == 0 && OwnedByAnother(info)) {
-    close(fd);
+  if (fd && fstat(fd.get(), &info) == 0 && OwnedByAnother(info)) {
+    fd.reset();
     errno = EPERM;
-    return -1;
   }
   return fd;
 }
 
-// Takes the lock on the lock file `name` in the folder, trying until `deadline`; -1 with errno
-// set when it is not had, EPERM for a lock file of another user's.
-int TakeLock(int folderFd, const std::string& name,
-             std::chrono::steady_clock::time_point deadline) {
+// Takes the lock on the lock file `name` in the folder, trying until `deadline`; no descriptor,
+// with errno set, when it is not had, EPERM for a lock file of another user's.
+UniqueFd TakeLock(int folderFd, const std::string& name,
+                  std::chrono::steady_clock::time_point deadline) {
   auto pause = std::chrono::microseconds(200);
   for (;;) {
-    const int fd = OpenLockFile(folderFd, name);
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    UniqueFd fd = OpenLockFile(folderFd, name);
+    if (!fd) return fd;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
       // Someone may have removed the lock file meanwhile; a lock on a removed file locks out
       // nobody.
       struct stat held {
       }, now{};
-      if (fstat(fd, &held) == 0 &&
+      if (fstat(fd.get(), &held) == 0 &&
           fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
           held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
         return fd;
       }
-      close(fd);
       continue;
     }
     const int error = errno;
-    close(fd);
+    fd.reset();
     if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       errno = error;
-      return -1;
+      return fd;
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(10000));
@@ -268,32 +312,29 @@ class TemporaryFile {
     for (int attempt = 0; attempt < 100; ++attempt) {
       name_ = prefix;
       for (int i = 0; i < 6; ++i) name_ += kLetters[g_random_int_range(0, sizeof kLetters - 1)];
-      fd_ = openat(folderFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0600);
-      created_ = fd_ >= 0;
+      fd_.reset(openat(folderFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600));
+      created_ = static_cast<bool>(fd_);
       if (created_ || errno != EEXIST) return;
     }
   }
   ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
+    fd_.reset();
     if (!kept_ && created_) unlinkat(folderFd_, name_.c_str(), 0);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::string& name() const { return name_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
+  // A write the disk turns down may show only here.
+  bool Close() { return close(fd_.release()) == 0; }
   void Keep() { kept_ = true; }
 
  private:
   int folderFd_;
   std::string name_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool created_ = false;
   bool kept_ = false;
 };
@@ -336,9 +377,10 @@ std::string Incarnation(int fd) {
 }  // namespace
 
 FileStamp PosixFileStore::Stamp(const std::string& path) {
-  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (fd < 0) return {};
-  auto held = std::make_shared<const HeldFile>(fd);
+  UniqueFd opened(open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!opened) return {};
+  const int fd = opened.get();
+  auto held = std::make_shared<const UniqueFd>(std::move(opened));
   struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return {};
   const auto nanoseconds = [](const timespec& time) {
@@ -362,21 +404,23 @@ FileStamp PosixFileStore::Stamp(const std::string& path) {
 std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   const std::string fullPath = FullPath(path);
   const std::string target = WritableTarget(fullPath);
-  if (IsSpecialFile(target)) return std::make_unique<PosixFileLock>(-1, nullptr, std::string());
+  if (IsSpecialFile(target)) {
+    return std::make_unique<PosixFileLock>(UniqueFd(), nullptr, std::string());
+  }
   std::string reason;
-  const FolderFd folder = OpenOwnFolder(FolderOf(target), true, reason);
-  if (folder.fd() < 0) throw FileCreateError(fullPath, reason);
+  const UniqueFd folder = OpenOwnFolder(FolderOf(target), home_, true, reason);
+  if (!folder) throw FileCreateError(fullPath, reason);
   const std::string lockPath = LockPath(target);
-  const int fd = TakeLock(folder.fd(), NameOf(lockPath),
-                          std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  if (fd < 0) {
+  UniqueFd fd = TakeLock(folder.get(), NameOf(lockPath),
+                         std::chrono::steady_clock::now() + std::chrono::seconds(1));
+  if (!fd) {
     const int error = errno;
     if (error == EPERM) throw FileCreateError(fullPath, kOwnedByAnotherUser);
     // A folder or a link in the lock file's place is named, so the user can find it.
     const bool lockFileInTheWay = error == EISDIR || error == ELOOP;
     throw FileCreateError(lockFileInTheWay ? lockPath : fullPath, std::strerror(error));
   }
-  return std::make_unique<PosixFileLock>(fd, held_, lockPath);
+  return std::make_unique<PosixFileLock>(std::move(fd), held_, lockPath);
 }
 
 void PosixFileStore::RemoveLeftovers(const std::string& path) {
@@ -385,32 +429,32 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   const std::string& target = followed.target;
   if (IsSpecialFile(target)) return;
   std::string reason;
-  const FolderFd folder = OpenOwnFolder(FolderOf(target), false, reason);
-  if (folder.fd() < 0) return;
+  const UniqueFd folder = OpenOwnFolder(FolderOf(target), home_, false, reason);
+  if (!folder) return;
   // A writer at work holds the lock; without the lock at once, tidy up another time.
-  const int lockFd =
-      TakeLock(folder.fd(), NameOf(LockPath(target)), std::chrono::steady_clock::now());
-  if (lockFd < 0) return;
-  PosixFileLock lock(lockFd, nullptr, {});
+  UniqueFd lockFd =
+      TakeLock(folder.get(), NameOf(LockPath(target)), std::chrono::steady_clock::now());
+  if (!lockFd) return;
+  const PosixFileLock lock(std::move(lockFd), nullptr, {});
 
-  const int listingFd = dup(folder.fd());
-  DIR* listing = listingFd < 0 ? nullptr : fdopendir(listingFd);
-  if (!listing) {
-    if (listingFd >= 0) close(listingFd);
-    return;
-  }
+  UniqueFd listingFd(dup(folder.get()));
+  if (!listingFd) return;
+  const auto closeListing = [](DIR* opened) { closedir(opened); };
+  const std::unique_ptr<DIR, decltype(closeListing)> listing(fdopendir(listingFd.get()),
+                                                             closeListing);
+  if (!listing) return;
+  listingFd.release();  // the listing closes it
   const std::string prefix = TemporaryPrefix(target);
   const std::time_t oldest = std::time(nullptr) - 60;
-  while (const dirent* entry = readdir(listing)) {
+  while (const dirent* entry = readdir(listing.get())) {
     if (!IsTemporaryName(entry->d_name, prefix)) continue;
     struct stat info {};
-    if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(dirfd(listing.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode)) {
       continue;
     }
-    if (info.st_mtim.tv_sec < oldest) unlinkat(dirfd(listing), entry->d_name, 0);
+    if (info.st_mtim.tv_sec < oldest) unlinkat(dirfd(listing.get()), entry->d_name, 0);
   }
-  closedir(listing);
 }
 
 // Reading a big history into pages faulted in one at a time costs more than the reading.
@@ -431,7 +475,12 @@ void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
   madvise(first, end - begin, MADV_NOHUGEPAGE);
 }
 
-PosixFileStore::PosixFileStore() : held_(std::make_shared<PosixHeldLocks>()) {}
+PosixFileStore::PosixFileStore() : PosixFileStore(PosixHomeFolder()) {}
+
+PosixFileStore::PosixFileStore(std::string homeFolder)
+    : home_(std::move(homeFolder)), held_(std::make_shared<PosixHeldLocks>()) {
+  while (home_.size() > 1 && home_.back() == '/') home_.pop_back();
+}
 
 PosixFileStore::~PosixFileStore() = default;
 
@@ -453,21 +502,16 @@ std::string PosixFileStore::Read(const std::string& path) {
   const Followed followed = FollowLinks(FullPath(path));
   if (followed.othersLink) throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
   // Without blocking: a pipe with no writer would hold start-up for ever.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) throw FileOpenError(FullPath(path), std::strerror(errno));
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    close(fd);
+  if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
     throw FileOpenError(FullPath(path), std::strerror(EISDIR));
   }
   if (followed.linked && S_ISREG(info.st_mode) && OwnedByAnother(info)) {
-    close(fd);
     throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
   }
-  if (fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
-    close(fd);
-    return {};
-  }
+  if (fstat(fd.get(), &info) == 0 && !S_ISREG(info.st_mode)) return {};
   // Read in one pass straight into the text, sized from the file (one byte more shows the end),
   // growing it if the file grew meanwhile.
   std::string content;
@@ -477,17 +521,12 @@ std::string PosixFileStore::Read(const std::string& path) {
   std::size_t length = 0;
   for (;;) {
     if (length == content.size()) content.resize(content.size() * 2);
-    const ssize_t got = read(fd, content.data() + length, content.size() - length);
+    const ssize_t got = read(fd.get(), content.data() + length, content.size() - length);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      throw FileOpenError(FullPath(path), std::strerror(error));
-    }
+    if (got < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
   }
-  close(fd);
   content.resize(length);
   return content;
 }
@@ -506,10 +545,10 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   }
 
   std::string reason;
-  const FolderFd folder = OpenOwnFolder(FolderOf(target), true, reason);
-  if (folder.fd() < 0) throw FileCreateError(fullPath, reason);
+  const UniqueFd folder = OpenOwnFolder(FolderOf(target), home_, true, reason);
+  if (!folder) throw FileCreateError(fullPath, reason);
   // A hidden name beside the file, on the same file system, so the rename is atomic.
-  TemporaryFile temporary(folder.fd(), TemporaryPrefix(target));
+  TemporaryFile temporary(folder.get(), TemporaryPrefix(target));
   if (temporary.fd() < 0) throw FileCreateError(fullPath, std::strerror(errno));
 
   if (!WriteAll(temporary.fd(), bytes) || fsync(temporary.fd()) != 0 || !temporary.Close()) {
@@ -519,13 +558,13 @@ void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   // when the lock cannot be had.
   if (!StillLocked(target)) throw FileCreateError(fullPath, std::strerror(EWOULDBLOCK));
   const std::string name = NameOf(target);
-  if (renameat(folder.fd(), temporary.name().c_str(), folder.fd(), name.c_str()) != 0) {
+  if (renameat(folder.get(), temporary.name().c_str(), folder.get(), name.c_str()) != 0) {
     throw FileCreateError(fullPath, std::strerror(errno));
   }
   temporary.Keep();
 
   // The rename itself reaches the disk with the folder.
-  fsync(folder.fd());
+  fsync(folder.get());
 }
 
 }  // namespace zelvan

@@ -18,11 +18,15 @@ struct PosixHeldLocks;
 // is refused when that lock file has been removed or replaced meanwhile.
 // Nothing of another user's is written, made or used: the history, the lock file and the
 // folders they live in (or are made in) must be owned by the effective user, and a link is
-// followed, to read or to write, only when it and the file it leads to are that user's.
+// followed, to read or to write, only when it and the file it leads to are that user's. The
+// way to the history's folder is walked a name at a time: a link or folder of another user's
+// (root's aside) on it stops the write.
 // A stamp holds no file open where the file system tells files apart by generation or birth.
 class PosixFileStore final : public FileStore {
  public:
+  // Folders are made below the home folder only when it is there and the user's own.
   PosixFileStore();
+  explicit PosixFileStore(std::string homeFolder);
   ~PosixFileStore() override;
 
   bool IsFile(const std::string& path) override;
@@ -38,6 +42,7 @@ class PosixFileStore final : public FileStore {
   // The lock file at `target`'s lock path is still the one this store holds, or it holds none.
   bool StillLocked(const std::string& target) const;
 
+  std::string home_;
   std::shared_ptr<PosixHeldLocks> held_;
 };
 

@@ -50,14 +50,15 @@ class FolderReadTest : public ::testing::Test {
   }
 
   std::shared_ptr<BlockingFolderSearch> folders = std::make_shared<BlockingFolderSearch>();
-  FakeShell shell;
+  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
+  FakeShell& shell = *shellOwner;
   FakeFileStore files;
   AsciiTextRules text;
-  WindowsPathSyntax paths;
+  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
   History history{files, text, kPath};
   FakeView view;
   std::unique_ptr<InputController> controller = std::make_unique<InputController>(
-      view, ControllerServices{history, shell, folders, paths, text});
+      view, ControllerServices{history, shellOwner, folders, paths, text});
 };
 
 // Built when asked: the separator is another file's constant.

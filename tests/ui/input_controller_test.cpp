@@ -43,14 +43,15 @@ class ControllerTest : public ::testing::Test {
     }
   }
 
-  FakeShell shell;
+  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
+  FakeShell& shell = *shellOwner;
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   AsciiTextRules text;
-  WindowsPathSyntax paths;
+  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
   History history{files, text, kPath};
   FakeView view;
-  InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
+  InputController controller{view, ControllerServices{history, shellOwner, folders, paths, text}};
   bool consumed = false;
 
   // The box's next change rebuilds the rows: no write of the program's own is left pending.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -27,7 +29,7 @@ const std::string kPath = "C:\\Zelvan\\history";
 class LaunchCheckTest : public ::testing::Test {
  protected:
   explicit LaunchCheckTest(std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
-      : controller(view, ControllerServices{history, shell, folders, paths, text}, deadline) {
+      : controller(view, ControllerServices{history, shellOwner, folders, paths, text}, deadline) {
     files.content[kPath] = "calc\r\n";
     view.controller = &controller;
     controller.LoadAndShowHistory();
@@ -39,11 +41,12 @@ class LaunchCheckTest : public ::testing::Test {
   }
   void Enter() { controller.OnBoxKey(Key::Enter, {}); }
 
-  StallingShell shell;
+  std::shared_ptr<StallingShell> shellOwner = std::make_shared<StallingShell>();
+  StallingShell& shell = *shellOwner;
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   AsciiTextRules text;
-  WindowsPathSyntax paths;
+  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
   History history{files, text, kPath};
   FakeView view;
   InputController controller;
@@ -146,6 +149,55 @@ TEST_F(LongLaunchCheckTest, ChecksThatAnswerInTimeLaunch) {
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.FullRows(), (Rows{"calc", "tool x"}));
+}
+
+// Waits, with a deadline, until nothing holds the object any more.
+template <typename T>
+bool AwaitLetGo(const std::weak_ptr<T>& held) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!held.expired()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The program may end while a check hangs on a stalled disk: the check keeps the shell and the
+// path syntax it asks, so that waking after the window and everything else are gone it touches
+// nothing gone, and lets go of them once it is done.
+TEST(LaunchCheckAtExitTest, ACheckThatWakesAfterTheWindowIsGoneTouchesNothingGone) {
+  auto shell = std::make_shared<StallingShell>();
+  auto paths = std::make_shared<const PosixPathSyntax>();
+  {
+    const auto folders = std::make_shared<FakeFolderSearch>();
+    FakeFileStore files;
+    AsciiTextRules text;
+    History history{files, text, "/home/user/history"};
+    FakeView view;
+    InputController controller(view, ControllerServices{history, shell, folders, paths, text},
+                               std::chrono::seconds(60));
+    view.controller = &controller;
+    controller.LoadAndShowHistory();
+    view.Type("/stalled/tool x");
+    controller.OnBoxKey(Key::Enter, {});
+    ASSERT_TRUE(shell->AwaitExamining(1));
+    view.controller = nullptr;
+  }
+  const std::weak_ptr<const PathSyntax> pathsLeft = paths;
+  paths.reset();
+  EXPECT_FALSE(pathsLeft.expired()) << "the hung check holds no path syntax";
+  if (shell.use_count() == 1) {
+    // Nothing else would be left to release the check with.
+    shell->Release();
+    ASSERT_TRUE(shell->AwaitExamined(1));
+    FAIL() << "the hung check holds no shell";
+  }
+  const std::weak_ptr<StallingShell> shellLeft = shell;
+  StallingShell& stalled = *shell;
+  shell.reset();
+  stalled.Release();
+  EXPECT_TRUE(AwaitLetGo(shellLeft));
+  EXPECT_TRUE(AwaitLetGo(pathsLeft));
 }
 
 }  // namespace

@@ -55,14 +55,15 @@ class StartUpTest : public ::testing::Test {
     StartLauncher(controller, steps);
   }
 
-  FakeShell shell;
+  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
+  FakeShell& shell = *shellOwner;
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   AsciiTextRules text;
-  WindowsPathSyntax paths;
+  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
   History history{files, text, "C:\\Zelvan\\history"};
   FakeView view;
-  InputController controller{view, ControllerServices{history, shell, folders, paths, text}};
+  InputController controller{view, ControllerServices{history, shellOwner, folders, paths, text}};
   std::vector<std::string> log;
   std::vector<std::string> reported;    // the texts of the failure boxes
   std::function<void()> whileReported;  // what happens while a failure box is up

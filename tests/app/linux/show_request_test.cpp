@@ -326,6 +326,24 @@ TEST_F(ShowRequestTest, WithoutLocksTheSocketsBindDecidesWhoListens) {
   EXPECT_EQ(Mode(Path()) & 0777, 0600u);
 }
 
+// Without locks a copy started beside a running one tries the socket first and hands it the
+// request, rather than starting a second copy.
+TEST_F(ShowRequestTest, WithoutLocksASecondCopyHandsItsRequestToTheRunningOne) {
+  server_.LockWith(&NoLocks);
+  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  const QString path = SocketPath();
+  auto claimed = std::async(std::launch::async, [path] {
+    ShowRequestServer starting([](const std::string&) { ADD_FAILURE() << "the second listens"; });
+    starting.LockWith(&NoLocks);
+    return ListenOrHandOver(starting, path, "second", 3000).result;
+  });
+  EXPECT_TRUE(RunEventsUntil(
+      [&] { return claimed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      20000));
+  EXPECT_EQ(claimed.get(), ShowSocketClaim::HandedOver);
+  EXPECT_TRUE(RunEventsUntil([&] { return shown_ == std::vector<std::string>{"second"}; }));
+}
+
 // An $XDG_RUNTIME_DIR too long for a socket's address, and a <temp>/runtime-<user> of another
 // user, leave the socket in a private folder of this user's named by the uid.
 TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {

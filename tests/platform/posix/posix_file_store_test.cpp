@@ -539,6 +539,122 @@ TEST_F(PosixFileStoreTest, RootLeavesAnotherUsersFilesAlone) {
   }
 }
 
+// Run as root, a link on the way to the history's folder that is not root's leads nowhere,
+// even when the folder it names is root's own: a user could point it at any folder of root's.
+TEST_F(PosixFileStoreTest, RootFollowsNoUsersLinkOnTheWayToTheHistory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string home = folder / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  std::filesystem::create_directories(folder / "system/share/zelvan");
+  const auto nobodysLink = [](const std::string& target, const std::string& name) {
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(lchown(name.c_str(), kNobody, kNobody), 0);
+  };
+  // A root-owned home and a nobody-owned one, each holding the links in turn.
+  const std::string usersHome = folder / "users";
+  ASSERT_EQ(mkdir(usersHome.c_str(), 0700), 0);
+  ASSERT_EQ(lchown(usersHome.c_str(), kNobody, kNobody), 0);
+
+  struct Case {
+    const char* name;
+    std::string link;
+    std::string target;
+  };
+  const std::string system = folder / "system";
+  for (const std::string& base : {home, usersHome}) {
+    for (const auto& [name, link, target] : std::vector<Case>{
+             {"~/.local", "/.local", system},
+             {"~/.local/share", "/.local/share", system + "/share"},
+             {"~/.local/share/zelvan", "/.local/share/zelvan", system + "/share/zelvan"}}) {
+      SCOPED_TRACE(base + ": " + name);
+      std::filesystem::remove_all(base + "/.local");
+      std::filesystem::create_directories(base + "/.local/share");
+      // The folders on the way are the home's owner's.
+      const uid_t owner = base == home ? 0 : kNobody;
+      ASSERT_EQ(lchown((base + "/.local").c_str(), owner, owner), 0);
+      ASSERT_EQ(lchown((base + "/.local/share").c_str(), owner, owner), 0);
+      std::filesystem::remove_all(base + link);
+      nobodysLink(target, base + link);
+      const std::string history = base + "/.local/share/zelvan/history";
+      const std::string before = TreeOf(folder.path());
+      EXPECT_EQ(EverythingAt(history), Refusals(history, false));
+      EXPECT_EQ(TreeOf(folder.path()), before);
+    }
+  }
+}
+
+// Run as a user, a link of the user's own to a folder of root's that the user may write leads
+// to no folder made there: folders are made only inside the user's own.
+TEST_F(PosixFileStoreTest, FoldersAreMadeOnlyInsideTheUsersOwn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string home = folder / "home";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(lchown(home.c_str(), kNobody, kNobody), 0);
+  std::filesystem::create_directory(folder / "shared");
+  chmod((folder / "shared").c_str(), 0777);
+  ASSERT_EQ(symlink((folder / "shared").c_str(), (home + "/.local").c_str()), 0);
+  ASSERT_EQ(lchown((home + "/.local").c_str(), kNobody, kNobody), 0);
+  const std::string history = home + "/.local/share/zelvan/history";
+  const std::string before = TreeOf(folder.path());
+  EXPECT_EQ(InChildProcess([&] { return EverythingAt(history); }, true), Refusals(history, false));
+  EXPECT_EQ(TreeOf(folder.path()), before);
+
+  // The user's own folder behind the user's own link takes the history, folders and all.
+  std::filesystem::create_directory(folder / "mine");
+  ASSERT_EQ(lchown((folder / "mine").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(unlink((home + "/.local").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "mine").c_str(), (home + "/.local").c_str()), 0);
+  ASSERT_EQ(lchown((home + "/.local").c_str(), kNobody, kNobody), 0);
+  EXPECT_EQ(InChildProcess(
+                [&] {
+                  PosixFileStore files;
+                  files.Write(history, "mine\r\n");
+                  return files.Read(history);
+                },
+                true),
+            "mine\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat((folder / "mine/share/zelvan").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+// The home folder is taken as the system gives it: one reached through a folder of another
+// user's (an automounted /home) takes the history all the same.
+TEST_F(PosixFileStoreTest, AHomeReachedThroughAnotherUsersFolderTakesTheHistory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string others = folder / "others";
+  ASSERT_EQ(mkdir(others.c_str(), 0755), 0);
+  ASSERT_EQ(lchown(others.c_str(), kNobody, kNobody), 0);
+  const std::string home = others + "/me";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  const std::string history = home + "/.local/share/zelvan/history";
+  EXPECT_EQ(InChildProcess([&] {
+              setenv("HOME", home.c_str(), 1);
+              return EverythingAt(history);
+            }),
+            "start: ok\nrecord: ok\nwrite: ok\nlock: ok\n");
+  EXPECT_EQ(ReadText(history), "new\r\n");
+}
+
+// A home folder that is not there is never made: the history's folders are made inside it only.
+TEST_F(PosixFileStoreTest, AHomeThatIsNotThereIsNotMade) {
+  const std::string home = folder / "gone";
+  for (const std::string& history :
+       {home + "/.local/share/zelvan/history", home + "/data/zelvan/history"}) {
+    SCOPED_TRACE(history);
+    const std::string report = InChildProcess([&] {
+      setenv("HOME", home.c_str(), 1);
+      return EverythingAt(history);
+    });
+    const std::string missing = "\". No such file or directory\n";
+    EXPECT_EQ(report, "start: ok\nrecord: Cannot create file \"" + history + missing +
+                          "write: Cannot create file \"" + history + missing +
+                          "lock: Cannot create file \"" + history + missing);
+    EXPECT_FALSE(std::filesystem::exists(home));
+  }
+}
+
 // Run as a user, a history link of the user's own is followed only to the user's own file: a
 // file of root's that the user may write is left alone, and so is a lock file of root's.
 TEST_F(PosixFileStoreTest, AHistoryLinkIsFollowedOnlyToTheUsersOwnFile) {

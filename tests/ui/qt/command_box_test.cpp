@@ -30,12 +30,13 @@ class CommandBoxTest : public ::testing::Test {
   void Insert(const QString& text) { box->insert(text); }
 
   Utf8TextRules text;
-  PosixPathSyntax paths;
-  FakeShell shell;
+  std::shared_ptr<const PosixPathSyntax> paths = std::make_shared<PosixPathSyntax>();
+  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
+  FakeShell& shell = *shellOwner;
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   History history{files, text, "/h/history"};
-  LauncherWindow window{ControllerServices{history, shell, folders, paths, text}};
+  LauncherWindow window{ControllerServices{history, shellOwner, folders, paths, text}};
   QLineEdit* box = nullptr;
 };
 

@@ -55,8 +55,8 @@ class ShownWindow {
  private:
   testing::TempFolder folder_;
   Utf8TextRules text_;
-  PosixPathSyntax paths_;
-  PosixShell shell_;  // never asked: nothing is run
+  std::shared_ptr<const PosixPathSyntax> paths_ = std::make_shared<PosixPathSyntax>();
+  std::shared_ptr<PosixShell> shell_ = std::make_shared<PosixShell>();  // never asked
   PosixFileStore files_;
   std::shared_ptr<PosixFolderSearch> folders_ = std::make_shared<PosixFolderSearch>();
   History history_{files_, text_, folder_ / "history"};

@@ -38,8 +38,8 @@ void CloseBoxes() {
 // a handler that runs under the box's own event loop) is not stacked over it.
 TEST(LauncherWindowReports, NoReportOpensWhileOneIsUp) {
   Utf8TextRules text;
-  PosixPathSyntax paths;
-  FakeShell shell;
+  std::shared_ptr<const PosixPathSyntax> paths = std::make_shared<PosixPathSyntax>();
+  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
   auto folders = std::make_shared<FakeFolderSearch>();
   FakeFileStore files;
   History history{files, text, "/h/history"};
