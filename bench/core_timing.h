@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/typed_commands.h"
 #include "core/file_store.h"
 #include "core/folder_search.h"
 #include "core/history.h"
@@ -22,9 +23,9 @@
 
 namespace zelvan::bench {
 
-// Commands of the kinds people type, some with capitals and Cyrillic (UTF-8), all distinct.
+// Commands of a Windows user, some with capitals and Cyrillic (UTF-8).
 inline std::vector<std::string> Commands(std::size_t count) {
-  static const char* kHeads[] = {
+  static const char* const kHeads[] = {
       "firefox https://example.org/page/",
       "gimp ~/Pictures/photo-",
       "libreoffice /home/ada/Documents/Report ",
@@ -35,11 +36,7 @@ inline std::vector<std::string> Commands(std::size_t count) {
       "abcdef ",
       "ssh build-host-",
       "C:\\Python\\python.exe script_"};
-  std::vector<std::string> commands;
-  for (std::size_t i = 0; i < count; ++i) {
-    commands.push_back(kHeads[i % std::size(kHeads)] + std::to_string(i * 7919 % 1000003));
-  }
-  return commands;
+  return CommandsFrom(count, kHeads);
 }
 
 // Milliseconds one run of `work` takes.

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/utf8_text_rules.h"
+#include "support/temp_folder.h"
 
 namespace zelvan {
 namespace {
@@ -105,8 +105,8 @@ void BM_LoadHistory(benchmark::State& state) {
 // letter typed in the folder listed last, whose names are filtered again; otherwise every
 // letter reads the folder, as the first one in a folder does.
 void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-folder-XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
+  const testing::TempFolder temporary;
+  const std::string& folder = temporary.path();
   for (long i = 0; i < state.range(0); ++i) {
     std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");
     if (file) std::fclose(file);
@@ -120,7 +120,6 @@ void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
     if (!kept) folders.Forget();
     benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
   }
-  std::filesystem::remove_all(folder);
 }
 
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
