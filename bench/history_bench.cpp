@@ -84,6 +84,20 @@ void BM_RecordCommand(benchmark::State& state) {
   }
 }
 
+// The first record after a load, which looks through the whole list for entries with equal keys
+// (the records after it know the list they read back holds none).
+void BM_RecordCommand_AfterLoad(benchmark::State& state) {
+  HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
+  History history(file.store(), kText, file.path());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    history.LoadHistory();
+    state.ResumeTiming();
+    history.RecordCommand(file.commands()[next++ % file.commands().size()]);
+  }
+}
+
 // What sharing the history with other copies adds to each record: the lock, and the stamps
 // taken before the change and after the write.
 void BM_RecordSharingCost(benchmark::State& state) {
@@ -127,6 +141,7 @@ BENCHMARK(BM_BuildSuggestionRows_Prefix)->ZELVAN_SIZES;
 BENCHMARK(BM_BuildSuggestionRows_LongPrefix)->ZELVAN_SIZES;
 BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
+BENCHMARK(BM_RecordCommand_AfterLoad)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordSharingCost)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
 BENCHMARK_CAPTURE(BM_BuildSuggestionRows_Folder, Read, false)
