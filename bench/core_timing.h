@@ -25,18 +25,9 @@ namespace zelvan::bench {
 
 // Commands of a Windows user, some with capitals and Cyrillic (UTF-8).
 inline std::vector<std::string> Commands(std::size_t count) {
-  static const char* const kHeads[] = {
-      "firefox https://example.org/page/",
-      "gimp ~/Pictures/photo-",
-      "libreoffice /home/ada/Documents/Report ",
-      "Code /srv/project/src/module_",
-      "xterm -e htop #",
-      "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
-      "notepad C:\\Documents\\",
-      "abcdef ",
-      "ssh build-host-",
-      "C:\\Python\\python.exe script_"};
-  return CommandsFrom(count, kHeads);
+  return CommandsFrom(count, {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
+                              "notepad C:\\Documents\\", "abcdef ", "ssh build-host-",
+                              "C:\\Python\\python.exe script_"});
 }
 
 // Milliseconds one run of `work` takes.
