@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/typed_commands.h"
 #include "core/file_store.h"
 #include "core/folder_search.h"
 #include "core/history.h"
@@ -22,24 +23,11 @@
 
 namespace zelvan::bench {
 
-// Commands of the kinds people type, some with capitals and Cyrillic (UTF-8), all distinct.
+// Commands of a Windows user, some with capitals and Cyrillic (UTF-8).
 inline std::vector<std::string> Commands(std::size_t count) {
-  static const char* kHeads[] = {
-      "firefox https://example.org/page/",
-      "gimp ~/Pictures/photo-",
-      "libreoffice /home/ada/Documents/Report ",
-      "Code /srv/project/src/module_",
-      "xterm -e htop #",
-      "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
-      "notepad C:\\Documents\\",
-      "abcdef ",
-      "ssh build-host-",
-      "C:\\Python\\python.exe script_"};
-  std::vector<std::string> commands;
-  for (std::size_t i = 0; i < count; ++i) {
-    commands.push_back(kHeads[i % std::size(kHeads)] + std::to_string(i * 7919 % 1000003));
-  }
-  return commands;
+  return CommandsFrom(count, {"\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82 ",
+                              "notepad C:\\Documents\\", "abcdef ", "ssh build-host-",
+                              "C:\\Python\\python.exe script_"});
 }
 
 // Milliseconds one run of `work` takes.

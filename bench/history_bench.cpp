@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/utf8_text_rules.h"
+#include "support/temp_folder.h"
 
 namespace zelvan {
 namespace {
@@ -84,6 +84,20 @@ void BM_RecordCommand(benchmark::State& state) {
   }
 }
 
+// The first record after a load, which looks through the whole list for entries with equal keys
+// (the records after it know the list they read back holds none).
+void BM_RecordCommand_AfterLoad(benchmark::State& state) {
+  HistoryFileFixture file(static_cast<std::size_t>(state.range(0)));
+  History history(file.store(), kText, file.path());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    history.LoadHistory();
+    state.ResumeTiming();
+    history.RecordCommand(file.commands()[next++ % file.commands().size()]);
+  }
+}
+
 // What sharing the history with other copies adds to each record: the lock, and the stamps
 // taken before the change and after the write.
 void BM_RecordSharingCost(benchmark::State& state) {
@@ -105,8 +119,8 @@ void BM_LoadHistory(benchmark::State& state) {
 // letter typed in the folder listed last, whose names are filtered again; otherwise every
 // letter reads the folder, as the first one in a folder does.
 void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zelvan-folder-XXXXXX").string();
-  const std::string folder = mkdtemp(pattern.data());
+  const testing::TempFolder temporary;
+  const std::string& folder = temporary.path();
   for (long i = 0; i < state.range(0); ++i) {
     std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");
     if (file) std::fclose(file);
@@ -120,7 +134,6 @@ void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
     if (!kept) folders.Forget();
     benchmark::DoNotOptimize(BuildSuggestionRows(folder + "/entr", sources));
   }
-  std::filesystem::remove_all(folder);
 }
 
 #define ZELVAN_SIZES Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)
@@ -128,6 +141,7 @@ BENCHMARK(BM_BuildSuggestionRows_Prefix)->ZELVAN_SIZES;
 BENCHMARK(BM_BuildSuggestionRows_LongPrefix)->ZELVAN_SIZES;
 BENCHMARK(BM_EmptyBox_CoreOnly)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordCommand)->ZELVAN_SIZES;
+BENCHMARK(BM_RecordCommand_AfterLoad)->ZELVAN_SIZES;
 BENCHMARK(BM_RecordSharingCost)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadHistory)->ZELVAN_SIZES;
 BENCHMARK_CAPTURE(BM_BuildSuggestionRows_Folder, Read, false)

@@ -6,16 +6,15 @@
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
 #include "platform/win32/win32_text_rules.h"
+#include "support/win32_temp_folder.h"
 
 int main() {
-  char folder[MAX_PATH + 1];
-  GetTempPathA(sizeof folder, folder);
-  const std::string path = std::string(folder) + "zelvan-bench-history";
+  const zelvan::testing::Win32TempFolder folder;
+  const std::string path = folder / "history";
   zelvan::Win32FileStore files;
   zelvan::Win32TextRules text;
   zelvan::Win32FolderSearch folders;
   zelvan::WindowsPathSyntax paths;
   zelvan::bench::Run(files, text, folders, paths, path);
-  DeleteFileA(path.c_str());
   return 0;
 }

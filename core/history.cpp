@@ -9,6 +9,8 @@
 #include "core/history_encoding.h"
 #include "core/history_format.h"
 #include "core/text_rules.h"
+// Picked by CMake for the compiler, from platform/compiler/.
+#include "memory_hint.h"
 
 namespace zelvan {
 
@@ -45,7 +47,7 @@ std::vector<std::size_t> LeftOut(const HistoryList& list, std::string_view dropK
   std::vector<std::size_t> leftOut;
   std::size_t nextDropped = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(&slots[hashes[i + kAhead] & mask]);
+    if (i + kAhead < count) PrefetchForRead(&slots[hashes[i + kAhead] & mask]);
     if (i == dropped[nextDropped]) {
       ++nextDropped;
       leftOut.push_back(i);

@@ -13,6 +13,8 @@ namespace {
 
 // Watches the icon's windows for their first paint, and stops watching at the first.
 class FirstPaint final : public QObject {
+  Q_OBJECT
+
  public:
   explicit FirstPaint(std::function<void()> next) : next_(std::move(next)) {}
 
@@ -47,3 +49,5 @@ void WhenTrayIconShown(std::function<void()> next, std::chrono::milliseconds pat
 }
 
 }  // namespace zelvan
+
+#include "tray_icon_shown.moc"

@@ -20,6 +20,7 @@
 #include "core/user_texts.h"
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/history_path.h"
+#include "platform/win32/local_memory.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_folder_search.h"
@@ -34,9 +35,8 @@ namespace {
 std::vector<std::string> Arguments() {
   std::vector<std::string> arguments;
   int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 1; words && i < count; ++i) arguments.push_back(zelvan::Utf8(words[i]));
-  LocalFree(words);
+  const zelvan::LocalMemory<LPWSTR> words(CommandLineToArgvW(GetCommandLineW(), &count));
+  for (int i = 1; words && i < count; ++i) arguments.push_back(zelvan::Utf8(words.get()[i]));
   return arguments;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/unique_handle.h"
 #include "ui/win32/launcher_window.h"
 
 namespace zelvan {
@@ -17,13 +18,11 @@ std::wstring WideClassName() {
 
 // Whether the process's program file is named zelvan.exe, in any letter case.
 bool RunsZelvan(DWORD processId) {
-  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return false;
   std::wstring image(32768, L'\0');
   DWORD length = static_cast<DWORD>(image.size());
-  const bool known = QueryFullProcessImageNameW(process, 0, image.data(), &length) != 0;
-  CloseHandle(process);
-  if (!known) return false;
+  if (!QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) return false;
   image.resize(length);
   const std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
   return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), L"zelvan.exe", -1,

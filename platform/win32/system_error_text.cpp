@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/local_memory.h"
 #include "platform/win32/wide_text.h"
 
 namespace zelvan {
@@ -11,10 +12,8 @@ std::string SystemErrorText(unsigned long errorCode) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text =
-      length ? Utf8(std::wstring_view(buffer, length)) : "Error " + std::to_string(errorCode);
-  LocalFree(buffer);
-  return text;
+  const LocalMemory<wchar_t> owned(buffer);
+  return length ? Utf8(std::wstring_view(buffer, length)) : "Error " + std::to_string(errorCode);
 }
 
 std::string FullPathName(const std::string& path) {

@@ -4,41 +4,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "core/file_errors.h"
 #include "platform/win32/make_folders.h"
 #include "platform/win32/system_error_text.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace zelvan {
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return handle_; }
-  void Reset(HANDLE handle) {
-    Close();
-    handle_ = handle;
-  }
-  HANDLE Release() {
-    const HANDLE handle = handle_;
-    handle_ = INVALID_HANDLE_VALUE;
-    return handle;
-  }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void Close() {
-    if (valid()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 [[noreturn]] void ThrowOpenError(const std::string& path, DWORD error) {
   throw FileOpenError(FullPathName(path), SystemErrorText(error));
@@ -64,7 +41,7 @@ std::string LockPath(const std::string& path) {
 
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(HANDLE file) : file_(file) {}
+  explicit Win32FileLock(UniqueHandle file) : file_(std::move(file)) {}
   ~Win32FileLock() override {
     OVERLAPPED start{};
     UnlockFileEx(file_.get(), 0, 1, 0, &start);
@@ -73,29 +50,46 @@ class Win32FileLock final : public FileLock {
   Win32FileLock& operator=(const Win32FileLock&) = delete;
 
  private:
-  FileHandle file_;
+  UniqueHandle file_;
+};
+
+// The store's temporary file, deleted on every way out unless it has been moved into place.
+class TemporaryFileName {
+ public:
+  explicit TemporaryFileName(const wchar_t* path) : path_(path) {}
+  ~TemporaryFileName() {
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+  }
+  TemporaryFileName(const TemporaryFileName&) = delete;
+  TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+  const wchar_t* get() const { return path_.c_str(); }
+  // The file now stands under another name: nothing is left to delete.
+  void Placed() { path_.clear(); }
+
+ private:
+  std::wstring path_;
 };
 
 // Takes the lock on the history's lock file, made when `disposition` is OPEN_ALWAYS, trying for
-// up to `patience` milliseconds; the handle, or INVALID_HANDLE_VALUE with the last error set.
-HANDLE TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPEN_ALWAYS) {
+// up to `patience` milliseconds; the handle, or an empty one with the last error set.
+UniqueHandle TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPEN_ALWAYS) {
   // Not shared for deletion: a lock file removed while held would let another copy lock a
   // new one beside it.
-  FileHandle file(CreateFileW(Wide(LockPath(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr));
-  if (!file.valid()) return INVALID_HANDLE_VALUE;
+  UniqueHandle file(CreateFileW(Wide(LockPath(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!file) return {};
   const ULONGLONG deadline = GetTickCount64() + patience;
   DWORD pause = 1;
   for (;;) {
     OVERLAPPED start{};
     if (LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &start)) {
-      return file.Release();
+      return file;
     }
     if (GetTickCount64() >= deadline) {
       SetLastError(ERROR_LOCK_VIOLATION);
-      return INVALID_HANDLE_VALUE;
+      return {};
     }
     Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 10);
@@ -135,12 +129,12 @@ std::string Win32FileStore::Read(const std::string& path) { return ReadInto(path
 std::string Win32FileStore::ReadInto(const std::string& path, std::string spent) {
   // Another copy of the program may be replacing the file for a moment.
   const ULONGLONG deadline = GetTickCount64() + 1000;
-  FileHandle file(INVALID_HANDLE_VALUE);
+  UniqueHandle file;
   const std::wstring widePath = Wide(path);
   for (;;) {
-    file.Reset(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    file.reset(CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (file.valid()) break;
+    if (file) break;
     const DWORD error = GetLastError();
     if (error != ERROR_SHARING_VIOLATION || GetTickCount64() >= deadline) {
       ThrowOpenError(path, error);
@@ -186,43 +180,37 @@ void Win32FileStore::Write(const std::string& path, std::string_view bytes) {
     if (attributes & FILE_ATTRIBUTE_READONLY) ThrowCreateError(path, ERROR_ACCESS_DENIED);
   }
 
-  wchar_t temporary[MAX_PATH + 1];
-  if (!GetTempFileNameW(Wide(FolderOf(path)).c_str(), L"zlv", 0, temporary)) {
+  wchar_t made[MAX_PATH + 1];
+  if (!GetTempFileNameW(Wide(FolderOf(path)).c_str(), L"zlv", 0, made)) {
     ThrowCreateError(path, GetLastError());
   }
-  FileHandle file(CreateFileW(temporary, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    DeleteFileW(temporary);
-    ThrowCreateError(path, error);
+  TemporaryFileName temporary(made);
+  {
+    UniqueHandle file(CreateFileW(temporary.get(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) ThrowCreateError(path, GetLastError());
+    if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) throw WriteError();
   }
-  if (!WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
-    file.Close();
-    DeleteFileW(temporary);
-    throw WriteError();
-  }
-  file.Close();
   // Another copy of the program may be reading the history for a moment.
   const ULONGLONG deadline = GetTickCount64() + 1000;
-  while (!MoveFileExW(temporary, widePath.c_str(),
+  while (!MoveFileExW(temporary.get(), widePath.c_str(),
                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
         GetTickCount64() >= deadline) {
-      DeleteFileW(temporary);
       ThrowCreateError(path, error);
     }
     Sleep(5);
   }
+  temporary.Placed();
 }
 
 FileStamp Win32FileStore::Stamp(const std::string& path) {
-  FileHandle file(CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!file.valid() || !GetFileInformationByHandle(file.get(), &info) ||
+  if (!file || !GetFileInformationByHandle(file.get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return {};
   }
@@ -249,9 +237,9 @@ FileStamp Win32FileStore::Stamp(const std::string& path) {
 std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {
   // The first write makes the history's folder (one in the user's application data).
   MakeFolders(FolderOf(path));
-  const HANDLE held = TakeLock(path, 1000);
-  if (held == INVALID_HANDLE_VALUE) ThrowCreateError(path, GetLastError());
-  return std::make_unique<Win32FileLock>(held);
+  UniqueHandle held = TakeLock(path, 1000);
+  if (!held) ThrowCreateError(path, GetLastError());
+  return std::make_unique<Win32FileLock>(std::move(held));
 }
 
 void Win32FileStore::RemoveLeftovers(const std::string& path) {
@@ -264,10 +252,10 @@ void Win32FileStore::RemoveLeftovers(const std::string& path) {
   // A writer at work holds the lock; without the lock at once, tidy up another time. No lock
   // file is made here: nothing is made before the first write. Without one no writer is at
   // work, and one that starts now makes no temporary file a minute old.
-  const HANDLE held = TakeLock(path, 0, OPEN_EXISTING);
-  if (held == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) return;
+  UniqueHandle held = TakeLock(path, 0, OPEN_EXISTING);
+  if (!held && GetLastError() != ERROR_FILE_NOT_FOUND) return;
   const std::unique_ptr<Win32FileLock> lock =
-      held == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<Win32FileLock>(held);
+      held ? std::make_unique<Win32FileLock>(std::move(held)) : nullptr;
 
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
@@ -276,16 +264,15 @@ void Win32FileStore::RemoveLeftovers(const std::string& path) {
   };
   constexpr std::uint64_t kMinute = 60ull * 10'000'000;  // in 100 ns steps
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW((folder + L"\\zlv*.tmp").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const UniqueFindHandle search(FindFirstFileW((folder + L"\\zlv*.tmp").c_str(), &data));
+  if (!search) return;
   do {
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(data.cFileName) ||
         ticks(data.ftLastWriteTime) + kMinute > ticks(now)) {
       continue;
     }
     DeleteFileW((folder + L"\\" + data.cFileName).c_str());
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
+  } while (FindNextFileW(search.get(), &data));
 }
 
 }  // namespace zelvan

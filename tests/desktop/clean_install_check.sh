@@ -2,12 +2,14 @@
 # Installs the .deb into a fresh Debian 12 (debootstrap, minimal) with apt, as a user would on
 # a clean machine, then starts the installed program on the X display in $DISPLAY (from the
 # outside, where a tray host runs) and drives it: its tray icon docks, Alt+Space shows the
-# window, a typed command runs and is recorded. Needs root (chroot) and the Debian mirror;
-# exits 77 (skipped) without root.
+# window, a typed command runs and is recorded. Needs root (chroot) and the Debian mirror that
+# this machine's apt uses (or $ZELVAN_DEBIAN_MIRROR); exits 77 (skipped) without root.
 # Usage: clean_install_check.sh BUILD_DIR (its .deb is built with cpack) | clean_install_check.sh DEB
 set -euo pipefail
 [[ $(id -u) -eq 0 ]] || { echo "needs root for chroot: skipped"; exit 77; }
-mirror=${ZELVAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+source "$(dirname "$0")/apt_mirror.sh"
+mirror=${ZELVAN_DEBIAN_MIRROR:-$(apt_mirror bookworm)} ||
+  { echo "FAILED: no Debian mirror for bookworm in the apt sources"; exit 1; }
 root=$(mktemp -d /var/tmp/zelvan-clean-XXXXXX)
 program=
 cleanup() {

@@ -70,10 +70,28 @@ def visible_windows():
             if '"' in line and "(has no name)" not in line and "+" in line]
 
 
+TRAY_HOST_PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                               "lib", "tray-host")
+
+
+def tray_host():
+    """The window that owns the display's system-tray selection, the one a tray icon docks
+    with; None when no tray host runs."""
+    code, out = run(sys.executable, TRAY_HOST_PROBE)
+    return out.strip() if code == 0 else None
+
+
+def no_tray_host_message():
+    return (f"no tray host owns the system-tray selection of {os.environ.get('DISPLAY')}: this "
+            "case needs one (scripts/lib/desktop-rig starts trayer with xvfb_start --tray)")
+
+
 def describe_desktop(launcher=None):
-    """What a failed test saw: windows, focus, pointer and the program's own output."""
+    """What a failed test saw: windows, focus, pointer, whether a tray host runs and the
+    program's own output."""
     lines = ["windows named Zelvan: " + " ".join(windows_named("Zelvan")),
-             "focus: " + str(focus()), "pointer: " + pointer()]
+             "focus: " + str(focus()), "pointer: " + pointer(),
+             "tray host: " + (tray_host() or "none")]
     if launcher is not None:
         lines.append(f"program exit codes: {[p.poll() for p in launcher.processes]}")
         lines.extend(launcher.output().splitlines()[-40:])

@@ -9,8 +9,9 @@ import tempfile
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
-                     drag_from_strip, drag_strip_to, focus, geometry, key, park_pointer, run, scaled, type_text,
-                     wait_rows, wait_until, windows_named, xdotool)
+                     drag_from_strip, drag_strip_to, focus, geometry, key, no_tray_host_message,
+                     park_pointer, run, scaled, tray_host, type_text, wait_rows, wait_until,
+                     windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
 from screen_reader import ScreenReader
@@ -83,6 +84,12 @@ def scaled_window_faults(image, place, scale):
 
 
 class LinuxDesktopTest(DesktopCase):
+    def setUp(self):
+        super().setUp()
+        # Every case starts on the display with a tray host: the program starts hidden there,
+        # with its icon. Without the host each would fail on a missing window or icon alone.
+        self.assertTrue(tray_host(), no_tray_host_message())
+
     def launch(self, history=None):
         launcher = self.watch(LinuxLauncher(BUILD_DIR, history))
         launcher.start()
@@ -706,7 +713,7 @@ class LinuxDesktopTest(DesktopCase):
         os.environ["DISPLAY"] = display
         self.addCleanup(os.environ.__setitem__, "DISPLAY", saved)
         self.hold_the_key()
-        self.assertNotEqual(xdotool("search", "--class", "trayer")[0], 0, "a tray host runs")
+        self.assertIsNone(tray_host(), "a tray host runs")
         park_pointer()
 
     def hold_the_key(self):

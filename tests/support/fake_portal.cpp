@@ -286,6 +286,8 @@ const std::map<QString, OddSignal>& OddSignals() {
 }
 
 class FakePortal final : public QDBusVirtualObject {
+  Q_OBJECT
+
  public:
   FakePortal(QString logPath, QString refusal, bool withShortcuts, bool withRegistry,
              QString malformed, QString afterGrant, QString silent)
@@ -522,3 +524,5 @@ int main(int argc, char** argv) {
   }
   return QCoreApplication::exec();
 }
+
+#include "fake_portal.moc"

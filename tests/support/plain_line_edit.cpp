@@ -16,6 +16,8 @@
 namespace {
 
 class Window final : public QWidget {
+  Q_OBJECT
+
  public:
   Window(const QString& title, const QStringList& rows) {
     setWindowTitle(title);
@@ -63,3 +65,5 @@ int main(int argc, char** argv) {
   window.activateWindow();
   return QApplication::exec();
 }
+
+#include "plain_line_edit.moc"

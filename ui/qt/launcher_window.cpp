@@ -43,6 +43,8 @@ namespace {
 // Keeps a message box centred on one work area: a message box takes its final size only as it
 // shows (long texts wrap then), so it is centred again at every resize.
 class CentredOnArea final : public QObject {
+  Q_OBJECT
+
  public:
   CentredOnArea(QWidget& box, const layout::Rect& area) : QObject(&box), area_(area) {
     box.installEventFilter(this);
@@ -583,3 +585,5 @@ bool LauncherWindow::HandleKey(QObject* control, QKeyEvent* event) {
 }
 
 }  // namespace zelvan
+
+#include "launcher_window.moc"

@@ -29,6 +29,8 @@ class TextRules;
 // box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
 // double click. It is the controller's view and carries out what the controller decides.
 class LauncherWindow final : public QWidget, public LauncherView {
+  Q_OBJECT
+
  public:
   explicit LauncherWindow(const ControllerServices& services);
   ~LauncherWindow() override;

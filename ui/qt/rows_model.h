@@ -11,6 +11,8 @@ namespace zelvan {
 // The suggestion rows as a Qt list model: the view asks only for the rows it paints, so a
 // rebuild of a million rows copies nothing into widgets.
 class RowsModel final : public QAbstractListModel {
+  Q_OBJECT
+
  public:
   explicit RowsModel(QObject* parent = nullptr);
 

@@ -12,6 +12,8 @@ namespace zelvan {
 // (QListView keeps two numbers for every row and visits each one). It stays a QListView for
 // all that is not geometry: the selection, the keys, the signals and what screen readers get.
 class RowsView final : public QListView {
+  Q_OBJECT
+
  public:
   explicit RowsView(QWidget* parent = nullptr);
 

@@ -15,6 +15,7 @@ class GdiObject {
   }
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
+  GdiObject(GdiObject&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
   GdiObject& operator=(GdiObject&& other) noexcept {
     if (this != &other) {
       if (handle_) DeleteObject(handle_);

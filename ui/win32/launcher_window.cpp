@@ -12,6 +12,7 @@
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 #include "ui/error_report.h"
+#include "ui/win32/device_context.h"
 #include "ui/win32/message_box_placement.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
@@ -59,10 +60,8 @@ int WindowDpi(HWND hwnd) {
   if (getDpiForWindow) {
     if (const UINT dpi = getDpiForWindow(hwnd)) return static_cast<int>(dpi);
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
+  const WindowDc screen(nullptr);
+  return GetDeviceCaps(screen.get(), LOGPIXELSY);
 }
 
 [[noreturn]] void ThrowWindowError(const char* step) {
@@ -121,9 +120,7 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
     ThrowWindowError("Cannot register the window class");
   }
 
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  dpi_ = GetDeviceCaps(WindowDc(nullptr).get(), LOGPIXELSY);
   CreateFontsAndBrush();
 
   // An unowned popup with WS_EX_APPWINDOW has a taskbar button exactly while it is visible.
@@ -170,12 +167,10 @@ void LauncherWindow::CreateFontsAndBrush() {
 
 void LauncherWindow::MeasureCharWidth() {
   // The width of one character of the list font: every row is measured by it.
-  HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, listFont_.get());
+  const WindowDc dc(hwnd_);
+  const SelectedObject font(dc.get(), listFont_.get());
   SIZE size{};
-  GetTextExtentPoint32A(dc, layout::kSizeProbe, 1, &size);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
+  GetTextExtentPoint32A(dc.get(), layout::kSizeProbe, 1, &size);
   charWidth_ = size.cx;
 }
 
@@ -202,10 +197,8 @@ void LauncherWindow::LayoutControls() {
 void LauncherWindow::ApplyDpi(int dpi, POINT origin) {
   dpi_ = dpi;
   // The controls let go of the old fonts before they are deleted.
-  GdiObject<HFONT> oldListFont;
-  oldListFont = std::move(listFont_);
-  GdiObject<HFONT> oldCloseMarkFont;
-  oldCloseMarkFont = std::move(closeMarkFont_);
+  const GdiObject<HFONT> oldListFont(std::move(listFont_));
+  const GdiObject<HFONT> oldCloseMarkFont(std::move(closeMarkFont_));
   CreateFontsAndBrush();
   MeasureCharWidth();
   SetWindowPos(hwnd_, nullptr, origin.x, origin.y, Scaled(layout::kWindowWidth),
@@ -401,20 +394,21 @@ void LauncherWindow::Paint() {
   FillRect(dc, &client, blueBrush_.get());
 
   const auto shape = layout::Scale(layout::kDragSurface, dpi_);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-  HGDIOBJ oldBrush = SelectObject(dc, blueBrush_.get());
-  Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
+  {
+    const SelectedObject pen(dc, GetStockObject(BLACK_PEN));
+    const SelectedObject brush(dc, blueBrush_.get());
+    Rectangle(dc, shape.left, shape.top, shape.left + shape.width, shape.top + shape.height);
+  }
 
   const auto label = layout::Scale(layout::kCloseMark, dpi_);
   RECT labelRect{label.left, label.top, label.left + label.width, label.top + label.height};
-  HGDIOBJ oldFont = SelectObject(dc, closeMarkFont_.get());
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kWhite);
-  DrawTextA(dc, texts::kCloseMarkText, 1, &labelRect,
-            DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
-  SelectObject(dc, oldFont);
+  {
+    const SelectedObject font(dc, closeMarkFont_.get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kWhite);
+    DrawTextA(dc, texts::kCloseMarkText, 1, &labelRect,
+              DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+  }
   EndPaint(hwnd_, &paint);
 }
 
@@ -426,12 +420,11 @@ void LauncherWindow::DrawRow(const DRAWITEMSTRUCT& item) {
     const std::wstring text = Wide(rows_->DisplayText(item.itemID));
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kWhite);
-    HGDIOBJ oldFont = SelectObject(item.hDC, listFont_.get());
+    const SelectedObject font(item.hDC, listFont_.get());
     RECT textRect = rect;
     textRect.left += 2;
     DrawTextW(item.hDC, text.c_str(), static_cast<int>(text.size()), &textRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(item.hDC, oldFont);
   }
   if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &rect);
 }

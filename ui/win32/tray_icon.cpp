@@ -3,8 +3,11 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <stdexcept>
+#include <string>
 
 #include "core/user_texts.h"
+#include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 namespace zelvan {
@@ -21,6 +24,10 @@ NOTIFYICONDATAW IconData(HWND owner) {
   data.hWnd = owner;
   data.uID = 1;
   return data;
+}
+
+[[noreturn]] void ThrowTrayError(const char* step) {
+  throw std::runtime_error(std::string(step) + ": " + SystemErrorText(GetLastError()));
 }
 
 }  // namespace
@@ -44,6 +51,17 @@ TrayIcon::TrayIcon(HWND owner, HICON icon, const char* tip)
       tip_(Wide(tip)),
       menu_(CreatePopupMenu()),
       taskbarCreated_(RegisterWindowMessageA("TaskbarCreated")) {
+  // Without its window the icon would have no one to tell a click to; without the menu, no Close.
+  if (!window_) {
+    if (menu_) DestroyMenu(menu_);
+    ThrowTrayError("Cannot create the tray icon's window");
+  }
+  if (!menu_) {
+    const DWORD error = GetLastError();
+    DestroyWindow(window_);
+    SetLastError(error);
+    ThrowTrayError("Cannot create the tray icon's menu");
+  }
   AppendMenuW(menu_, MF_STRING, kShow, Wide(texts::kShowItem).c_str());
   AppendMenuW(menu_, MF_STRING, kHide, Wide(texts::kHideItem).c_str());
   AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);

@@ -36,6 +36,7 @@
 
 #include "support/as_other_process.h"
 #include "support/qt_wait.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -45,6 +46,7 @@ namespace {
 
 using testing::RunEventsFor;
 using testing::RunEventsUntil;
+using testing::ScopedEnv;
 
 constexpr uid_t kNobody = 65534;
 
@@ -105,32 +107,6 @@ std::string MakeFolder(const std::string& path, mode_t mode) {
   EXPECT_EQ(chmod(path.c_str(), mode), 0);  // past the umask
   return path;
 }
-
-// Sets or (with nullptr) removes a variable for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class ShowRequestTest : public ::testing::Test {
  protected:
@@ -349,8 +325,8 @@ TEST_F(ShowRequestTest, WithoutLocksASecondCopyHandsItsRequestToTheRunningOne) {
 TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {
   std::string longFolder = folder_.path();
   while (longFolder.size() < 120) longFolder = MakeFolder(longFolder + "/deeper-and-deeper", 0700);
-  ScopedVariable temp("TMPDIR", folder_.path().c_str());
-  ScopedVariable runtime("XDG_RUNTIME_DIR", longFolder.c_str());
+  ScopedEnv temp("TMPDIR", folder_.path().c_str());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", longFolder.c_str());
   ::testing::internal::CaptureStderr();
   const QString path = ShowRequestSocketPath();
   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -370,8 +346,8 @@ TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) 
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);
-  ScopedVariable temp("TMPDIR", folder_.path().c_str());
-  ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv temp("TMPDIR", folder_.path().c_str());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   const std::string taken = MakeFolder(folder_ / (std::string("runtime-") + user->pw_name), 0700);
   ASSERT_EQ(chown(taken.c_str(), kNobody, kNobody), 0);
   ::testing::internal::CaptureStderr();
@@ -472,16 +448,16 @@ TEST_F(ShowRequestTest, ATakenPrivateFolderIsSaidAndLeftForOneNoOtherUserCanTake
 // an existing one is checked as it is rather than mended.
 TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {
   {
-    ScopedVariable runtime("XDG_RUNTIME_DIR", "/run/user/4321/");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4321/");
     EXPECT_EQ(ShowRequestSocketPath(), QStringLiteral("/run/user/4321/zelvan.socket"));
   }
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);
-  ScopedVariable temp("TMPDIR", folder_.path().c_str());
+  ScopedEnv temp("TMPDIR", folder_.path().c_str());
   const std::string fallback = folder_ / (std::string("runtime-") + user->pw_name);
   for (const char* value : {static_cast<const char*>(nullptr), "", "relative/run"}) {
     SCOPED_TRACE(value != nullptr ? value : "unset");
-    ScopedVariable runtime("XDG_RUNTIME_DIR", value);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", value);
     EXPECT_EQ(ShowRequestSocketPath().toStdString(), fallback + "/zelvan.socket");
     struct stat status {};
     ASSERT_EQ(lstat(fallback.c_str(), &status), 0);
@@ -492,7 +468,7 @@ TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {
     EXPECT_TRUE(server.Listen(ShowRequestSocketPath())) << server.problem().toStdString();
   }
   ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
-  ScopedVariable runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   ShowRequestServer server(Record());
   EXPECT_FALSE(server.Listen(ShowRequestSocketPath()));
   EXPECT_TRUE(server.problem().contains(QStringLiteral("mode 0777")))

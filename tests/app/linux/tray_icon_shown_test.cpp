@@ -19,6 +19,8 @@ using testing::RunEventsUntil;
 
 // Stands in for the tray icon's window: says whether it has been painted.
 class IconWindow final : public QWidget {
+  Q_OBJECT
+
  public:
   bool painted = false;
 
@@ -73,3 +75,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+#include "tray_icon_shown_test.moc"

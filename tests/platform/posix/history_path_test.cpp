@@ -4,22 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 namespace zelvan {
 namespace {
 
-// Restores one environment variable when the test ends.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnv() { old_.empty() ? unsetenv(name_) : setenv(name_, old_.c_str(), 1); }
-
- private:
-  const char* name_;
-  std::string old_;
-};
+using testing::ScopedEnv;
 
 TEST(PosixHistoryFilePath, FollowsXdgDataHomeElseHome) {
   ScopedEnv home("HOME", "/home/ada");

@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/unique_handle.h"
 #include "support/crash_check.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {
@@ -35,12 +36,11 @@ std::string WriterPath() {
 int TemporaryFiles(const Win32TempFolder& folder) {
   int count = 0;
   WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((folder / "zlv*.tmp").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  const UniqueFindHandle search(FindFirstFileA((folder / "zlv*.tmp").c_str(), &data));
+  if (!search) return 0;
   do {
     ++count;
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
+  } while (FindNextFileA(search.get(), &data));
   return count;
 }
 

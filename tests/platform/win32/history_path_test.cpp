@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {
@@ -108,9 +109,9 @@ TEST(Win32HistoryFilePath, TheWritingTestLeavesNoFileBesideTheProgram) {
   EXPECT_EQ(Win32HistoryFilePath(), folder + "\\history");  // the tests' folder can be written
   SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);
   WIN32_FIND_DATAW data;
-  const HANDLE search = FindFirstFileW(Wide(folder + "\\zelvan-write-test-*").c_str(), &data);
-  EXPECT_EQ(search, INVALID_HANDLE_VALUE);
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  const UniqueFindHandle search(
+      FindFirstFileW(Wide(folder + "\\zelvan-write-test-*").c_str(), &data));
+  EXPECT_EQ(search.get(), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetFileAttributesW(Wide(local.path() + "\\Zelvan").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/race_check.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {

@@ -8,8 +8,9 @@
 
 #include "core/file_errors.h"
 #include "core/history.h"
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_text_rules.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {
@@ -23,12 +24,12 @@ class Win32FileStoreTest : public ::testing::Test {
   std::vector<std::string> FolderContent() const {
     std::vector<std::string> names;
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW(Wide(folder / "*").c_str(), &data);
+    const UniqueFindHandle search(FindFirstFileW(Wide(folder / "*").c_str(), &data));
+    if (!search) return names;
     do {
       const std::string name = Utf8(data.cFileName);
       if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileW(search, &data));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &data));
     return names;
   }
   // The system's own description differs between Windows and Wine: only its frame is compared.

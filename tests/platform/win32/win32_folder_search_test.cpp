@@ -9,7 +9,7 @@
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
 #include "platform/win32/win32_text_rules.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/win32/win32_file_store.h"
 #include "platform/win32/win32_text_rules.h"
 #include "support/history_text.h"
-#include "win32_temp_folder.h"
+#include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {

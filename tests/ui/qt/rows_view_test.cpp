@@ -21,6 +21,8 @@ namespace {
 
 // Numbered rows of one height, as the launcher's model gives them.
 class NumberedRows final : public QAbstractListModel {
+  Q_OBJECT
+
  public:
   explicit NumberedRows(int count) : count_(count) {}
   int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -222,3 +224,5 @@ TEST(RowsView, AMillionRowsTakeNoMemoryPerRow) {
 
 }  // namespace
 }  // namespace zelvan
+
+#include "rows_view_test.moc"

@@ -1,5 +1,5 @@
-// Letters typed while a folder is read join that read: the Linux search lists the folder once,
-// and the newest text filters the listing it keeps.
+// FolderReader over the Linux search: letters typed while a folder is read join that read; the
+// search lists the folder once, and the newest text filters the listing it keeps.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -83,7 +83,7 @@ class HeldSearch final : public FolderSearch {
   bool released_ = false;
 };
 
-TEST(JoinedFolderRead, TheFolderIsListedOnceAndTheNewestTextFiltersIt) {
+TEST(FolderReader, AJoinedReadListsTheFolderOnceAndTheNewestTextFiltersIt) {
   TempFolder folder;
   for (const char* name : {"one", "three", "two", "twelve"}) WriteText(folder / name, "x");
   const auto search = std::make_shared<HeldSearch>();

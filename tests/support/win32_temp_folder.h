@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
 namespace zelvan::testing {
@@ -31,8 +32,8 @@ class Win32TempFolder {
  private:
   static void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW data;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (search != INVALID_HANDLE_VALUE) {
+    const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (search) {
       do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -43,8 +44,7 @@ class Win32TempFolder {
         } else {
           DeleteFileW(path.c_str());
         }
-      } while (FindNextFileW(search, &data));
-      FindClose(search);
+      } while (FindNextFileW(search.get(), &data));
     }
     RemoveDirectoryW(folder.c_str());
   }
@@ -53,23 +53,22 @@ class Win32TempFolder {
 };
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  const UniqueHandle file(CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
 inline std::string ReadBytes(const std::string& path) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  const UniqueHandle file(CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+  if (!file) return "<missing>";
   std::string content;
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+  while (ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
     content.append(buffer, got);
-  CloseHandle(file);
   return content;
 }
 
