@@ -384,11 +384,11 @@ TEST_F(ShowRequestTest, ATakenPrivateFolderIsSaidAndLeftForOneNoOtherUserCanTake
   const std::string longFolder = MakeFolder(folder_ / std::string(110, 'l'), 0700);
   const std::string runtimeOfUser = MakeFolder(temp + "/runtime-" + user->pw_name, 0700);
   ASSERT_EQ(chown(runtimeOfUser.c_str(), kNobody, kNobody), 0);
-  ScopedVariable temporary("TMPDIR", temp.c_str());
+  ScopedEnv temporary("TMPDIR", temp.c_str());
   std::string used;  // the folder the first case settles on, which the second keeps
   for (const char* runtime : {longFolder.c_str(), static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(runtime != nullptr ? "a runtime folder too long" : "another user's runtime-");
-    ScopedVariable variable("XDG_RUNTIME_DIR", runtime);
+    ScopedEnv variable("XDG_RUNTIME_DIR", runtime);
     ::testing::internal::CaptureStderr();
     const std::string path = ShowRequestSocketPath().toStdString();
     const std::string said = ::testing::internal::GetCapturedStderr();
