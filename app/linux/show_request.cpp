@@ -23,7 +23,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/common/show_message.h"
+#include "app/linux/show_request_rules.h"
 
 namespace zelvan {
 

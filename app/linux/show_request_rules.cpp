@@ -1,4 +1,4 @@
-#include "app/common/show_message.h"
+#include "app/linux/show_request_rules.h"
 
 namespace zelvan {
 
