@@ -21,6 +21,7 @@
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
+#include "app/linux/show_request_rules.h"
 #include "app/linux/tray_icon_shown.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"

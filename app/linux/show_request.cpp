@@ -188,7 +188,7 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
                       .arg(peerUser));
   }
 
-  const std::string message = FormatShowMessage(activationToken);
+  const std::string message = FormatShowRequest(activationToken);
   for (std::size_t sent = 0; sent < message.size();) {
     if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
     const ssize_t put = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -374,13 +374,13 @@ void ShowRequestServer::Read(Connection* connection) {
     }
     connection->bytes.append(buffer, got);
     if (got > 0 && !connection->bytes.contains('\n') &&
-        static_cast<std::size_t>(connection->bytes.size()) <= kMaxShowMessage) {
+        static_cast<std::size_t>(connection->bytes.size()) <= kMaxShowRequest) {
       continue;
     }
     const std::string bytes = connection->bytes.toStdString();
     Close(connection);  // first: the asking copy learns at once that its request was read
     if (bytes.empty()) return;
-    if (const std::optional<ShowMessage> message = ParseShowMessage(bytes)) {
+    if (const std::optional<ShowRequest> message = ParseShowRequest(bytes)) {
       show_(message->activationToken);
     }
     return;
