@@ -13,6 +13,7 @@
 #include "platform/win32/wide_text.h"
 #include "ui/error_report.h"
 #include "ui/win32/message_box_placement.h"
+#include "ui/win32/window_identity.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
@@ -108,7 +109,7 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
 
   // Wide throughout: the window and its controls hold any text the system can, whatever the
   // code page, and the program's own texts are UTF-8.
-  const std::wstring className = Wide(LauncherWindow::kClassName);
+  const std::wstring className = Wide(kWindowClassName);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &LauncherWindow::WindowProc;
@@ -141,11 +142,6 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
     ApplyDpi(dpi, {window.left, window.top});
   }
   trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
-}
-
-UINT LauncherWindow::ShowRequestMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Zelvan.ShowRequest");
-  return message;
 }
 
 LauncherWindow::~LauncherWindow() {

@@ -22,11 +22,6 @@ namespace zelvan {
 class LauncherWindow final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
-  // The window class, Zelvan's own: `zelvan --show` finds the running copy by it.
-  static constexpr const char* kClassName = "Zelvan.Launcher";
-  // Posted by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
-  // A message registered under Zelvan's own name, which no other program answers to.
-  static UINT ShowRequestMessage();
   // Posted by a folder read that has ended: its rows join the list.
   static constexpr UINT kFolderRowsReady = WM_APP + 4;
   // Posted once a launch's checks have answered, or been given up: the launch goes on.
