@@ -33,6 +33,7 @@
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "ui/qt/launcher_window.h"
+#include "ui/qt/tray_icon.h"
 #include "ui/start_up.h"
 
 namespace {
@@ -66,7 +67,7 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
 
 // The program behind the tray icon: the window, the ways to call it up and what it runs on.
 struct Launcher {
-  explicit Launcher(QSystemTrayIcon& trayIcon) {
+  explicit Launcher(zelvan::TrayIcon& trayIcon) {
     window.setWindowIcon(zelvan::ProgramIcon());
     window.installEventFilter(&trimMemory);
     window.AttachTrayIcon(trayIcon);
@@ -195,9 +196,7 @@ int main(int argc, char** argv) {
 
   // The tray icon is all a started copy shows, and it needs nothing else: it goes up first, and
   // the window, the hot key and the history follow once the event loop has sent it to the tray.
-  QSystemTrayIcon trayIcon(zelvan::ProgramIcon());
-  trayIcon.setToolTip(QString::fromUtf8(zelvan::texts::kProgramName));
-  trayIcon.show();
+  zelvan::TrayIcon trayIcon(zelvan::ProgramIcon(), QString::fromUtf8(zelvan::texts::kProgramName));
   std::optional<Launcher> launcher;
   zelvan::WhenTrayIconShown(
       [&] {

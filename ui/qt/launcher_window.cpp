@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHideEvent>
@@ -12,14 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +29,7 @@
 #include "ui/qt/command_field.h"
 #include "ui/qt/rows_model.h"
 #include "ui/qt/rows_view.h"
+#include "ui/qt/tray_icon.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
@@ -84,13 +81,6 @@ QFont ListFont(int pixelHeight) {
 
 QString FromBytes(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Whether Qt shows the tray icon through a StatusNotifierItem host (KDE, AppIndicator).
-bool StatusNotifierTray() {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  return bus.isConnected() &&
-         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
@@ -272,30 +262,25 @@ void LauncherWindow::CreateControls() {
   commandBox_->setFocus();
 }
 
-void LauncherWindow::AttachTrayIcon(QSystemTrayIcon& trayIcon) {
-  menu_ = new QMenu(this);
-  connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
-          [this] { OnShowMenu(); });
-  connect(menu_->addAction(QString::fromUtf8(texts::kHideItem)), &QAction::triggered, this,
-          [this] { OnHideMenu(); });
-  menu_->addSeparator();
-  connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
-          [this] { OnCloseMenu(); });
-
+void LauncherWindow::AttachTrayIcon(TrayIcon& trayIcon) {
   trayIcon_ = &trayIcon;
-  trayIcon_->setContextMenu(menu_);
-  connect(trayIcon_, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            // Hosts that speak StatusNotifierItem report single clicks only.
-            if (reason == QSystemTrayIcon::DoubleClick ||
-                (reason == QSystemTrayIcon::Trigger && StatusNotifierTray())) {
-              OnShowMenu();
-            }
-          });
+  trayIcon_->Offer(*this, [this](TrayIcon::Command command) {
+    switch (command) {
+      case TrayIcon::Command::Show:
+        OnShowMenu();
+        break;
+      case TrayIcon::Command::Hide:
+        OnHideMenu();
+        break;
+      case TrayIcon::Command::Close:
+        OnCloseMenu();
+        break;
+    }
+  });
 }
 
 void LauncherWindow::OnCloseMenu() {
-  if (trayIcon_) trayIcon_->hide();
+  if (trayIcon_) trayIcon_->Hide();
   QApplication::quit();
 }
 

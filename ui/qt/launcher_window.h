@@ -17,13 +17,12 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QMenu;
-class QSystemTrayIcon;
 
 namespace zelvan {
 
 class RowsModel;
 class TextRules;
+class TrayIcon;
 
 // The launcher window: a frameless blue window with the suggestion list above the command
 // box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
@@ -39,7 +38,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Gives the icon, made before the window so that it is up sooner, the menu Show, Hide and
   // Close and the double click that shows the window. The icon must outlive the window.
-  void AttachTrayIcon(QSystemTrayIcon& trayIcon);
+  void AttachTrayIcon(TrayIcon& trayIcon);
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
@@ -113,8 +112,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QListView* suggestionList_ = nullptr;
   QLabel* closeMark_ = nullptr;
   RowsModel* model_ = nullptr;
-  QMenu* menu_ = nullptr;
-  QSystemTrayIcon* trayIcon_ = nullptr;
+  TrayIcon* trayIcon_ = nullptr;
 
   InputController controller_;
   PointerTracker pointer_;
