@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/folder_rows.h"
 #include "core/history_list.h"
 
 namespace zelvan {
@@ -67,20 +67,6 @@ struct RowSources {
   int listWidth = 0;  // outer width of the list in pixels
   int charWidth = 0;  // width of one character of the list's font
 };
-
-// What a path text's listing searches for, worked out where the text was typed so that the
-// listing itself can run anywhere.
-struct FolderQuery {
-  std::string pattern;    // the text and "*"
-  std::string directory;  // the folder part the entry names are joined to
-  char separator = '/';
-};
-FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths);
-
-// A path text's folder rows and then its file rows, without the separator; nothing more once
-// `stop` is requested.
-std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& folders,
-                                        std::stop_token stop = {});
 
 // Builds every row for the command text: for a path text the folder's sub-folders, files and
 // the separator; then the history entries that begin with the text, ignoring case.
