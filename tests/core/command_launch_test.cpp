@@ -8,8 +8,8 @@
 namespace zelvan {
 namespace {
 
-using testing::FakeShell;
-using testing::ShellCall;
+using support::FakeShell;
+using support::ShellCall;
 
 struct PrepareCase {
   const char* name;

@@ -16,11 +16,11 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::BlockingFolderSearch;
-using testing::FakeFileStore;
-using testing::FakeShell;
-using testing::FakeView;
+using support::AsciiTextRules;
+using support::BlockingFolderSearch;
+using support::FakeFileStore;
+using support::FakeShell;
+using support::FakeView;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";

@@ -14,12 +14,12 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeView;
-using testing::ShellCall;
-using testing::StallingShell;
+using support::AsciiTextRules;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeView;
+using support::ShellCall;
+using support::StallingShell;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";

@@ -15,11 +15,11 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
-using testing::FakeView;
+using support::AsciiTextRules;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
+using support::FakeView;
 
 class StartUpTest : public ::testing::Test {
  protected:

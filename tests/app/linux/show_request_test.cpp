@@ -43,8 +43,8 @@ extern char** environ;
 namespace zelvan {
 namespace {
 
-using testing::RunEventsFor;
-using testing::RunEventsUntil;
+using support::RunEventsFor;
+using support::RunEventsUntil;
 
 constexpr uid_t kNobody = 65534;
 
@@ -162,7 +162,7 @@ class ShowRequestTest : public ::testing::Test {
     return fd;
   }
 
-  testing::TempFolder folder_;
+  support::TempFolder folder_;
   std::vector<std::string> shown_;
   ShowRequestServer server_{Record()};
 };
@@ -264,7 +264,7 @@ TEST_F(ShowRequestTest, UnsafeRuntimeFolderIsNotUsed) {
        "is a symbolic link", true},
       {"not a folder",
        [&] {
-         testing::WriteText(folder_ / "file", "");
+         support::WriteText(folder_ / "file", "");
          return folder_ / "file";
        },
        "is not a folder", false},
@@ -565,7 +565,7 @@ TEST_F(ShowRequestTest, AnotherUserIsRefusedOnBothEnds) {
 // user's folder) gets no token, and a client of theirs (let in by the mode bits) is refused.
 TEST_F(ShowRequestTest, ARealOtherUserIsRefusedOnBothEnds) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  const testing::TempFolder elsewhere;  // reachable by them, unlike the user's own folder
+  const support::TempFolder elsewhere;  // reachable by them, unlike the user's own folder
   const std::string theirs = MakeFolder(elsewhere / "theirs", 0777);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -602,7 +602,7 @@ TEST_F(ShowRequestTest, ARealOtherUserIsRefusedOnBothEnds) {
   ASSERT_EQ(chmod(folder_.path().c_str(), 0711), 0);  // past the check: let them reach it
   ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
   auto report = std::async(std::launch::async, [path = Path()] {
-    return testing::InChildProcess(
+    return support::InChildProcess(
         [&path] {
           const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
           const sockaddr_un address = Address(path);

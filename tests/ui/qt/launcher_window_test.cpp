@@ -53,7 +53,7 @@ class ShownWindow {
   double Ratio() const { return window_->devicePixelRatioF(); }
 
  private:
-  testing::TempFolder folder_;
+  support::TempFolder folder_;
   Utf8TextRules text_;
   PosixPathSyntax paths_;
   PosixShell shell_;  // never asked: nothing is run

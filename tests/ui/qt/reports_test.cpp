@@ -16,9 +16,9 @@
 namespace zelvan {
 namespace {
 
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
 
 int OpenBoxes() {
   int open = 0;
