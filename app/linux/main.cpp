@@ -78,7 +78,7 @@ struct Launcher {
   void Start(bool startedToShow) {
     // Where there is neither a tray icon nor the hot key, the window shows at start-up.
     const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
+    const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayInLinux, stderr); };
     zelvan::StartUpSteps steps{
         // On Wayland the key is asked of the desktop portal, which answers later; an X11 grab
         // there would not be global.

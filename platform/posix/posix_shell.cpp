@@ -21,7 +21,7 @@ namespace {
 struct GFreeDeleter {
   void operator()(void* p) const { g_free(p); }
 };
-using GString = std::unique_ptr<char, GFreeDeleter>;
+using GlibString = std::unique_ptr<char, GFreeDeleter>;
 
 struct GStrvDeleter {
   void operator()(char** v) const { g_strfreev(v); }
@@ -126,7 +126,7 @@ bool NameClaimsDocument(const std::string& path) {
   if (!guess || !isA) return false;
   const std::string name = path.substr(path.rfind('/') + 1);
   gboolean uncertain = FALSE;
-  const GString type(guess(name.c_str(), nullptr, 0, &uncertain));
+  const GlibString type(guess(name.c_str(), nullptr, 0, &uncertain));
   return type && !uncertain && !isA(type.get(), "application/x-executable");
 }
 
@@ -149,7 +149,7 @@ std::string ResolvedPath(const std::string& path) {
 
 // A resolved path: GIO resolves ".." as text, which here finds nothing left to resolve.
 std::string FileUri(const std::string& resolved) {
-  GString uri(g_filename_to_uri(resolved.c_str(), nullptr, nullptr));
+  GlibString uri(g_filename_to_uri(resolved.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 
@@ -196,7 +196,7 @@ FileFacts PosixShell::Examine(const std::string& file) const {
   facts.examined = true;
   if (file.empty()) return facts;
   if (file.find('/') == std::string::npos) {
-    if (GString program{g_find_program_in_path(file.c_str())}) {
+    if (GlibString program{g_find_program_in_path(file.c_str())}) {
       facts.program = program.get();
       return facts;
     }
