@@ -29,11 +29,12 @@ QString RuntimeFolderProblem(const QString& folder, uid_t user = geteuid());
 constexpr int kShowRequestTimeoutMs = 3000;
 
 struct ShowRequestOutcome {
-  enum Result {
+  enum class Result {
     Shown,   // the running copy read the request
     NoCopy,  // nothing listens on the socket: start one
     Failed,  // something is there but could not be asked; `problem` says why
   };
+  using enum Result;
   Result result = Failed;
   QString problem;
 };
@@ -103,12 +104,13 @@ class ShowRequestServer final : public QObject {
 constexpr int kHandOverTimeoutMs = 10000;
 
 struct ShowSocketClaim {
-  enum Result {
+  enum class Result {
     Listening,    // this copy listens on the socket: it runs
     HandedOver,   // the copy that holds the socket took this copy's show request: this one ends
     Unreachable,  // a copy holds the socket but did not take the request; `problem` says why
     Unusable,     // the socket cannot be used (an unsafe folder, ...); `problem` says why
   };
+  using enum Result;
   Result result = Unusable;
   QString problem;
 };
