@@ -19,7 +19,7 @@ class TextRules;
 // The last row of every folder listing: 156 hyphens, never shortened and never run.
 extern const std::string PathListSeparator;
 
-// Where the list stands after a rebuild; in both cases no row is selected.
+// Where the list stands after a rebuild; no row is selected whichever it is.
 enum class ViewRule {
   None,         // no rows
   ShowLastRow,  // scrolled to the end, the newest history entries next to the box
@@ -34,7 +34,7 @@ class SuggestionRows {
   std::size_t size() const { return ownRows_.size() + HistoryRowCount(); }
   bool empty() const { return size() == 0; }
 
-  // The text exactly as given to AddListItem.
+  // The row's whole text, byte for byte: what a chosen row puts in the box and runs.
   std::string_view FullText(std::size_t row) const;
 
   // What the list shows: the full text, or its shortened form.
