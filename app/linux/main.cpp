@@ -52,7 +52,7 @@ class TrimMemoryOnHide final : public QObject {
 };
 
 void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text) {
-  window.ShowMessage(QString::fromStdString(text), false);
+  window.ShowNotice(QString::fromStdString(text));
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
@@ -61,7 +61,7 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
   if (!activationToken.empty()) {
     qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
   }
-  window.OnHotKey();
+  window.BringUp();
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
@@ -93,7 +93,7 @@ struct Launcher {
         [this](const std::function<void()>& step) { window.Guarded(step); },
         trayShown,
         tellWayIn,
-        [this] { window.OnHotKey(); }};
+        [this] { window.BringUp(); }};
     steps.desktop = zelvan::DesktopKind::Linux;
     steps.startedToShow = startedToShow;
     steps.showRequests = &window.showRequests();
@@ -110,8 +110,7 @@ struct Launcher {
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
   // The hot key is a show request like any other: it waits while a start-up report is up.
-  zelvan::X11HotKey x11Key{
-      [this] { window.showRequests().Request([this] { window.OnHotKey(); }); }};
+  zelvan::X11HotKey x11Key{[this] { window.showRequests().Request([this] { window.BringUp(); }); }};
   zelvan::PortalHotKey portalKey{
       QDBusConnection::sessionBus(), [this](const std::string& token) {
         window.showRequests().Request([this, token] { ShowWithToken(window, token); });

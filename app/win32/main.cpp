@@ -129,7 +129,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   steps.startedToShow = action == zelvan::StartAction::Show;
   steps.showRequests = &window->showRequests();
   zelvan::StartLauncher(window->controller(), steps);
-  if (action == zelvan::StartAction::Show) window->OnHotKey();
+  if (action == zelvan::StartAction::Show) window->BringUp();
 
   MSG message;
   // Wide: typed characters reach the command box as UTF-16, whatever the code page.

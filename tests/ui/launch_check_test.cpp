@@ -37,7 +37,7 @@ class LaunchCheckTest : public ::testing::Test {
     shell.Release();
     EXPECT_TRUE(shell.AwaitExamined(shell.Examining()));
   }
-  void Enter() { controller.OnBoxKey(Key::Enter, {}); }
+  void Enter() { controller.OnKey(Key::Enter, {}); }
 
   StallingShell shell;
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();

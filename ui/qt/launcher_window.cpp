@@ -267,19 +267,19 @@ void LauncherWindow::AttachTrayIcon(TrayIcon& trayIcon) {
   trayIcon_->Offer(*this, [this](TrayIcon::Command command) {
     switch (command) {
       case TrayIcon::Command::Show:
-        OnShowMenu();
+        showRequests_.Request([this] { BringUp(); });
         break;
       case TrayIcon::Command::Hide:
-        OnHideMenu();
+        Hide();
         break;
       case TrayIcon::Command::Close:
-        OnCloseMenu();
+        EndProgram();
         break;
     }
   });
 }
 
-void LauncherWindow::OnCloseMenu() {
+void LauncherWindow::EndProgram() {
   if (trayIcon_) trayIcon_->Hide();
   QApplication::quit();
 }
@@ -288,18 +288,20 @@ void LauncherWindow::OnCloseMenu() {
 // "x" in the corner only hides it.
 void LauncherWindow::closeEvent(QCloseEvent* event) {
   event->accept();
-  OnCloseMenu();
+  EndProgram();
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
-  RunReportingErrors(handler,
-                     [this](const std::string& text) { ShowMessage(FromBytes(text), true); });
+  RunReportingErrors(handler, [this](const std::string& text) { ShowError(FromBytes(text)); });
 }
 
-void LauncherWindow::ShowMessage(const QString& text, bool asError) {
+void LauncherWindow::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+
+void LauncherWindow::ShowNotice(const QString& text) { ShowBox(QMessageBox::NoIcon, text); }
+
+void LauncherWindow::ShowBox(QMessageBox::Icon icon, const QString& text) {
   reports_.Open([&] {
-    QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
-                    QMessageBox::Ok, this);
+    QMessageBox box(icon, kCaption, text, QMessageBox::Ok, this);
     PlaceOnWindowsMonitor(box);
     box.exec();
   });
@@ -335,7 +337,7 @@ layout::Origin LauncherWindow::ShowOrigin(const placement::Screens& screens) con
       screens, {width(), height(), layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
 }
 
-void LauncherWindow::OnHotKey() {
+void LauncherWindow::BringUp() {
   if (!isVisible()) {
     const layout::Origin origin = ShowOrigin(CurrentScreens());
     move(origin.left, origin.top);
@@ -511,7 +513,7 @@ bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
         const bool over = closeMark_->rect().contains(mouse->position().toPoint());
         if (pointer_.Release(*button, over ? WindowArea::CloseMark : WindowArea::Elsewhere).kind ==
             PointerAction::Kind::HideWindow) {
-          OnCloseMarkClick();
+          Hide();
         }
       }
     }
@@ -530,7 +532,7 @@ bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if ((watched == commandBox_ || watched == suggestionList_) && event->type() == QEvent::KeyPress) {
-    return HandleKey(watched, static_cast<QKeyEvent*>(event));
+    return HandleKey(static_cast<QKeyEvent*>(event));
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -555,15 +557,12 @@ bool LauncherWindow::HandleListMouse(const QMouseEvent* mouse) {
 }
 
 // Every key-down reaches the controller before the control; a consumed key stops here.
-bool LauncherWindow::HandleKey(QObject* control, QKeyEvent* event) {
+bool LauncherWindow::HandleKey(QKeyEvent* event) {
   const Key key = KeyOf(event->key());
   if (key == Key::Other) return false;
   const Modifiers modifiers = ModifiersOf(event->modifiers());
   bool consumed = false;
-  Guarded([&] {
-    consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
-                                      : controller_.OnListKey(key, modifiers);
-  });
+  Guarded([&] { consumed = controller_.OnKey(key, modifiers); });
   return consumed;
 }
 

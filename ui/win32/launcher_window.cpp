@@ -21,7 +21,7 @@ namespace zelvan {
 
 namespace {
 
-constexpr int kEditId = 1;
+constexpr int kCommandBoxId = 1;
 constexpr int kListId = 2;
 const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const COLORREF kWhite = RGB(255, 255, 255);
@@ -236,15 +236,15 @@ void LauncherWindow::CreateControls() {
   commandBox_ = CreateWindowExW(
       0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
       edit.top, edit.width, edit.height, hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCommandBoxId)), instance_, nullptr);
   SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
   for (HWND control : {commandBox_, suggestionList_}) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), FALSE);
     SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+  commandBoxProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
-  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+  suggestionListProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
   // The list keeps no strings of its own (a million rows cost nothing), but tells readers that
   // it has text, so that the system carries LB_GETTEXT between processes and character sets
@@ -300,7 +300,7 @@ int LauncherWindow::OnWindowsMonitor(const std::function<int()>& show) const {
   return area ? CentredMessageBox(*area, show) : show();
 }
 
-void LauncherWindow::OnHotKey() {
+void LauncherWindow::BringUp() {
   if (!IsWindowVisible(hwnd_)) {
     const layout::Rect place = ShowRect(CurrentScreens());
     SetWindowPos(hwnd_, nullptr, place.left, place.top, 0, 0,
@@ -443,9 +443,9 @@ LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
   } else if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   }
-  LauncherWindow* form = WindowOf(hwnd);
-  if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
+  LauncherWindow* launcher = WindowOf(hwnd);
+  if (!launcher) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return launcher->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -521,18 +521,18 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_HOTKEY:  // a show request like any other: it waits while a start-up report is up
-      showRequests_.Request([this] { OnHotKey(); });
+      showRequests_.Request([this] { BringUp(); });
       return 0;
     case TrayIcon::kCommandMessage:
       switch (static_cast<TrayIcon::Command>(wParam)) {
         case TrayIcon::Command::Show:
-          OnShowMenu();
+          showRequests_.Request([this] { BringUp(); });
           break;
         case TrayIcon::Command::Hide:
-          OnHideMenu();
+          Hide();
           break;
         case TrayIcon::Command::Close:
-          OnCloseMenu();
+          DestroyWindow(hwnd_);
           break;
         case TrayIcon::Command::None:
           break;
@@ -547,7 +547,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        showRequests_.Request([this] { OnHotKey(); });
+        showRequests_.Request([this] { BringUp(); });
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
@@ -609,7 +609,7 @@ bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
       ReleaseCapture();
       break;
     case PointerAction::Kind::HideWindow:
-      OnCloseMarkClick();
+      Hide();
       break;
     case PointerAction::Kind::None:
       break;
@@ -639,7 +639,7 @@ LRESULT CALLBACK LauncherWindow::ControlProc(HWND control, UINT message, WPARAM 
 // Every key-down reaches the controller before the control; Tab and Shift+Tab move the focus.
 LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
-  const WNDPROC original = control == commandBox_ ? editProc_ : listProc_;
+  const WNDPROC original = control == commandBox_ ? commandBoxProc_ : suggestionListProc_;
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -652,10 +652,7 @@ LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM 
       const Key key = KeyOf(wParam);
       const Modifiers modifiers = CurrentModifiers();
       bool consumed = false;
-      Guarded([&] {
-        consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
-                                          : controller_.OnListKey(key, modifiers);
-      });
+      Guarded([&] { consumed = controller_.OnKey(key, modifiers); });
       if (consumed) {
         swallowChar_ = true;
         return 0;

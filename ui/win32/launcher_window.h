@@ -47,14 +47,8 @@ class LauncherWindow final : public LauncherView {
   int OnWindowsMonitor(const std::function<int()>& show) const;
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
-  // keyboard.
-  void OnHotKey();
-  void OnShowMenu() {
-    showRequests_.Request([this] { OnHotKey(); });
-  }
-  void OnHideMenu() { Hide(); }
-  void OnCloseMenu() { DestroyWindow(hwnd_); }
-  void OnCloseMarkClick() { Hide(); }
+  // keyboard: what the hot key, the tray's Show, `zelvan --show` and start-up ask for.
+  void BringUp();
 
   // LauncherView
   std::string BoxText() const override;
@@ -100,8 +94,8 @@ class LauncherWindow final : public LauncherView {
   HWND commandBox_ = nullptr;
   HWND suggestionList_ = nullptr;
   HWND tooltip_ = nullptr;
-  WNDPROC editProc_ = nullptr;
-  WNDPROC listProc_ = nullptr;
+  WNDPROC commandBoxProc_ = nullptr;
+  WNDPROC suggestionListProc_ = nullptr;
   GdiObject<HFONT> listFont_;
   GdiObject<HFONT> closeMarkFont_;
   GdiObject<HBRUSH> blueBrush_;

@@ -44,7 +44,7 @@ class ShownWindow {
     window_ = std::make_unique<LauncherWindow>(
         ControllerServices{history_, shell_, folders_, paths_, text_});
     window_->controller().LoadAndShowHistory();
-    window_->OnHotKey();
+    window_->BringUp();
   }
 
   LauncherWindow& window() { return *window_; }
