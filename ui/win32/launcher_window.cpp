@@ -483,19 +483,9 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       ApplyDpi(HIWORD(wParam), {suggested->left, suggested->top});
       return 0;
     }
-    case WM_COMMAND: {
-      const HWND control = reinterpret_cast<HWND>(lParam);
-      const UINT code = HIWORD(wParam);
-      if (control == commandBox_ && code == EN_CHANGE) {
-        Guarded([this] { controller_.OnBoxTextChanged(); });
-      } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
-        // The list box reports only the user's changes, never those of LB_SETCURSEL.
-        Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
-      } else if (control == suggestionList_ && code == LBN_DBLCLK) {
-        Guarded([this] { controller_.OnListDoubleClick(); });
-      }
+    case WM_COMMAND:
+      HandleCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;
-    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         const HWND focus = GetFocus();
@@ -524,19 +514,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       showRequests_.Request([this] { BringUp(); });
       return 0;
     case TrayIcon::kCommandMessage:
-      switch (static_cast<TrayIcon::Command>(wParam)) {
-        case TrayIcon::Command::Show:
-          showRequests_.Request([this] { BringUp(); });
-          break;
-        case TrayIcon::Command::Hide:
-          Hide();
-          break;
-        case TrayIcon::Command::Close:
-          DestroyWindow(hwnd_);
-          break;
-        case TrayIcon::Command::None:
-          break;
-      }
+      HandleTrayCommand(static_cast<TrayIcon::Command>(wParam));
       return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd_);
@@ -552,6 +530,34 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       }
       if (HandleMouse(message, lParam)) return 0;
       return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+// What the command box and the list report of the user's doing.
+void LauncherWindow::HandleCommand(HWND control, UINT code) {
+  if (control == commandBox_ && code == EN_CHANGE) {
+    Guarded([this] { controller_.OnBoxTextChanged(); });
+  } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
+    // The list box reports only the user's changes, never those of LB_SETCURSEL.
+    Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
+  } else if (control == suggestionList_ && code == LBN_DBLCLK) {
+    Guarded([this] { controller_.OnListDoubleClick(); });
+  }
+}
+
+void LauncherWindow::HandleTrayCommand(TrayIcon::Command command) {
+  switch (command) {
+    case TrayIcon::Command::Show:
+      showRequests_.Request([this] { BringUp(); });
+      break;
+    case TrayIcon::Command::Hide:
+      Hide();
+      break;
+    case TrayIcon::Command::Close:
+      DestroyWindow(hwnd_);
+      break;
+    case TrayIcon::Command::None:
+      break;
   }
 }
 

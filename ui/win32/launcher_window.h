@@ -70,6 +70,10 @@ class LauncherWindow final : public LauncherView {
   static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND: a notification from the command box or the list.
+  void HandleCommand(HWND control, UINT code);
+  // What the user chose through the tray icon.
+  void HandleTrayCommand(TrayIcon::Command command);
   bool HandleMouse(UINT message, LPARAM lParam);
   // Answers LB_GETTEXTLEN and LB_GETTEXT for the list, whose rows are drawn, not stored.
   LRESULT RowText(UINT message, WPARAM row, LPARAM buffer) const;
