@@ -255,7 +255,12 @@ ShowRequestServer::~ShowRequestServer() {
   if (lock_ >= 0) close(lock_);  // the lock file stays: removing it would let two copies lock
 }
 
-bool ShowRequestServer::Listen(const QString& socketPath) {
+ListenOutcome ShowRequestServer::Listen(const QString& socketPath) {
+  if (ListenOn(socketPath)) return {ListenOutcome::Listening, {}};
+  return {anotherCopyHolds_ ? ListenOutcome::AnotherCopyHolds : ListenOutcome::Refused, problem_};
+}
+
+bool ShowRequestServer::ListenOn(const QString& socketPath) {
   const auto refuse = [this](const QString& why) {
     problem_ = why;
     return false;
@@ -401,8 +406,11 @@ ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socke
                                  const std::string& activationToken, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   for (;;) {
-    if (server.Listen(socketPath)) return {ShowSocketClaim::Listening, {}};
-    if (!server.anotherCopyHolds()) return {ShowSocketClaim::Unusable, server.problem()};
+    const ListenOutcome listened = server.Listen(socketPath);
+    if (listened.result == ListenOutcome::Listening) return {ShowSocketClaim::Listening, {}};
+    if (listened.result == ListenOutcome::Refused) {
+      return {ShowSocketClaim::Unusable, listened.problem};
+    }
     const ShowRequestOutcome asked =
         SendShowRequest(socketPath, activationToken, geteuid(),
                         static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
