@@ -31,7 +31,7 @@ class HistoryFileFixture {
   PosixFileStore& store() { return store_; }
 
  private:
-  testing::TempFolder folder_;
+  support::TempFolder folder_;
   std::string path_ = folder_ / "history";
   std::vector<std::string> commands_;
   PosixFileStore store_;

@@ -119,7 +119,7 @@ void BM_LoadHistory(benchmark::State& state) {
 // letter typed in the folder listed last, whose names are filtered again; otherwise every
 // letter reads the folder, as the first one in a folder does.
 void BM_BuildSuggestionRows_Folder(benchmark::State& state, bool kept) {
-  const testing::TempFolder temporary;
+  const support::TempFolder temporary;
   const std::string& folder = temporary.path();
   for (long i = 0; i < state.range(0); ++i) {
     std::FILE* file = std::fopen((folder + "/entry-" + std::to_string(i)).c_str(), "w");

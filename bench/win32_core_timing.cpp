@@ -9,7 +9,7 @@
 #include "support/win32_temp_folder.h"
 
 int main() {
-  const zelvan::testing::Win32TempFolder folder;
+  const zelvan::support::Win32TempFolder folder;
   const std::string path = folder / "history";
   zelvan::Win32FileStore files;
   zelvan::Win32TextRules text;

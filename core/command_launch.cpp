@@ -115,7 +115,7 @@ LaunchResult CarryOut(const CheckedCommand& command, Shell& shell) {
   return {true, request.recorded};
 }
 
-LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
+LaunchResult CheckAndCarryOut(std::string_view commandText, const PathSyntax& paths, Shell& shell) {
   const auto command = CheckCommand(commandText, paths, shell);
   if (!command) return {};
   return CarryOut(*command, shell);

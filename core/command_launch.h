@@ -50,6 +50,6 @@ struct LaunchResult {
 LaunchResult CarryOut(const CheckedCommand& command, Shell& shell);
 
 // Hands the command text to the shell, unless it is blank or refused: CheckCommand, then CarryOut.
-LaunchResult RunCommand(std::string_view commandText, const PathSyntax& paths, Shell& shell);
+LaunchResult CheckAndCarryOut(std::string_view commandText, const PathSyntax& paths, Shell& shell);
 
 }  // namespace zelvan

@@ -47,8 +47,9 @@ struct FolderReader::Shared {
   std::optional<std::vector<std::string>> rows;
   std::function<void()> wake;
   std::map<std::string, int> threads;  // reading threads alive by device, hung ones too
-  std::optional<Read> queued;          // the current read, when its device's threads were busy
-  FolderQuery wanted;                  // the newest text of the current read's folder
+  // One slot is enough: only the current read counts, so a newer one takes a waiting one's place.
+  std::optional<Read> queued;  // the current read, when its device's threads were busy
+  FolderQuery wanted;          // the newest text of the current read's folder
 
   // With the mutex held: one more thread may read the device.
   bool MayRead(const std::string& device) {
@@ -84,6 +85,7 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
     }
     if (counts) {
       shared->rows = std::move(rows);
+      // Under the mutex: the reader's end clears `wake` under it, so a gone window is never woken.
       shared->wake();
     }
     shared->Ended(read.device);

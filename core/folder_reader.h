@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/suggestion_rows.h"
+#include "core/folder_rows.h"
 
 namespace zelvan {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/folder_rows.h"
 #include "core/history_list.h"
 
 namespace zelvan {
@@ -19,7 +19,7 @@ class TextRules;
 // The last row of every folder listing: 156 hyphens, never shortened and never run.
 extern const std::string PathListSeparator;
 
-// Where the list stands after a rebuild; in both cases no row is selected.
+// Where the list stands after a rebuild; no row is selected whichever it is.
 enum class ViewRule {
   None,         // no rows
   ShowLastRow,  // scrolled to the end, the newest history entries next to the box
@@ -34,7 +34,7 @@ class SuggestionRows {
   std::size_t size() const { return ownRows_.size() + HistoryRowCount(); }
   bool empty() const { return size() == 0; }
 
-  // The text exactly as given to AddListItem.
+  // The row's whole text, byte for byte: what a chosen row puts in the box and runs.
   std::string_view FullText(std::size_t row) const;
 
   // What the list shows: the full text, or its shortened form.
@@ -67,20 +67,6 @@ struct RowSources {
   int listWidth = 0;  // outer width of the list in pixels
   int charWidth = 0;  // width of one character of the list's font
 };
-
-// What a path text's listing searches for, worked out where the text was typed so that the
-// listing itself can run anywhere.
-struct FolderQuery {
-  std::string pattern;    // the text and "*"
-  std::string directory;  // the folder part the entry names are joined to
-  char separator = '/';
-};
-FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths);
-
-// A path text's folder rows and then its file rows, without the separator; nothing more once
-// `stop` is requested.
-std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& folders,
-                                        std::stop_token stop = {});
 
 // Builds every row for the command text: for a path text the folder's sub-folders, files and
 // the separator; then the history entries that begin with the text, ignoring case.

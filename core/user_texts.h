@@ -58,7 +58,7 @@ inline constexpr const char* kHotKeyTakenWindows =
 
 // Said once on standard error after the first report that the hot key could not be had: how
 // to bring up the window without it.
-inline constexpr const char* kWayIn =
+inline constexpr const char* kWayInLinux =
     "zelvan: Alt+Space is not available. To bring up Zelvan, bind a key of your choice to the\n"
     "command `zelvan --show` in your desktop's keyboard settings:\n"
     "  GNOME: Settings > Keyboard > Keyboard Shortcuts > Custom Shortcuts\n"

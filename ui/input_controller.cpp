@@ -107,7 +107,7 @@ void InputController::WriteBox(const std::string& text) {
   if (view_.BoxText() != text) view_.SetBoxText(text);
 }
 
-bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
+bool InputController::OnKey(Key key, Modifiers modifiers) {
   switch (key) {
     case Key::Enter:
       RunCommand();
@@ -119,11 +119,11 @@ bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
       return true;
     case Key::Up:
       SelectRelative(-1);
-      CopySelectionToEdit();
+      CopySelectionToBox();
       return true;
     case Key::Down:
       SelectRelative(+1);
-      CopySelectionToEdit();
+      CopySelectionToBox();
       return true;
     case Key::Delete:
       // Once asked, consumed whatever the answer: the box's own Ctrl+Delete would change it.
@@ -133,9 +133,6 @@ bool InputController::OnBoxKey(Key key, Modifiers modifiers) {
   }
   return false;
 }
-
-// The list takes the same keys as the box, so Enter runs and Up and Down walk from either.
-bool InputController::OnListKey(Key key, Modifiers modifiers) { return OnBoxKey(key, modifiers); }
 
 // Without a selection Up takes the bottom row and Down the top one; neither wraps around.
 void InputController::SelectRelative(int step) {
@@ -154,7 +151,7 @@ void InputController::SelectRelative(int step) {
   view_.SelectRow(target);
 }
 
-void InputController::CopySelectionToEdit() {
+void InputController::CopySelectionToBox() {
   const int selected = view_.SelectedIndex();
   const std::string text =
       selected >= 0 && selected < RowCount() ? std::string(rows_->FullText(selected)) : "";
@@ -170,27 +167,27 @@ void InputController::OnBoxTextChanged() {
   suppressRefresh_ = false;
 }
 
-void InputController::OnListClick() {
+void InputController::TakeSelectedRow() {
   if (view_.SelectedIndex() < 0) return;
-  CopySelectionToEdit();
+  CopySelectionToBox();
   view_.FocusBox();
 }
 
 void InputController::OnListSelectionChanged(ChangedBy by) {
   if (by == ChangedBy::Program) return;
   pressChangedSelection_ = true;
-  OnListClick();
+  TakeSelectedRow();
 }
 
 // A click on the row that is already selected changes no selection but is a click all the same.
 void InputController::OnListClicked() {
-  if (!pressChangedSelection_) OnListClick();
+  if (!pressChangedSelection_) TakeSelectedRow();
   pressChangedSelection_ = false;
 }
 
 void InputController::OnListDoubleClick() {
   if (view_.SelectedIndex() < 0) return;
-  OnListClick();
+  TakeSelectedRow();
   RunCommand();
 }
 

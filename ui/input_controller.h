@@ -28,14 +28,15 @@ struct ControllerServices {
   const TextRules& text;
 };
 
+// Who changed the list's selection.
+enum class ChangedBy { User, Program };
+
 // The launcher window's input logic: keys, clicks, the rebuild on every change of the command
 // box, and delete-with-confirmation. It decides; the view carries out.
 //
-// A key handler tells whether it consumed the key; the focused control then skips its own
+// The key handler tells whether it consumed the key; the focused control then skips its own
 // handling of that key. Folder rows join only while the box holds the text they were read for
 // or a row copied from that list.
-// Who changed the list's selection.
-enum class ChangedBy { User, Program };
 
 class InputController {
  public:
@@ -45,9 +46,9 @@ class InputController {
   // Start-up after the hot key: reads the history and builds the first rows.
   void LoadAndShowHistory();
 
-  // A key went down in the command box or in the suggestion list.
-  bool OnBoxKey(Key key, Modifiers modifiers);
-  bool OnListKey(Key key, Modifiers modifiers);
+  // A key went down in the command box or in the suggestion list, which take the same keys:
+  // Enter runs and Up and Down walk from either.
+  bool OnKey(Key key, Modifiers modifiers);
   void OnBoxTextChanged();
 
   // The list's selection changed: by the user (a click, the list's own keys, type-ahead) or by
@@ -85,8 +86,9 @@ class InputController {
   const SuggestionRows& rows() const { return *rows_; }
 
  private:
-  void OnListClick();
-  void CopySelectionToEdit();
+  // Copies the selected row into the box and gives the box the keyboard.
+  void TakeSelectedRow();
+  void CopySelectionToBox();
   // Tells whether the question was asked.
   bool DeleteSelectedCommand();
   void DropRead();

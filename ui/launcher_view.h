@@ -15,7 +15,8 @@ class SuggestionRows;
 // Tab and Shift+Tab move the focus between box and list; the box selects its whole text when
 // the focus enters it from the list; a later activation gives the focus back to the control
 // that had it; a selection change made by the user (a click, the list's own navigation keys,
-// type-ahead) reaches OnListClick, one made through this interface does not.
+// type-ahead) reaches OnListSelectionChanged as the user's, one made through this interface as
+// the program's.
 class LauncherView {
  public:
   virtual ~LauncherView() = default;
@@ -33,7 +34,8 @@ class LauncherView {
   virtual void ShowRows(std::shared_ptr<const SuggestionRows> rows) = 0;
   // The selected row, or -1 for none.
   virtual int SelectedIndex() const = 0;
-  // Selects an existing row and scrolls it into view, without raising OnListClick.
+  // Selects an existing row and scrolls it into view; the controller hears of it as the
+  // program's change, which it ignores.
   virtual void SelectRow(int index) = 0;
 
   // The outer width of the list and the width of one character of its font, in pixels.

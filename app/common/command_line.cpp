@@ -14,10 +14,6 @@ StartAction ParseCommandLine(const std::vector<std::string>& arguments) {
   return StartAction::Usage;
 }
 
-bool HandsOverToARunningCopy(StartAction action, bool trayAvailable) {
-  return action == StartAction::Show || !trayAvailable;
-}
-
 std::string HelpText(const std::string& historyPlace, const std::string& statusOne) {
   return std::string(texts::kHelpStart) + "The history, one command a line:\n  " + historyPlace +
          "\n\nExit status:\n  " + std::to_string(kExitDone) + "  done\n  " +

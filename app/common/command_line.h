@@ -17,11 +17,6 @@ enum class StartAction {
 
 StartAction ParseCommandLine(const std::vector<std::string>& arguments);
 
-// Whether a copy that finds another running hands it a show request and ends: `--show` always
-// does; a plain start only where there is no tray, since a second copy there would be one more
-// program out of reach; with a tray it runs on beside the first with its own icon.
-bool HandsOverToARunningCopy(StartAction action, bool trayAvailable);
-
 // The statuses the program exits with.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // what it means differs between the programs

@@ -22,6 +22,7 @@
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
+#include "app/linux/show_request_rules.h"
 #include "app/linux/tray_icon_shown.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -33,6 +34,7 @@
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "ui/qt/launcher_window.h"
+#include "ui/qt/tray_icon.h"
 #include "ui/start_up.h"
 
 namespace {
@@ -51,7 +53,7 @@ class TrimMemoryOnHide final : public QObject {
 };
 
 void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text) {
-  window.ShowMessage(QString::fromStdString(text), false);
+  window.ShowNotice(QString::fromStdString(text));
 }
 
 // What the hot key does, with the desktop's activation token when one came: Qt's Wayland
@@ -60,13 +62,13 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
   if (!activationToken.empty()) {
     qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
   }
-  window.OnHotKey();
+  window.BringUp();
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
 // The program behind the tray icon: the window, the ways to call it up and what it runs on.
 struct Launcher {
-  explicit Launcher(QSystemTrayIcon& trayIcon) {
+  explicit Launcher(zelvan::TrayIcon& trayIcon) {
     window.setWindowIcon(zelvan::ProgramIcon());
     window.installEventFilter(&trimMemory);
     window.AttachTrayIcon(trayIcon);
@@ -75,27 +77,28 @@ struct Launcher {
   // Asks for the hot key and reads the history; a copy started to show says a failed key on
   // standard error alone.
   void Start(bool startedToShow) {
-    // Where there is neither a tray icon nor the hot key, the window shows at start-up.
-    const auto trayShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    const auto tellWayIn = [] { std::fputs(zelvan::texts::kWayIn, stderr); };
-    zelvan::StartUpSteps steps{
+    const zelvan::StartUpSteps steps{
         // On Wayland the key is asked of the desktop portal, which answers later; an X11 grab
         // there would not be global.
-        [this](std::function<void(bool)> answer) {
-          if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-            portalKey.Register(std::move(answer));
-          } else {
-            answer(x11Key.Register());
-          }
-        },
-        [this](const std::string& text) { ReportHotKeyFailure(window, text); },
-        [this](const std::function<void()>& step) { window.Guarded(step); },
-        trayShown,
-        tellWayIn,
-        [this] { window.OnHotKey(); }};
-    steps.desktop = zelvan::DesktopKind::Linux;
-    steps.startedToShow = startedToShow;
-    steps.showRequests = &window.showRequests();
+        .registerHotKey =
+            [this](std::function<void(bool)> answer) {
+              if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
+                portalKey.Register(std::move(answer));
+              } else {
+                answer(x11Key.Register());
+              }
+            },
+        .reportHotKeyFailure =
+            [this](const std::string& text) { ReportHotKeyFailure(window, text); },
+        .guarded = [this](const std::function<void()>& step) { window.Guarded(step); },
+        // Where there is neither a tray icon nor the hot key, the window shows at start-up.
+        .trayIconShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        .tellWayIn = [] { std::fputs(zelvan::texts::kWayInLinux, stderr); },
+        .showWindow = [this] { window.BringUp(); },
+        .desktop = zelvan::DesktopKind::Linux,
+        .startedToShow = startedToShow,
+        .showRequests = &window.showRequests(),
+    };
     zelvan::StartLauncher(window.controller(), steps);
   }
 
@@ -111,19 +114,19 @@ struct Launcher {
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
   // The hot key is a show request like any other: it waits while a start-up report is up.
-  zelvan::X11HotKey x11Key{
-      [this] { window.showRequests().Request([this] { window.OnHotKey(); }); }};
+  zelvan::X11HotKey x11Key{[this] { window.showRequests().Request([this] { window.BringUp(); }); }};
   zelvan::PortalHotKey portalKey{
       QDBusConnection::sessionBus(), [this](const std::string& token) {
         window.showRequests().Request([this, token] { ShowWithToken(window, token); });
       }};
 };
 
-}  // namespace
+// What a step of the start leaves main to do: go on (nothing), or end with this status.
+using EndOrGoOn = std::optional<int>;
 
-int main(int argc, char** argv) {
-  const zelvan::StartAction action =
-      zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+// --help, --version and a wrong argument are answered here, and so is `--show` when a copy
+// runs to take it; nothing is left to start then.
+EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
   switch (action) {
     case zelvan::StartAction::Help:
       std::fputs(
@@ -146,72 +149,108 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(asked.problem));
         return zelvan::kExitFailed;
       }
-      break;  // none runs: start, then show
+      return std::nullopt;  // none runs: start, then show
     }
     case zelvan::StartAction::Run:
-      break;
+      return std::nullopt;
   }
+  return std::nullopt;
+}
 
-  const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
-  // X11, also under XWayland: Wayland lets no program place its own window.
+// X11, also under XWayland: Wayland lets no program place its own window. Tells whether the
+// platform was chosen here.
+bool ChooseX11WhereThereIsOne() {
   const bool platformSetHere =
       !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsSet("DISPLAY");
   if (platformSetHere) qputenv("QT_QPA_PLATFORM", "xcb");
+  return platformSetHere;
+}
+
+// A copy that hands over finds the running one also when both start at the same moment: this
+// copy listens on the show socket, or hands its request to the copy that holds it and ends.
+EndOrGoOn ClaimShowSocket(zelvan::StartAction action, zelvan::ShowRequestServer& showRequests,
+                          const std::string& startToken) {
+  if (!zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
+    if (const zelvan::ListenOutcome listened = showRequests.Listen(zelvan::ShowRequestSocketPath());
+        listened.result != zelvan::ListenOutcome::Listening) {
+      std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                   qPrintable(listened.problem));
+    }
+    return std::nullopt;
+  }
+  const zelvan::ShowSocketClaim claim =
+      zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
+  if (claim.result == zelvan::ShowSocketClaim::HandedOver) return zelvan::kExitDone;
+  if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
+    if (action == zelvan::StartAction::Show) {
+      std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
+      return zelvan::kExitFailed;
+    }
+    std::fprintf(stderr, "zelvan: the running copy cannot be asked to show, so this one runs: %s\n",
+                 qPrintable(claim.problem));
+  }
+  if (claim.result == zelvan::ShowSocketClaim::Unusable) {
+    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
+                 qPrintable(claim.problem));
+  }
+  return std::nullopt;
+}
+
+// Show requests that come before the window exists wait here for it; the last one counts.
+class ShowsBeforeTheWindow {
+ public:
+  void Show(const std::string& token) {
+    if (show_) {
+      show_(token);
+    } else {
+      pending_ = token;
+    }
+  }
+  // From now on every request goes to `show`.
+  void WindowIsThere(std::function<void(const std::string&)> show) { show_ = std::move(show); }
+  // Shows for the request that came while there was no window, if one did.
+  void ShowPending() {
+    if (pending_) show_(*std::exchange(pending_, std::nullopt));
+  }
+
+ private:
+  std::function<void(const std::string&)> show_;
+  std::optional<std::string> pending_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const zelvan::StartAction action =
+      zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const EndOrGoOn answered = AnswerWithoutStarting(action)) return *answered;
+
+  const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
+  const bool platformSetHere = ChooseX11WhereThereIsOne();
   QApplication application(argc, argv);
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program
-  // A copy that hands over finds the running one also when both start at the same moment. The
-  // socket is listened on from here, and read once the window exists, so that `zelvan --show`
-  // reaches this copy also while start-up's messages are up.
-  std::function<void(const std::string&)> show;
-  std::optional<std::string> pendingShow;
-  zelvan::ShowRequestServer showRequests([&show, &pendingShow](const std::string& token) {
-    if (show) {
-      show(token);
-    } else {
-      pendingShow = token;
-    }
-  });
-  if (zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
-    const zelvan::ShowSocketClaim claim =
-        zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
-    if (claim.result == zelvan::ShowSocketClaim::HandedOver) return zelvan::kExitDone;
-    if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
-      if (action == zelvan::StartAction::Show) {
-        std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(claim.problem));
-        return zelvan::kExitFailed;
-      }
-      std::fprintf(stderr,
-                   "zelvan: the running copy cannot be asked to show, so this one runs: %s\n",
-                   qPrintable(claim.problem));
-    }
-    if (claim.result == zelvan::ShowSocketClaim::Unusable) {
-      std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
-                   qPrintable(claim.problem));
-    }
-  } else if (!showRequests.Listen(zelvan::ShowRequestSocketPath())) {
-    std::fprintf(stderr, "zelvan: `zelvan --show` cannot reach this copy: %s\n",
-                 qPrintable(showRequests.problem()));
-  }
+  // The socket is listened on from here, and read once the window exists, so that
+  // `zelvan --show` reaches this copy also while start-up's messages are up.
+  ShowsBeforeTheWindow shows;
+  zelvan::ShowRequestServer showRequests([&shows](const std::string& token) { shows.Show(token); });
+  if (const EndOrGoOn claimed = ClaimShowSocket(action, showRequests, startToken)) return *claimed;
 
   // The tray icon is all a started copy shows, and it needs nothing else: it goes up first, and
   // the window, the hot key and the history follow once the event loop has sent it to the tray.
-  QSystemTrayIcon trayIcon(zelvan::ProgramIcon());
-  trayIcon.setToolTip(QString::fromUtf8(zelvan::texts::kProgramName));
-  trayIcon.show();
+  zelvan::TrayIcon trayIcon(zelvan::ProgramIcon(), QString::fromUtf8(zelvan::texts::kProgramName));
   std::optional<Launcher> launcher;
   zelvan::WhenTrayIconShown(
       [&] {
         launcher.emplace(trayIcon);
         // Start-up holds these back while its messages are up and its rows not yet built.
-        show = [&window = launcher->window](const std::string& token) {
+        shows.WindowIsThere([&window = launcher->window](const std::string& token) {
           window.showRequests().Request([&window, token] { ShowWithToken(window, token); });
-        };
+        });
         launcher->Start(action == zelvan::StartAction::Show);
-        if (action == zelvan::StartAction::Show) show(startToken);
-        // Asked for while the window did not exist yet.
-        if (pendingShow) show(*std::exchange(pendingShow, std::nullopt));
+        if (action == zelvan::StartAction::Show) shows.Show(startToken);
+        shows.ShowPending();  // asked for while the window did not exist yet
       },
       std::chrono::seconds(1));
   return QApplication::exec();

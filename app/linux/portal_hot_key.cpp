@@ -119,7 +119,7 @@ PortalHotKey::PortalHotKey(QDBusConnection bus, std::function<void(const std::st
   qDBusRegisterMetaType<QList<PortalShortcut>>();
   sessionLate_.setSingleShot(true);
   connect(&sessionLate_, &QTimer::timeout, this, [this] {
-    if (step_ == Step::kCreatingSession) Fail();
+    if (step_ == Step::CreatingSession) Fail();
   });
   portalGone_.setSingleShot(true);
   connect(&portalGone_, &QTimer::timeout, this, &PortalHotKey::Fail);
@@ -143,7 +143,7 @@ void PortalHotKey::Register(std::function<void(bool)> changed) {
 
 void PortalHotKey::Bind() {
   Abandon();
-  step_ = Step::kStarting;
+  step_ = Step::Starting;
   // Newer portals learn a program's name (that of its .desktop file) this way, before any
   // other call; older ones lack the interface, which changes nothing.
   QDBusMessage registry = QDBusMessage::createMethodCall(
@@ -197,7 +197,7 @@ void PortalHotKey::CreateSession() {
   const QString token =
       ++sessions_ == 1 ? QStringLiteral("zelvan") : QStringLiteral("zelvan%1").arg(sessions_);
   Request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
-          Step::kCreatingSession);
+          Step::CreatingSession);
 }
 
 void PortalHotKey::SessionCreated(const QVariantMap& results) {
@@ -215,13 +215,13 @@ void PortalHotKey::BindShortcuts() {
   Request(
       QStringLiteral("BindShortcuts"),
       {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()},
-      {}, Step::kBinding);
+      {}, Step::Binding);
 }
 
 void PortalHotKey::ShortcutsBound(const QVariantMap& results) {
   const auto shortcuts = Shortcuts(results.value(QStringLiteral("shortcuts")));
   if (!shortcuts || !HasOurs(*shortcuts)) return Fail();
-  step_ = Step::kBound;
+  step_ = Step::Bound;
   Tell(true);
 }
 
@@ -232,8 +232,8 @@ void PortalHotKey::Responded(const QDBusMessage& response) {
   const QList<QVariant> arguments = response.arguments();
   if (response.signature() != kResponseSignature || arguments.at(0).toUInt() != 0) return Fail();
   const auto results = qdbus_cast<QVariantMap>(arguments.at(1));
-  if (step_ == Step::kCreatingSession) return SessionCreated(results);
-  if (step_ == Step::kBinding) return ShortcutsBound(results);
+  if (step_ == Step::CreatingSession) return SessionCreated(results);
+  if (step_ == Step::Binding) return ShortcutsBound(results);
 }
 
 void PortalHotKey::Activated(const QDBusMessage& signal) {
@@ -251,7 +251,7 @@ void PortalHotKey::Activated(const QDBusMessage& signal) {
 }
 
 void PortalHotKey::ShortcutsChanged(const QDBusMessage& signal) {
-  if (signal.signature() != kShortcutsChangedSignature || step_ != Step::kBound) return;
+  if (signal.signature() != kShortcutsChangedSignature || step_ != Step::Bound) return;
   const QList<QVariant> arguments = signal.arguments();
   if (arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
   // The desktop's settings may have taken the shortcut away, or given it back.
@@ -263,7 +263,7 @@ void PortalHotKey::SessionClosed(const QDBusMessage& signal) {
   if (session_.isEmpty() || signal.path() != session_) return;
   // A bound session that ends is made again; one that ends while it is being bound is the
   // portal's answer, and asking again would ask the user again.
-  if (step_ == Step::kBound) {
+  if (step_ == Step::Bound) {
     ForgetSession();  // closed already: not to be closed again if the program gives up
     return BindAgain();
   }
@@ -274,7 +274,7 @@ void PortalHotKey::PortalOwnerChanged(const QString& /*service*/, const QString&
                                       const QString& newOwner) {
   if (!oldOwner.isEmpty()) {
     // The session went with the portal; a portal that stays away has failed.
-    const bool asked = step_ != Step::kIdle;
+    const bool asked = step_ != Step::Idle;
     Abandon();
     if (asked && newOwner.isEmpty()) portalGone_.start(patience_.returnMs);
   }
@@ -294,7 +294,7 @@ void PortalHotKey::Request(const QString& method, QList<QVariant> arguments, QVa
   ListenForResponse(RequestPath(bus_, token));
   // Making a session asks the user nothing: its Response comes at once or never. A bind's may
   // wait on the user's answer.
-  if (step == Step::kCreatingSession) sessionLate_.start(patience_.answerMs);
+  if (step == Step::CreatingSession) sessionLate_.start(patience_.answerMs);
 
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
   arguments.append(options);
@@ -343,7 +343,7 @@ void PortalHotKey::Abandon() {
   sessionLate_.stop();
   StopListening();
   ForgetSession();
-  step_ = Step::kIdle;
+  step_ = Step::Idle;
 }
 
 void PortalHotKey::Fail() {

@@ -70,7 +70,7 @@ class PortalHotKey final : public QObject {
  private:
   // Where the conversation stands; a request's Response is awaited while the session is made
   // and while the shortcut is bound.
-  enum class Step { kIdle, kStarting, kCreatingSession, kBinding, kBound };
+  enum class Step { Idle, Starting, CreatingSession, Binding, Bound };
 
   void Bind();
   // Binds again after a loss, unless the portal has taken the shortcut away too often of late.
@@ -97,7 +97,7 @@ class PortalHotKey final : public QObject {
   Patience patience_;
   std::function<void(bool)> changed_;
   std::optional<bool> told_;  // what `changed_` heard last
-  Step step_ = Step::kIdle;
+  Step step_ = Step::Idle;
   int attempt_ = 0;  // replies to an earlier attempt are dropped
   int requests_ = 0;
   int sessions_ = 0;

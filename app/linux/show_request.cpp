@@ -24,7 +24,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/common/show_message.h"
+#include "app/linux/show_request_rules.h"
 #include "platform/posix/unique_fd.h"
 
 namespace zelvan {
@@ -201,7 +201,7 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
                       .arg(peerUser));
   }
 
-  const std::string message = FormatShowMessage(activationToken);
+  const std::string message = FormatShowRequest(activationToken);
   for (std::size_t sent = 0; sent < message.size();) {
     if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
     const ssize_t put = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -268,7 +268,12 @@ ShowRequestServer::~ShowRequestServer() {
   // The lock file stays (removing it would let two copies lock); lock_ closes with the server.
 }
 
-bool ShowRequestServer::Listen(const QString& socketPath) {
+ListenOutcome ShowRequestServer::Listen(const QString& socketPath) {
+  if (ListenOn(socketPath)) return {ListenOutcome::Listening, {}};
+  return {anotherCopyHolds_ ? ListenOutcome::AnotherCopyHolds : ListenOutcome::Refused, problem_};
+}
+
+bool ShowRequestServer::ListenOn(const QString& socketPath) {
   const auto refuse = [this](const QString& why) {
     problem_ = why;
     return false;
@@ -385,13 +390,13 @@ void ShowRequestServer::Read(Connection* connection) {
     }
     connection->bytes.append(buffer, got);
     if (got > 0 && !connection->bytes.contains('\n') &&
-        static_cast<std::size_t>(connection->bytes.size()) <= kMaxShowMessage) {
+        static_cast<std::size_t>(connection->bytes.size()) <= kMaxShowRequest) {
       continue;
     }
     const std::string bytes = connection->bytes.toStdString();
     Close(connection);  // first: the asking copy learns at once that its request was read
     if (bytes.empty()) return;
-    if (const std::optional<ShowMessage> message = ParseShowMessage(bytes)) {
+    if (const std::optional<ShowRequest> message = ParseShowRequest(bytes)) {
       show_(message->activationToken);
     }
     return;
@@ -412,8 +417,11 @@ ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socke
                                  const std::string& activationToken, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   for (;;) {
-    if (server.Listen(socketPath)) return {ShowSocketClaim::Listening, {}};
-    if (!server.anotherCopyHolds()) return {ShowSocketClaim::Unusable, server.problem()};
+    const ListenOutcome listened = server.Listen(socketPath);
+    if (listened.result == ListenOutcome::Listening) return {ShowSocketClaim::Listening, {}};
+    if (listened.result == ListenOutcome::Refused) {
+      return {ShowSocketClaim::Unusable, listened.problem};
+    }
     const ShowRequestOutcome asked =
         SendShowRequest(socketPath, activationToken, geteuid(),
                         static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));

@@ -32,11 +32,12 @@ QString RuntimeFolderProblem(const QString& folder, uid_t user = geteuid());
 constexpr int kShowRequestTimeoutMs = 3000;
 
 struct ShowRequestOutcome {
-  enum Result {
+  enum class Result {
     Shown,   // the running copy read the request
     NoCopy,  // nothing listens on the socket: start one
     Failed,  // something is there but could not be asked; `problem` says why
   };
+  using enum Result;
   Result result = Failed;
   QString problem;
 };
@@ -49,6 +50,17 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
 
 // Whether something listens on the socket; it is asked nothing.
 bool RunningCopyAnswers(const QString& socketPath);
+
+struct ListenOutcome {
+  enum class Result {
+    Listening,         // this copy listens on the socket
+    AnotherCopyHolds,  // another copy holds the socket or answers on it; `problem` says how
+    Refused,           // the socket cannot be used (an unsafe folder, ...); `problem` says why
+  };
+  using enum Result;
+  Result result = Refused;
+  QString problem;
+};
 
 // The running copy's end: calls `show` with the token of every show request it receives from
 // `peerUser`.
@@ -67,22 +79,18 @@ class ShowRequestServer final : public QObject {
   // Listens on the socket, user-only, unless its folder is unsafe or another copy holds it
   // (decided under a lock on the socket's path + ".lock", held while this copy listens; where
   // the file system cannot lock, by the socket's own bind).
-  bool Listen(const QString& socketPath);
+  ListenOutcome Listen(const QString& socketPath);
 
   // How the lock file is locked without waiting: 0, or the error number (EWOULDBLOCK while
   // another copy holds it). flock by default.
   using LockFile = int (*)(int fd);
   void LockWith(LockFile lockFile) { lockFile_ = lockFile; }
 
-  // Why Listen did not listen.
-  const QString& problem() const { return problem_; }
-
-  // Whether Listen did not listen because another copy holds the socket or answers on it.
-  bool anotherCopyHolds() const { return anotherCopyHolds_; }
-
  private:
   class Connection;
 
+  // Listen's steps: false with `problem_`, and `anotherCopyHolds_` when that is why.
+  bool ListenOn(const QString& socketPath);
   static int TryFlock(int fd);
   void Accept();
   void Read(Connection* connection);
@@ -106,12 +114,13 @@ class ShowRequestServer final : public QObject {
 constexpr int kHandOverTimeoutMs = 10000;
 
 struct ShowSocketClaim {
-  enum Result {
+  enum class Result {
     Listening,    // this copy listens on the socket: it runs
     HandedOver,   // the copy that holds the socket took this copy's show request: this one ends
     Unreachable,  // a copy holds the socket but did not take the request; `problem` says why
     Unusable,     // the socket cannot be used (an unsafe folder, ...); `problem` says why
   };
+  using enum Result;
   Result result = Unusable;
   QString problem;
 };

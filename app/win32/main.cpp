@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,12 @@ void TellConsole(const char* text) {
             nullptr);
 }
 
-}  // namespace
+// What a step of the start leaves WinMain to do: go on (nothing), or end with this status.
+using EndOrGoOn = std::optional<int>;
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
+// --help, --version and a wrong argument are answered here, and so is `--show` when a copy
+// runs to take it; nothing is left to start then.
+EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
   switch (action) {
     case zelvan::StartAction::Help:
       Say(zelvan::HelpText(zelvan::texts::kHelpHistoryWindows,
@@ -78,16 +81,72 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       return zelvan::kExitUsage;
     case zelvan::StartAction::Show:
       if (zelvan::SendShowRequest()) return zelvan::kExitDone;
-      break;  // none runs: start, then show
+      return std::nullopt;  // none runs: start, then show
     case zelvan::StartAction::Run:
-      break;
+      return std::nullopt;
   }
+  return std::nullopt;
+}
 
-  // Programs start in the user's profile folder, as from the system's Run box, and a bare name
-  // is never looked up first in whatever folder Zelvan was started from.
+// Programs start in the user's profile folder, as from the system's Run box, and a bare name
+// is never looked up first in whatever folder Zelvan was started from.
+void StartInProfileFolder() {
   wchar_t profile[MAX_PATH];
   const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
   if (length > 0 && length < MAX_PATH) SetCurrentDirectoryW(profile);
+}
+
+// The window with its tray icon; when it cannot be made, a box says why and there is none.
+std::unique_ptr<zelvan::LauncherWindow> MakeWindow(HINSTANCE instance,
+                                                   const zelvan::ControllerServices& services) {
+  try {
+    return std::make_unique<zelvan::LauncherWindow>(instance, services);
+  } catch (const std::exception& error) {
+    MessageBoxW(nullptr, zelvan::Wide(error.what()).c_str(),
+                zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK | MB_ICONERROR);
+    return nullptr;
+  }
+}
+
+zelvan::StartUpSteps StartUpStepsFor(zelvan::LauncherWindow& window, zelvan::StartAction action) {
+  return {
+      .registerHotKey =
+          [&window](std::function<void(bool)> answer) {
+            answer(RegisterHotKey(window.hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT,
+                                  VK_SPACE) != 0);
+          },
+      .reportHotKeyFailure =
+          [&window](const std::string& text) {
+            window.OnWindowsMonitor([&text] {
+              return MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
+                                 zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+            });
+          },
+      .guarded = [&window](const std::function<void()>& step) { window.Guarded(step); },
+      .tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); },
+      .desktop = zelvan::DesktopKind::Windows,
+      .startedToShow = action == zelvan::StartAction::Show,
+      .showRequests = &window.showRequests(),
+  };
+}
+
+// Until the window is destroyed. Wide: typed characters reach the command box as UTF-16,
+// whatever the code page.
+int RunMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return zelvan::kExitDone;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
+  if (const EndOrGoOn answered = AnswerWithoutStarting(action)) return *answered;
+  StartInProfileFolder();
 
   // Per-monitor DPI awareness is declared in the program's manifest.
   // COM before the first "open": the window's thread is the one that calls the shell.
@@ -102,40 +161,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const auto paths = std::make_shared<const zelvan::WindowsPathSyntax>();
   zelvan::History history(files, text, zelvan::Win32HistoryFilePath());
 
-  std::unique_ptr<zelvan::LauncherWindow> window;
-  try {
-    window = std::make_unique<zelvan::LauncherWindow>(
-        instance, zelvan::ControllerServices{history, shell, folders, paths, text});
-  } catch (const std::exception& error) {
-    MessageBoxW(nullptr, zelvan::Wide(error.what()).c_str(),
-                zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK | MB_ICONERROR);
-    return zelvan::kExitFailed;
-  }
+  const std::unique_ptr<zelvan::LauncherWindow> window =
+      MakeWindow(instance, zelvan::ControllerServices{history, shell, folders, paths, text});
+  if (!window) return zelvan::kExitFailed;
   shell->SetOwner(window->hwnd());
-  zelvan::StartUpSteps steps{
-      [&window](std::function<void(bool)> answer) {
-        answer(RegisterHotKey(window->hwnd(), zelvan::LauncherWindow::kHotKeyId, MOD_ALT,
-                              VK_SPACE) != 0);
-      },
-      [&window](const std::string& text) {
-        window->OnWindowsMonitor([&text] {
-          return MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
-                             zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
-        });
-      },
-      [&window](const std::function<void()>& step) { window->Guarded(step); }};
-  steps.tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); };
-  steps.desktop = zelvan::DesktopKind::Windows;
-  steps.startedToShow = action == zelvan::StartAction::Show;
-  steps.showRequests = &window->showRequests();
-  zelvan::StartLauncher(window->controller(), steps);
-  if (action == zelvan::StartAction::Show) window->OnHotKey();
-
-  MSG message;
-  // Wide: typed characters reach the command box as UTF-16, whatever the code page.
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return zelvan::kExitDone;
+  zelvan::StartLauncher(window->controller(), StartUpStepsFor(*window, action));
+  if (action == zelvan::StartAction::Show) window->BringUp();
+  return RunMessageLoop();
 }

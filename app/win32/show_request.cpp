@@ -5,14 +5,14 @@
 #include <string>
 
 #include "platform/win32/unique_handle.h"
-#include "ui/win32/launcher_window.h"
+#include "ui/win32/window_identity.h"
 
 namespace zelvan {
 
 namespace {
 
 std::wstring WideClassName() {
-  const std::string name = LauncherWindow::kClassName;
+  const std::string name = kWindowClassName;
   return std::wstring(name.begin(), name.end());
 }
 
@@ -40,7 +40,7 @@ bool SendShowRequest() {
     if (processId == GetCurrentProcessId() || !RunsZelvan(processId)) continue;
     // Only a process given the right may take the foreground.
     AllowSetForegroundWindow(processId);
-    if (PostMessageW(window, LauncherWindow::ShowRequestMessage(), 0, 0)) return true;
+    if (PostMessageW(window, ShowRequestMessage(), 0, 0)) return true;
   }
   return false;
 }

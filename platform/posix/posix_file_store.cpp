@@ -204,7 +204,6 @@ UniqueFd OpenOwnFolder(const std::string& folder, const std::string& home, bool 
   return std::move(opened.fd);
 }
 
-// The lock file beside the history, and the temporary files' names: both hidden.
 // A history that names a device or a pipe (a link to /dev/null turns the history off) is read
 // as empty and never written, locked beside or replaced: a file of the system's is not ours.
 bool IsSpecialFile(const std::string& path) {
@@ -212,6 +211,7 @@ bool IsSpecialFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+// The lock file beside the history, hidden as the temporary files are.
 std::string LockPath(const std::string& target) {
   return FolderOf(target) + "/." + NameOf(target) + ".lock";
 }

@@ -21,7 +21,7 @@ namespace {
 struct GFreeDeleter {
   void operator()(void* p) const { g_free(p); }
 };
-using GString = std::unique_ptr<char, GFreeDeleter>;
+using GlibString = std::unique_ptr<char, GFreeDeleter>;
 
 struct GStrvDeleter {
   void operator()(char** v) const { g_strfreev(v); }
@@ -140,7 +140,7 @@ bool NameClaimsDocument(const std::string& path) {
   // which people give their scripts.
   if (name.find('.', 1) == std::string::npos) return false;
   gboolean uncertain = FALSE;
-  const GString type(guess(name.c_str(), nullptr, 0, &uncertain));
+  const GlibString type(guess(name.c_str(), nullptr, 0, &uncertain));
   return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
 }
 
@@ -163,7 +163,7 @@ std::string ResolvedPath(const std::string& path) {
 
 // A resolved path: GIO resolves ".." as text, which here finds nothing left to resolve.
 std::string FileUri(const std::string& resolved) {
-  GString uri(g_filename_to_uri(resolved.c_str(), nullptr, nullptr));
+  GlibString uri(g_filename_to_uri(resolved.c_str(), nullptr, nullptr));
   return uri ? std::string(uri.get()) : std::string();
 }
 
@@ -210,7 +210,7 @@ FileFacts PosixShell::Examine(const std::string& file) const {
   facts.examined = true;
   if (file.empty()) return facts;
   if (file.find('/') == std::string::npos) {
-    if (GString program{g_find_program_in_path(file.c_str())}) {
+    if (GlibString program{g_find_program_in_path(file.c_str())}) {
       facts.program = program.get();
       return facts;
     }

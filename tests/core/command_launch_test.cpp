@@ -8,8 +8,8 @@
 namespace zelvan {
 namespace {
 
-using testing::FakeShell;
-using testing::ShellCall;
+using support::FakeShell;
+using support::ShellCall;
 
 struct PrepareCase {
   const char* name;
@@ -144,35 +144,35 @@ TEST(PrepareCommandWindowsRule, DrivePathStaysWholeWhetherItExistsOrNot) {
   EXPECT_EQ(request->file, "C:\\Tools\\app.exe -x");
 }
 
-TEST(RunCommand, StartedLaunchIsRecordedAsPrepared) {
+TEST(CheckAndCarryOut, StartedLaunchIsRecordedAsPrepared) {
   FakeShell shell;
-  EXPECT_EQ(RunCommand("http://www.example.com x", WindowsPathSyntax(), shell),
+  EXPECT_EQ(CheckAndCarryOut("http://www.example.com x", WindowsPathSyntax(), shell),
             (LaunchResult{true, "www.example.com x"}));
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"www.example.com", " x"}}));
 }
 
-TEST(RunCommand, TextWithALineBreakRunsButIsNotRecorded) {
+TEST(CheckAndCarryOut, TextWithALineBreakRunsButIsNotRecorded) {
   for (const std::string text : {"vlc a\nb.mp3", "/x/a\rb", "x\r\n"}) {
     FakeShell shell;
-    EXPECT_EQ(RunCommand(text, PosixPathSyntax(), shell), (LaunchResult{true, std::nullopt}))
+    EXPECT_EQ(CheckAndCarryOut(text, PosixPathSyntax(), shell), (LaunchResult{true, std::nullopt}))
         << text;
     EXPECT_EQ(shell.calls.size(), 1u) << text;
   }
 }
 
-TEST(RunCommand, RefusedShellOrTextChangesNothing) {
+TEST(CheckAndCarryOut, RefusedShellOrTextChangesNothing) {
   for (OpenOutcome outcome :
        {OpenOutcome::NotFound, OpenOutcome::NoProgramForType, OpenOutcome::Refused}) {
     FakeShell shell;
     shell.result = outcome;
-    EXPECT_EQ(RunCommand("notepad", WindowsPathSyntax(), shell), LaunchResult{});
+    EXPECT_EQ(CheckAndCarryOut("notepad", WindowsPathSyntax(), shell), LaunchResult{});
     EXPECT_EQ(shell.calls.size(), 1u);
   }
   FakeShell shell;
-  EXPECT_EQ(RunCommand("  ", WindowsPathSyntax(), shell), LaunchResult{});
-  EXPECT_EQ(RunCommand(std::string(156, '-'), WindowsPathSyntax(), shell), LaunchResult{});
+  EXPECT_EQ(CheckAndCarryOut("  ", WindowsPathSyntax(), shell), LaunchResult{});
+  EXPECT_EQ(CheckAndCarryOut(std::string(156, '-'), WindowsPathSyntax(), shell), LaunchResult{});
   // A NUL would end the text the system is given: what ran would be a shorter command.
-  EXPECT_EQ(RunCommand(std::string("/bin/tool\0 --all", 16), PosixPathSyntax(), shell),
+  EXPECT_EQ(CheckAndCarryOut(std::string("/bin/tool\0 --all", 16), PosixPathSyntax(), shell),
             LaunchResult{});
   EXPECT_TRUE(shell.calls.empty());
 }

@@ -9,10 +9,10 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::EntriesOf;
-using testing::FakeFileStore;
-using testing::Latin1LegacyTextRules;
+using support::AsciiTextRules;
+using support::EntriesOf;
+using support::FakeFileStore;
+using support::Latin1LegacyTextRules;
 
 struct EncodingCase {
   const char* name;

@@ -9,8 +9,8 @@
 namespace zelvan {
 namespace {
 
-using testing::EntriesOf;
-using testing::ParseHistoryText;
+using support::EntriesOf;
+using support::ParseHistoryText;
 struct ReadCase {
   const char* name;
   std::string file;
@@ -25,7 +25,7 @@ TEST_P(ReadForm, SplitsLikeTheLauncherReadsIt) {
   const auto views = ParseHistoryText(GetParam().file);
   EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), GetParam().entries);
   // The list that keeps the file's own text sees the same entries.
-  const testing::AsciiTextRules text;
+  const support::AsciiTextRules text;
   EXPECT_EQ(EntriesOf(HistoryList::FromFileText(GetParam().file, text)), GetParam().entries);
 }
 

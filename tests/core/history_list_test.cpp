@@ -12,11 +12,11 @@
 namespace zelvan {
 namespace {
 
-using testing::EntriesOf;
+using support::EntriesOf;
 using Indices = std::vector<std::uint32_t>;
 using namespace std::literals;
 
-const testing::AsciiTextRules kText;  // outlives every list made here
+const support::AsciiTextRules kText;  // outlives every list made here
 
 HistoryList Make(const std::vector<std::string>& entries) {
   return HistoryList(std::vector<std::string_view>(entries.begin(), entries.end()), kText);
@@ -48,7 +48,7 @@ TEST(HistoryListMatchPrefix, NulBytesAreComparedToo) {
 }
 
 TEST(HistoryListMatchPrefix, LongPrefixesCompareUpperCasedCharacters) {
-  const testing::Utf8StepTextRules utf8;
+  const support::Utf8StepTextRules utf8;
   const std::vector<std::string_view> entries{"abcdefghij\xD0\x96", "ABCDEFGHIJx", "abcdefgh"};
   const HistoryList list(entries, utf8);
   EXPECT_EQ(list.MatchPrefix("ABCDEFGHIJ"), (Indices{0, 1}));

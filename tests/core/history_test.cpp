@@ -11,10 +11,10 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::EntriesOf;
-using testing::FakeFileStore;
-using testing::ParsedEntries;
+using support::AsciiTextRules;
+using support::EntriesOf;
+using support::FakeFileStore;
+using support::ParsedEntries;
 using Entries = std::vector<std::string>;
 
 const std::string kPath = "/data/zelvan/history";

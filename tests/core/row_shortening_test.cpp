@@ -7,8 +7,8 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::Utf8StepTextRules;
+using support::AsciiTextRules;
+using support::Utf8StepTextRules;
 
 // Characters 1..length of a recognisable text: "abc...z0..9ABC..Z" repeated.
 std::string Sample(std::size_t length) {

@@ -9,8 +9,8 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFolderSearch;
+using support::AsciiTextRules;
+using support::FakeFolderSearch;
 using Rows = std::vector<std::string>;
 
 class SuggestionRowsTest : public ::testing::Test {

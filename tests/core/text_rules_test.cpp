@@ -7,7 +7,7 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
+using support::AsciiTextRules;
 
 TEST(Utf8CharLength, ValidSequencesStepWholeCharacters) {
   const std::pair<std::string, std::size_t> cases[] = {{"a", 1},
@@ -59,13 +59,13 @@ TEST(MarkInvisibleCharacters, EachFormatCharacterShowsAsTheMarkOfTheRules) {
   // Rules without format characters mark none.
   EXPECT_EQ(MarkInvisibleCharacters("a\xE2\x80\xAE"
                                     "b",
-                                    testing::AsciiTextRules()),
+                                    support::AsciiTextRules()),
             "a\xE2\x80\xAE"
             "b");
 }
 
 TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {
-  const testing::Utf8StepTextRules rules;
+  const support::Utf8StepTextRules rules;
   const std::string text = "a\xD0\x96\xFF\xE2\x82\xAC";
   EXPECT_EQ(CharCount(text, rules), 4u);
   EXPECT_EQ(CharOffset(text, 0, rules), 0u);
@@ -75,7 +75,7 @@ TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {
 }
 
 TEST(TextRulesAppendUpperHead, StopsAtTheFirstWholeCharacterThatReachesTheBytesWanted) {
-  const testing::Utf8StepTextRules rules;
+  const support::Utf8StepTextRules rules;
   std::string out = "kept:";
   rules.AppendUpperHead(
       "ab\xD0\x96"

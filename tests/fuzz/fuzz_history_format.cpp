@@ -24,7 +24,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const auto entries = zelvan::testing::ParseHistoryText(bytes);
+  const auto entries = zelvan::support::ParseHistoryText(bytes);
   for (auto entry : entries)
     Check(entry.find_first_of(std::string_view("\r\n\0", 3)) == entry.npos);
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < list.size(); ++i) Check(list[i] == entries[i]);
 
   const std::string written = zelvan::FormatHistoryText(entries);
-  const auto again = zelvan::testing::ParseHistoryText(written);
+  const auto again = zelvan::support::ParseHistoryText(written);
   Check(again == entries);
 
   // The input read as entries split at a separator byte: a write-then-read round trip.
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   plain.push_back(current);
   const std::string plainText = zelvan::FormatHistoryText(plain);
-  const auto back = zelvan::testing::ParseHistoryText(plainText);
+  const auto back = zelvan::support::ParseHistoryText(plainText);
   Check(std::vector<std::string>(back.begin(), back.end()) == plain);
   return 0;
 }

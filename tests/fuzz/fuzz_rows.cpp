@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const zelvan::Utf8TextRules rules;
   static const zelvan::PosixPathSyntax paths;
   NoFolders folders;
-  const auto entries = zelvan::testing::ParseHistoryText(file);
+  const auto entries = zelvan::support::ParseHistoryText(file);
   const auto history = std::make_shared<const zelvan::HistoryList>(entries, rules);
   const auto rows =
       zelvan::BuildSuggestionRows(text, {history, folders, paths, rules, listWidth, 9});

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // Runs `body` in a forked child and returns what it reported through the pipe. With
 // `unprivileged`, a child started as root first becomes the user "nobody", since root ignores
@@ -47,4 +47,4 @@ inline std::string InChildProcess(const std::function<std::string()>& body,
   return report;
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

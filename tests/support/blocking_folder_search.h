@@ -13,7 +13,7 @@
 
 #include "core/folder_search.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A folder search that hangs, as a stalled mount does, until the test releases its pattern;
 // it does not look at the stop request while it hangs, as a stalled system call cannot.
@@ -95,4 +95,4 @@ class BlockingFolderSearch final : public FolderSearch {
   int forgets_ = 0;
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

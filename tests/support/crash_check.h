@@ -12,7 +12,7 @@
 #include "support/history_text.h"
 #include "support/history_writer_loop.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // The lists the file goes through when the writer starts from `start` and records from
 // CrashCommand(first) on: states[k] is the list after k records.
@@ -36,4 +36,4 @@ inline std::vector<std::string> ParsedEntries(const std::string& fileText) {
   return {views.begin(), views.end()};
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -12,7 +12,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A window without a window system: it keeps what a real one shows and raises the change
 // notification inside the write, as the real box does.
@@ -140,4 +140,4 @@ class FakeView final : public LauncherView {
   int launchesDelivered_ = 0;
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -17,7 +17,7 @@
 #include "core/shell.h"
 #include "core/text_rules.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A single-byte code page whose capitals are A-Z only.
 class AsciiTextRules final : public TextRules {
@@ -170,4 +170,4 @@ class FakeFileStore final : public FileStore {
   };
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

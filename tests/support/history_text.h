@@ -9,7 +9,7 @@
 #include "core/history_format.h"
 #include "core/history_list.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // The entries of a history file's text: it ends at the first NUL byte, and CR LF, a lone CR
 // and a lone LF each end one entry. The views point into `fileText`.
@@ -28,4 +28,4 @@ inline std::vector<std::string> EntriesOf(const HistoryList& list) {
   return entries;
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

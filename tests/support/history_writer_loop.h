@@ -14,7 +14,7 @@
 
 #include "core/history.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // Twenty commands recorded in turn, so the file stays small and every record moves one.
 inline std::string CrashCommand(long long step) {
@@ -50,4 +50,4 @@ inline int RecordRacing(History& history, const std::string& name, long long cou
   }
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -14,6 +14,6 @@ int main(int argc, char** argv) {
   zelvan::PosixFileStore files;
   zelvan::Utf8TextRules text;
   zelvan::History history(files, text, argv[1]);
-  if (argc == 5) return zelvan::testing::RecordRacing(history, argv[3], std::atoll(argv[4]));
-  zelvan::testing::RecordForever(history, std::atoll(argv[2]), stdout);
+  if (argc == 5) return zelvan::support::RecordRacing(history, argv[3], std::atoll(argv[4]));
+  zelvan::support::RecordForever(history, std::atoll(argv[2]), stdout);
 }

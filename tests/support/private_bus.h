@@ -11,7 +11,7 @@
 
 #include "support/qt_wait.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A session bus of the test's own (dbus-daemon with `config`, which names no service folders),
 // ended with the test, with the test's connection to it.
@@ -66,4 +66,4 @@ class PrivateBus {
   std::vector<std::unique_ptr<QProcess>> services_;
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // Runs the event loop until `done` holds or the time is up; says whether it held.
 inline bool RunEventsUntil(const std::function<bool()>& done, int milliseconds = 10000) {
@@ -24,4 +24,4 @@ inline void RunEventsFor(int milliseconds) {
   RunEventsUntil([] { return false; }, milliseconds);
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

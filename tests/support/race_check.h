@@ -10,7 +10,7 @@
 #include "core/history_format.h"
 #include "support/history_text.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // The faults in `fileText`, empty when it is sound; `counts` gets how many commands of each
 // writer it holds and must never go down from one look to the next.
@@ -38,4 +38,4 @@ inline std::string RaceFaults(const std::string& fileText,
   return faults;
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // Sets or (with nullptr) removes an environment variable for one scope, then restores exactly
 // what was there: the old value, an empty one too, or no variable at all.
@@ -33,4 +33,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -9,7 +9,7 @@
 namespace zelvan {
 namespace {
 
-using testing::ScopedEnv;
+using support::ScopedEnv;
 
 constexpr const char* kName = "ZELVAN_SCOPED_ENV_TEST";
 

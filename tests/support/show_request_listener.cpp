@@ -38,10 +38,11 @@ int main(int argc, char** argv) {
     } else {
       std::printf("alone: %s\n", qPrintable(claim.problem));
     }
-  } else if (server.Listen(socketPath)) {
+  } else if (const zelvan::ListenOutcome listened = server.Listen(socketPath);
+             listened.result == zelvan::ListenOutcome::Listening) {
     std::puts("listening");
   } else {
-    std::printf("not listening: %s\n", qPrintable(server.problem()));
+    std::printf("not listening: %s\n", qPrintable(listened.problem));
   }
   std::fflush(stdout);
 

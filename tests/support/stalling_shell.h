@@ -12,7 +12,7 @@
 #include "core/shell.h"
 #include "support/fakes.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A shell whose look at the file system hangs, as it does on a stalled mount, until the test
 // releases it; it does not look at anything else while it hangs, as a stalled call cannot.
@@ -78,4 +78,4 @@ class StallingShell final : public Shell {
   mutable int examined_ = 0;
 };
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -53,4 +53,4 @@ inline std::string ReadText(const std::string& path) {
   return content.str();
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

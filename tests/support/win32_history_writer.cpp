@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     zelvan::Win32FileStore files;
     zelvan::Win32TextRules text;
     zelvan::History history(files, text, argv[1]);
-    return zelvan::testing::RecordRacing(history, argv[3], std::atoll(argv[4]));
+    return zelvan::support::RecordRacing(history, argv[3], std::atoll(argv[4]));
   }
   if (argc != 4) return 2;
   std::FILE* progress = std::fopen(argv[3], "ab");
@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
   zelvan::Win32FileStore files;
   zelvan::Win32TextRules text;
   zelvan::History history(files, text, argv[1]);
-  zelvan::testing::RecordForever(history, std::atoll(argv[2]), progress);
+  zelvan::support::RecordForever(history, std::atoll(argv[2]), progress);
 }

@@ -7,7 +7,7 @@
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
 
-namespace zelvan::testing {
+namespace zelvan::support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it. Paths
 // are UTF-8, as the program keeps them.
@@ -76,4 +76,4 @@ inline bool MakeFolder(const std::string& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) != 0;
 }
 
-}  // namespace zelvan::testing
+}  // namespace zelvan::support

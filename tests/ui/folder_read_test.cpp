@@ -16,11 +16,11 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::BlockingFolderSearch;
-using testing::FakeFileStore;
-using testing::FakeShell;
-using testing::FakeView;
+using support::AsciiTextRules;
+using support::BlockingFolderSearch;
+using support::FakeFileStore;
+using support::FakeShell;
+using support::FakeView;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";
@@ -39,7 +39,7 @@ class FolderReadTest : public ::testing::Test {
     EXPECT_TRUE(folders->AwaitFinished(static_cast<int>(folders->Started().size())));
   }
   void Press(Key key) {
-    controller->OnBoxKey(key, {});
+    controller->OnKey(key, {});
     if (controller->Launching()) {
       ASSERT_TRUE(view.AwaitLaunch());  // the launch goes on to its end
     }
@@ -94,7 +94,7 @@ TEST_F(FolderReadTest, DeleteRemovesTheChosenEntryWhenTheListingJoinsDuringTheQu
     folders->Release("C:\\*");
     ASSERT_TRUE(view.AwaitFolderRows());
   };
-  controller->OnBoxKey(Key::Delete, Modifiers{.control = true});
+  controller->OnKey(Key::Delete, Modifiers{.control = true});
   EXPECT_EQ(files.content[kPath], "C:\\a.exe\r\nC:\\b.exe\r\n");
 }
 
@@ -132,7 +132,7 @@ TEST_F(FolderReadTest, DeleteSelectsAgainByTheRowTheUserChoseWhenTheListingJoins
       ASSERT_TRUE(view.AwaitFolderRows());
       if (c.removedElsewhere) files.content[kPath] = "C:\\a.exe\r\nC:\\c.exe\r\nother\r\n";
     };
-    controller->OnBoxKey(Key::Delete, Modifiers{.control = true});
+    controller->OnKey(Key::Delete, Modifiers{.control = true});
     EXPECT_EQ(files.content[kPath], "C:\\a.exe\r\nC:\\c.exe\r\nother\r\n");
     EXPECT_EQ(view.FullRows(), c.rows);
     EXPECT_EQ(view.selected, c.selected);

@@ -10,12 +10,12 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
-using testing::FakeView;
-using testing::ShellCall;
+using support::AsciiTextRules;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
+using support::FakeView;
+using support::ShellCall;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";
@@ -30,8 +30,8 @@ class ControllerTest : public ::testing::Test {
     controller.LoadAndShowHistory();
     view.rebuilds = 0;
   }
-  void Press(Key key, Modifiers modifiers = {}, bool inList = false) {
-    consumed = inList ? controller.OnListKey(key, modifiers) : controller.OnBoxKey(key, modifiers);
+  void Press(Key key, Modifiers modifiers = {}) {
+    consumed = controller.OnKey(key, modifiers);
     if (controller.Launching()) {
       ASSERT_TRUE(view.AwaitLaunch());  // the launch goes on to its end
     }
@@ -144,11 +144,11 @@ TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
 TEST_F(ControllerTest, KeysInTheListActAsInTheBox) {
   Start("a\r\nb\r\n");
   view.focus = FakeView::Focus::List;
-  Press(Key::Up, {}, true);
-  Press(Key::Up, {}, true);
+  Press(Key::Up);
+  Press(Key::Up);
   EXPECT_EQ(view.selected, 0);
   EXPECT_EQ(view.focus, FakeView::Focus::List);
-  Press(Key::Enter, {}, true);
+  Press(Key::Enter);
   EXPECT_EQ(shell.calls, (std::vector<ShellCall>{{"a", ""}}));
 }
 

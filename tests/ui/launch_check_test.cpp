@@ -16,12 +16,12 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeView;
-using testing::ShellCall;
-using testing::StallingShell;
+using support::AsciiTextRules;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeView;
+using support::ShellCall;
+using support::StallingShell;
 using Rows = std::vector<std::string>;
 
 const std::string kPath = "C:\\Zelvan\\history";
@@ -39,7 +39,7 @@ class LaunchCheckTest : public ::testing::Test {
     shell.Release();
     EXPECT_TRUE(shell.AwaitExamined(shell.Examining()));
   }
-  void Enter() { controller.OnBoxKey(Key::Enter, {}); }
+  void Enter() { controller.OnKey(Key::Enter, {}); }
 
   std::shared_ptr<StallingShell> shellOwner = std::make_shared<StallingShell>();
   StallingShell& shell = *shellOwner;
@@ -179,7 +179,7 @@ TEST(LaunchCheckAtExitTest, ACheckThatWakesAfterTheWindowIsGoneTouchesNothingGon
     view.controller = &controller;
     controller.LoadAndShowHistory();
     view.Type("/stalled/tool x");
-    controller.OnBoxKey(Key::Enter, {});
+    controller.OnKey(Key::Enter, {});
     ASSERT_TRUE(shell->AwaitExamining(1));
     view.controller = nullptr;
   }

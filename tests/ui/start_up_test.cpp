@@ -15,11 +15,11 @@
 namespace zelvan {
 namespace {
 
-using testing::AsciiTextRules;
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
-using testing::FakeView;
+using support::AsciiTextRules;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
+using support::FakeView;
 
 class StartUpTest : public ::testing::Test {
  protected:
@@ -28,25 +28,30 @@ class StartUpTest : public ::testing::Test {
   void Start(std::function<void(std::function<void(bool)>)> registerHotKey,
              std::optional<bool> tray = std::nullopt, bool startedToShow = false) {
     view.controller = &controller;
-    StartUpSteps steps{[this, registerHotKey](std::function<void(bool)> answer) {
-                         log.push_back("ask for the hot key");
-                         registerHotKey(std::move(answer));
-                       },
-                       [this](const std::string& text) {
-                         log.push_back("hot key failure");
-                         reported.push_back(text);
-                         if (whileReported) whileReported();
-                       },
-                       [this](const std::function<void()>& step) {
-                         try {
-                           step();
-                           log.push_back("rows " + std::to_string(view.rows->size()));
-                         } catch (const std::exception& error) {
-                           log.push_back(std::string("report: ") + error.what());
-                         }
-                       }};
-    steps.startedToShow = startedToShow;
-    steps.showRequests = &showRequests;
+    StartUpSteps steps{
+        .registerHotKey =
+            [this, registerHotKey](std::function<void(bool)> answer) {
+              log.push_back("ask for the hot key");
+              registerHotKey(std::move(answer));
+            },
+        .reportHotKeyFailure =
+            [this](const std::string& text) {
+              log.push_back("hot key failure");
+              reported.push_back(text);
+              if (whileReported) whileReported();
+            },
+        .guarded =
+            [this](const std::function<void()>& step) {
+              try {
+                step();
+                log.push_back("rows " + std::to_string(view.rows->size()));
+              } catch (const std::exception& error) {
+                log.push_back(std::string("report: ") + error.what());
+              }
+            },
+        .startedToShow = startedToShow,
+        .showRequests = &showRequests,
+    };
     if (tray) {
       steps.trayIconShown = [shown = *tray] { return shown; };
       steps.tellWayIn = [this] { log.push_back("way in"); };
@@ -299,18 +304,21 @@ TEST_F(StartUpTest, AShowRequestDuringTheHistorysErrorReportWaitsForStartUpsEnd)
   files.content["C:\\Zelvan\\history"] = "a\r\n";
   files.failReads = true;
   view.controller = &controller;
-  StartUpSteps steps{[](std::function<void(bool)> answer) { answer(true); },
-                     [](const std::string&) {},
-                     [this](const std::function<void()>& step) {
-                       try {
-                         step();
-                       } catch (const std::exception&) {
-                         // The error report's box is up.
-                         showRequests.Request(Shows(log, "during the error report"));
-                         log.push_back("error report closed");
-                       }
-                     }};
-  steps.showRequests = &showRequests;
+  const StartUpSteps steps{
+      .registerHotKey = [](std::function<void(bool)> answer) { answer(true); },
+      .reportHotKeyFailure = [](const std::string&) {},
+      .guarded =
+          [this](const std::function<void()>& step) {
+            try {
+              step();
+            } catch (const std::exception&) {
+              // The error report's box is up.
+              showRequests.Request(Shows(log, "during the error report"));
+              log.push_back("error report closed");
+            }
+          },
+      .showRequests = &showRequests,
+  };
   StartLauncher(controller, steps);
   EXPECT_EQ(log,
             (std::vector<std::string>{"error report closed", "shown for during the error report"}));

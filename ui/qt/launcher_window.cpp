@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHideEvent>
@@ -12,14 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +29,7 @@
 #include "ui/qt/command_field.h"
 #include "ui/qt/rows_model.h"
 #include "ui/qt/rows_view.h"
+#include "ui/qt/tray_icon.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
@@ -86,13 +83,6 @@ QFont ListFont(int pixelHeight) {
 
 QString FromBytes(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Whether Qt shows the tray icon through a StatusNotifierItem host (KDE, AppIndicator).
-bool StatusNotifierTray() {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  return bus.isConnected() &&
-         bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
 }
 
 Modifiers ModifiersOf(Qt::KeyboardModifiers modifiers) {
@@ -274,30 +264,25 @@ void LauncherWindow::CreateControls() {
   commandBox_->setFocus();
 }
 
-void LauncherWindow::AttachTrayIcon(QSystemTrayIcon& trayIcon) {
-  menu_ = new QMenu(this);
-  connect(menu_->addAction(QString::fromUtf8(texts::kShowItem)), &QAction::triggered, this,
-          [this] { OnShowMenu(); });
-  connect(menu_->addAction(QString::fromUtf8(texts::kHideItem)), &QAction::triggered, this,
-          [this] { OnHideMenu(); });
-  menu_->addSeparator();
-  connect(menu_->addAction(QString::fromUtf8(texts::kCloseItem)), &QAction::triggered, this,
-          [this] { OnCloseMenu(); });
-
+void LauncherWindow::AttachTrayIcon(TrayIcon& trayIcon) {
   trayIcon_ = &trayIcon;
-  trayIcon_->setContextMenu(menu_);
-  connect(trayIcon_, &QSystemTrayIcon::activated, this,
-          [this](QSystemTrayIcon::ActivationReason reason) {
-            // Hosts that speak StatusNotifierItem report single clicks only.
-            if (reason == QSystemTrayIcon::DoubleClick ||
-                (reason == QSystemTrayIcon::Trigger && StatusNotifierTray())) {
-              OnShowMenu();
-            }
-          });
+  trayIcon_->Offer(*this, [this](TrayIcon::Command command) {
+    switch (command) {
+      case TrayIcon::Command::Show:
+        showRequests_.Request([this] { BringUp(); });
+        break;
+      case TrayIcon::Command::Hide:
+        Hide();
+        break;
+      case TrayIcon::Command::Close:
+        EndProgram();
+        break;
+    }
+  });
 }
 
-void LauncherWindow::OnCloseMenu() {
-  if (trayIcon_) trayIcon_->hide();
+void LauncherWindow::EndProgram() {
+  if (trayIcon_) trayIcon_->Hide();
   QApplication::quit();
 }
 
@@ -305,18 +290,20 @@ void LauncherWindow::OnCloseMenu() {
 // "x" in the corner only hides it.
 void LauncherWindow::closeEvent(QCloseEvent* event) {
   event->accept();
-  OnCloseMenu();
+  EndProgram();
 }
 
 void LauncherWindow::Guarded(const std::function<void()>& handler) {
-  RunReportingErrors(handler,
-                     [this](const std::string& text) { ShowMessage(FromBytes(text), true); });
+  RunReportingErrors(handler, [this](const std::string& text) { ShowError(FromBytes(text)); });
 }
 
-void LauncherWindow::ShowMessage(const QString& text, bool asError) {
+void LauncherWindow::ShowError(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+
+void LauncherWindow::ShowNotice(const QString& text) { ShowBox(QMessageBox::NoIcon, text); }
+
+void LauncherWindow::ShowBox(QMessageBox::Icon icon, const QString& text) {
   reports_.Open([&] {
-    QMessageBox box(asError ? QMessageBox::Critical : QMessageBox::NoIcon, kCaption, text,
-                    QMessageBox::Ok, this);
+    QMessageBox box(icon, kCaption, text, QMessageBox::Ok, this);
     PlaceOnWindowsMonitor(box);
     box.exec();
   });
@@ -352,7 +339,7 @@ layout::Origin LauncherWindow::ShowOrigin(const placement::Screens& screens) con
       screens, {width(), height(), layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
 }
 
-void LauncherWindow::OnHotKey() {
+void LauncherWindow::BringUp() {
   if (!isVisible()) {
     const layout::Origin origin = ShowOrigin(CurrentScreens());
     move(origin.left, origin.top);
@@ -528,7 +515,7 @@ bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
         const bool over = closeMark_->rect().contains(mouse->position().toPoint());
         if (pointer_.Release(*button, over ? WindowArea::CloseMark : WindowArea::Elsewhere).kind ==
             PointerAction::Kind::HideWindow) {
-          OnCloseMarkClick();
+          Hide();
         }
       }
     }
@@ -547,7 +534,7 @@ bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if ((watched == commandBox_ || watched == suggestionList_) && event->type() == QEvent::KeyPress) {
-    return HandleKey(watched, static_cast<QKeyEvent*>(event));
+    return HandleKey(static_cast<QKeyEvent*>(event));
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -572,15 +559,12 @@ bool LauncherWindow::HandleListMouse(const QMouseEvent* mouse) {
 }
 
 // Every key-down reaches the controller before the control; a consumed key stops here.
-bool LauncherWindow::HandleKey(QObject* control, QKeyEvent* event) {
+bool LauncherWindow::HandleKey(QKeyEvent* event) {
   const Key key = KeyOf(event->key());
   if (key == Key::Other) return false;
   const Modifiers modifiers = ModifiersOf(event->modifiers());
   bool consumed = false;
-  Guarded([&] {
-    consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
-                                      : controller_.OnListKey(key, modifiers);
-  });
+  Guarded([&] { consumed = controller_.OnKey(key, modifiers); });
   return consumed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QWidget>
 
 #include <functional>
@@ -17,13 +18,12 @@
 class QLabel;
 class QLineEdit;
 class QListView;
-class QMenu;
-class QSystemTrayIcon;
 
 namespace zelvan {
 
 class RowsModel;
 class TextRules;
+class TrayIcon;
 
 // The launcher window: a frameless blue window with the suggestion list above the command
 // box, a drag surface around them and an "x" that hides it; it gives the tray icon its menu and
@@ -41,23 +41,18 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Gives the icon, made before the window so that it is up sooner, the menu Show, Hide and
   // Close and the double click that shows the window. The icon must outlive the window.
-  void AttachTrayIcon(QSystemTrayIcon& trayIcon);
+  void AttachTrayIcon(TrayIcon& trayIcon);
 
   // Runs one handler; an error that escapes it is shown as the error report.
   void Guarded(const std::function<void()>& handler);
   // A message box owned by the window, centred on the monitor the window is or would be on;
-  // none while another report or question is up.
-  void ShowMessage(const QString& text, bool asError);
+  // none while another report or question is up: an error, or a notice without an icon.
+  void ShowError(const QString& text);
+  void ShowNotice(const QString& text);
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
-  // keyboard.
-  void OnHotKey();
-  void OnShowMenu() {
-    showRequests_.Request([this] { OnHotKey(); });
-  }
-  void OnHideMenu() { Hide(); }
-  void OnCloseMenu();
-  void OnCloseMarkClick() { Hide(); }
+  // keyboard: what the hot key, the tray's Show, `zelvan --show` and start-up ask for.
+  void BringUp();
 
   // LauncherView
   std::string BoxText() const override;
@@ -86,10 +81,12 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
  private:
   void CreateControls();
+  // Takes the tray icon away and ends the program: the tray's Close, and the window's close.
+  void EndProgram();
   // A text typed or pasted with control or format characters shows them as the rows do; the
   // box keeps the text's own bytes while it shows the marks.
   void MarkBoxText();
-  bool HandleKey(QObject* control, QKeyEvent* event);
+  bool HandleKey(QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
   int Scaled(int length) const;
   int BorderPixels() const;
@@ -101,6 +98,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   // Where the window is put when it is shown.
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
+  void ShowBox(QMessageBox::Icon icon, const QString& text);
 
   const TextRules& text_;
   int dpi_ = 120;
@@ -115,8 +113,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QListView* suggestionList_ = nullptr;
   QLabel* closeMark_ = nullptr;
   RowsModel* model_ = nullptr;
-  QMenu* menu_ = nullptr;
-  QSystemTrayIcon* trayIcon_ = nullptr;
+  TrayIcon* trayIcon_ = nullptr;
 
   InputController controller_;
   PointerTracker pointer_;

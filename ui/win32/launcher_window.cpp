@@ -14,6 +14,7 @@
 #include "ui/error_report.h"
 #include "ui/win32/device_context.h"
 #include "ui/win32/message_box_placement.h"
+#include "ui/win32/window_identity.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
@@ -21,7 +22,7 @@ namespace zelvan {
 
 namespace {
 
-constexpr int kEditId = 1;
+constexpr int kCommandBoxId = 1;
 constexpr int kListId = 2;
 const COLORREF kBlue = RGB(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const COLORREF kWhite = RGB(255, 255, 255);
@@ -107,7 +108,7 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
 
   // Wide throughout: the window and its controls hold any text the system can, whatever the
   // code page, and the program's own texts are UTF-8.
-  const std::wstring className = Wide(LauncherWindow::kClassName);
+  const std::wstring className = Wide(kWindowClassName);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &LauncherWindow::WindowProc;
@@ -138,11 +139,6 @@ LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& ser
     ApplyDpi(dpi, {window.left, window.top});
   }
   trayIcon_ = std::make_unique<TrayIcon>(hwnd_, icon_, texts::kProgramName);
-}
-
-UINT LauncherWindow::ShowRequestMessage() {
-  static const UINT message = RegisterWindowMessageW(L"Zelvan.ShowRequest");
-  return message;
 }
 
 LauncherWindow::~LauncherWindow() {
@@ -233,15 +229,15 @@ void LauncherWindow::CreateControls() {
   commandBox_ = CreateWindowExW(
       0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, edit.left,
       edit.top, edit.width, edit.height, hwnd_,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance_, nullptr);
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCommandBoxId)), instance_, nullptr);
   SendMessageA(commandBox_, EM_SETLIMITTEXT, 0, 0);  // as long as the system allows
   for (HWND control : {commandBox_, suggestionList_}) {
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(listFont_.get()), FALSE);
     SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  editProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+  commandBoxProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       commandBox_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
-  listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+  suggestionListProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
       suggestionList_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LauncherWindow::ControlProc)));
   // The list keeps no strings of its own (a million rows cost nothing), but tells readers that
   // it has text, so that the system carries LB_GETTEXT between processes and character sets
@@ -297,7 +293,7 @@ int LauncherWindow::OnWindowsMonitor(const std::function<int()>& show) const {
   return area ? CentredMessageBox(*area, show) : show();
 }
 
-void LauncherWindow::OnHotKey() {
+void LauncherWindow::BringUp() {
   if (!IsWindowVisible(hwnd_)) {
     const layout::Rect place = ShowRect(CurrentScreens());
     SetWindowPos(hwnd_, nullptr, place.left, place.top, 0, 0,
@@ -440,9 +436,9 @@ LRESULT CALLBACK LauncherWindow::WindowProc(HWND hwnd, UINT message, WPARAM wPar
   } else if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
   }
-  LauncherWindow* form = WindowOf(hwnd);
-  if (!form) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return form->HandleMessage(message, wParam, lParam);
+  LauncherWindow* launcher = WindowOf(hwnd);
+  if (!launcher) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return launcher->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -480,19 +476,9 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       ApplyDpi(HIWORD(wParam), {suggested->left, suggested->top});
       return 0;
     }
-    case WM_COMMAND: {
-      const HWND control = reinterpret_cast<HWND>(lParam);
-      const UINT code = HIWORD(wParam);
-      if (control == commandBox_ && code == EN_CHANGE) {
-        Guarded([this] { controller_.OnBoxTextChanged(); });
-      } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
-        // The list box reports only the user's changes, never those of LB_SETCURSEL.
-        Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
-      } else if (control == suggestionList_ && code == LBN_DBLCLK) {
-        Guarded([this] { controller_.OnListDoubleClick(); });
-      }
+    case WM_COMMAND:
+      HandleCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;
-    }
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         const HWND focus = GetFocus();
@@ -518,22 +504,10 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_HOTKEY:  // a show request like any other: it waits while a start-up report is up
-      showRequests_.Request([this] { OnHotKey(); });
+      showRequests_.Request([this] { BringUp(); });
       return 0;
     case TrayIcon::kCommandMessage:
-      switch (static_cast<TrayIcon::Command>(wParam)) {
-        case TrayIcon::Command::Show:
-          OnShowMenu();
-          break;
-        case TrayIcon::Command::Hide:
-          OnHideMenu();
-          break;
-        case TrayIcon::Command::Close:
-          OnCloseMenu();
-          break;
-        case TrayIcon::Command::None:
-          break;
-      }
+      HandleTrayCommand(static_cast<TrayIcon::Command>(wParam));
       return 0;
     case WM_CLOSE:
       DestroyWindow(hwnd_);
@@ -544,11 +518,39 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        showRequests_.Request([this] { OnHotKey(); });
+        showRequests_.Request([this] { BringUp(); });
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
       return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+// What the command box and the list report of the user's doing.
+void LauncherWindow::HandleCommand(HWND control, UINT code) {
+  if (control == commandBox_ && code == EN_CHANGE) {
+    Guarded([this] { controller_.OnBoxTextChanged(); });
+  } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
+    // The list box reports only the user's changes, never those of LB_SETCURSEL.
+    Guarded([this] { controller_.OnListSelectionChanged(ChangedBy::User); });
+  } else if (control == suggestionList_ && code == LBN_DBLCLK) {
+    Guarded([this] { controller_.OnListDoubleClick(); });
+  }
+}
+
+void LauncherWindow::HandleTrayCommand(TrayIcon::Command command) {
+  switch (command) {
+    case TrayIcon::Command::Show:
+      showRequests_.Request([this] { BringUp(); });
+      break;
+    case TrayIcon::Command::Hide:
+      Hide();
+      break;
+    case TrayIcon::Command::Close:
+      DestroyWindow(hwnd_);
+      break;
+    case TrayIcon::Command::None:
+      break;
   }
 }
 
@@ -606,7 +608,7 @@ bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
       ReleaseCapture();
       break;
     case PointerAction::Kind::HideWindow:
-      OnCloseMarkClick();
+      Hide();
       break;
     case PointerAction::Kind::None:
       break;
@@ -636,7 +638,7 @@ LRESULT CALLBACK LauncherWindow::ControlProc(HWND control, UINT message, WPARAM 
 // Every key-down reaches the controller before the control; Tab and Shift+Tab move the focus.
 LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
-  const WNDPROC original = control == commandBox_ ? editProc_ : listProc_;
+  const WNDPROC original = control == commandBox_ ? commandBoxProc_ : suggestionListProc_;
   switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -649,10 +651,7 @@ LRESULT LauncherWindow::HandleControlMessage(HWND control, UINT message, WPARAM 
       const Key key = KeyOf(wParam);
       const Modifiers modifiers = CurrentModifiers();
       bool consumed = false;
-      Guarded([&] {
-        consumed = control == commandBox_ ? controller_.OnBoxKey(key, modifiers)
-                                          : controller_.OnListKey(key, modifiers);
-      });
+      Guarded([&] { consumed = controller_.OnKey(key, modifiers); });
       if (consumed) {
         swallowChar_ = true;
         return 0;

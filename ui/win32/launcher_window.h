@@ -22,11 +22,6 @@ namespace zelvan {
 class LauncherWindow final : public LauncherView {
  public:
   static constexpr int kHotKeyId = 1;
-  // The window class, Zelvan's own: `zelvan --show` finds the running copy by it.
-  static constexpr const char* kClassName = "Zelvan.Launcher";
-  // Posted by `zelvan --show` to the copy that runs: it shows its window as the hot key does.
-  // A message registered under Zelvan's own name, which no other program answers to.
-  static UINT ShowRequestMessage();
   // Posted by a folder read that has ended: its rows join the list.
   static constexpr UINT kFolderRowsReady = WM_APP + 4;
   // Posted once a launch's checks have answered, or been given up: the launch goes on.
@@ -52,14 +47,8 @@ class LauncherWindow final : public LauncherView {
   int OnWindowsMonitor(const std::function<int()>& show) const;
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
-  // keyboard.
-  void OnHotKey();
-  void OnShowMenu() {
-    showRequests_.Request([this] { OnHotKey(); });
-  }
-  void OnHideMenu() { Hide(); }
-  void OnCloseMenu() { DestroyWindow(hwnd_); }
-  void OnCloseMarkClick() { Hide(); }
+  // keyboard: what the hot key, the tray's Show, `zelvan --show` and start-up ask for.
+  void BringUp();
 
   // LauncherView
   std::string BoxText() const override;
@@ -81,6 +70,10 @@ class LauncherWindow final : public LauncherView {
   static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleControlMessage(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
+  // WM_COMMAND: a notification from the command box or the list.
+  void HandleCommand(HWND control, UINT code);
+  // What the user chose through the tray icon.
+  void HandleTrayCommand(TrayIcon::Command command);
   bool HandleMouse(UINT message, LPARAM lParam);
   // Answers LB_GETTEXTLEN and LB_GETTEXT for the list, whose rows are drawn, not stored.
   LRESULT RowText(UINT message, WPARAM row, LPARAM buffer) const;
@@ -105,8 +98,8 @@ class LauncherWindow final : public LauncherView {
   HWND commandBox_ = nullptr;
   HWND suggestionList_ = nullptr;
   HWND tooltip_ = nullptr;
-  WNDPROC editProc_ = nullptr;
-  WNDPROC listProc_ = nullptr;
+  WNDPROC commandBoxProc_ = nullptr;
+  WNDPROC suggestionListProc_ = nullptr;
   GdiObject<HFONT> listFont_;
   GdiObject<HFONT> closeMarkFont_;
   GdiObject<HBRUSH> blueBrush_;

@@ -26,13 +26,6 @@ TEST(ParseCommandLine, KnownArgumentsAndUsage) {
   }
 }
 
-TEST(HandsOverToARunningCopy, ShowAlwaysAPlainStartOnlyWithoutATray) {
-  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Show, true));
-  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Show, false));
-  EXPECT_TRUE(HandsOverToARunningCopy(StartAction::Run, false));
-  EXPECT_FALSE(HandsOverToARunningCopy(StartAction::Run, true));
-}
-
 TEST(HelpText, ListsArgumentsKeysTheHistoryAndTheExitStatuses) {
   const std::string help = HelpText("HISTORY-PLACE", "STATUS-ONE");
   for (const char* said :

@@ -18,8 +18,8 @@
 namespace zelvan {
 namespace {
 
-using testing::RunEventsFor;
-using testing::RunEventsUntil;
+using support::RunEventsFor;
+using support::RunEventsUntil;
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 
@@ -93,8 +93,8 @@ class PortalConversation {
     ASSERT_TRUE(StartPortal(arguments));
   }
 
-  testing::TempFolder folder_;
-  testing::PrivateBus bus_{QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG)};
+  support::TempFolder folder_;
+  support::PrivateBus bus_{QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG)};
   std::vector<bool> bound_;
   std::vector<std::string> pressed_;
   PortalHotKey hotKey_;
@@ -122,7 +122,7 @@ TEST_F(PortalHotKeyTest, AsksForAltSpaceAndShowsOnEveryPressWithItsToken) {
 // Each way the key is not had ends in one "not bound" answer, which the program reports.
 TEST_F(PortalHotKeyTest, RefusalOrNoInterfaceAnswersNotBound) {
   for (const char* argument : {"--refuse", "--without-shortcuts"}) {
-    testing::PrivateBus bus(QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG));
+    support::PrivateBus bus(QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG));
     ASSERT_TRUE(bus.StartService(QStringLiteral(ZELVAN_FAKE_PORTAL),
                                  {QString::fromLatin1(argument)}, kPortal));
     PortalHotKey hotKey(bus.connection(), [](const std::string&) {});

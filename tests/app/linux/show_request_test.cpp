@@ -44,9 +44,17 @@ extern char** environ;
 namespace zelvan {
 namespace {
 
-using testing::RunEventsFor;
-using testing::RunEventsUntil;
-using testing::ScopedEnv;
+using support::RunEventsFor;
+using support::RunEventsUntil;
+
+using support::ScopedEnv;
+
+// Whether the server listens on the socket; the problem it met when it does not.
+::testing::AssertionResult Listens(ShowRequestServer& server, const QString& socketPath) {
+  const ListenOutcome listened = server.Listen(socketPath);
+  if (listened.result == ListenOutcome::Listening) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << listened.problem.toStdString();
+}
 
 constexpr uid_t kNobody = 65534;
 
@@ -138,13 +146,13 @@ class ShowRequestTest : public ::testing::Test {
     return fd;
   }
 
-  testing::TempFolder folder_;
+  support::TempFolder folder_;
   std::vector<std::string> shown_;
   ShowRequestServer server_{Record()};
 };
 
 TEST_F(ShowRequestTest, RequestReachesTheRunningCopyWithItsToken) {
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   for (const std::string token : {"gnome-shell/zelvan/1234-TIME5678", ""}) {
     const ShowRequestOutcome asked = Ask(token);
     EXPECT_EQ(asked.result, ShowRequestOutcome::Shown) << asked.problem.toStdString();
@@ -154,7 +162,7 @@ TEST_F(ShowRequestTest, RequestReachesTheRunningCopyWithItsToken) {
 }
 
 TEST_F(ShowRequestTest, OnlyTheUserCanReachTheSocket) {
-  ASSERT_TRUE(server_.Listen(SocketPath()));
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   struct stat status {};
   ASSERT_EQ(stat(SocketPath().toLocal8Bit().constData(), &status), 0);
   EXPECT_EQ(status.st_mode & 077, 0u);
@@ -169,12 +177,13 @@ TEST_F(ShowRequestTest, NoCopyRunning) {
 // A later copy started without arguments only asks whether one answers: nothing is shown,
 // and it neither takes the socket from the running copy nor removes it when it ends.
 TEST_F(ShowRequestTest, ASecondCopyNeitherShowsNorTakesTheSocket) {
-  ASSERT_TRUE(server_.Listen(SocketPath()));
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   {
     ShowRequestServer second([](const std::string&) { FAIL() << "the second copy was asked"; });
     EXPECT_TRUE(RunningCopyAnswers(SocketPath()));
-    EXPECT_FALSE(second.Listen(SocketPath()));
-    EXPECT_TRUE(second.problem().contains(SocketPath())) << second.problem().toStdString();
+    const ListenOutcome refused = second.Listen(SocketPath());
+    EXPECT_NE(refused.result, ListenOutcome::Listening);
+    EXPECT_TRUE(refused.problem.contains(SocketPath())) << refused.problem.toStdString();
     RunEventsFor(200);
     EXPECT_TRUE(shown_.empty());
   }
@@ -185,13 +194,13 @@ TEST_F(ShowRequestTest, ASecondCopyNeitherShowsNorTakesTheSocket) {
 TEST_F(ShowRequestTest, SocketLeftByAKilledCopyIsTakenOver) {
   close(RawServer(Path(), -1));  // the file stays, nobody listens
   EXPECT_EQ(Ask("").result, ShowRequestOutcome::NoCopy);
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
   EXPECT_TRUE(RunEventsUntil([&] { return shown_.size() == 1; }));
 }
 
 TEST_F(ShowRequestTest, PiecesMakeOneRequestAndForeignBytesNone) {
-  ASSERT_TRUE(server_.Listen(SocketPath()));
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   const int pieces = RawClient();
   ASSERT_EQ(write(pieces, "sh", 2), 2);
   RunEventsFor(100);
@@ -240,7 +249,7 @@ TEST_F(ShowRequestTest, UnsafeRuntimeFolderIsNotUsed) {
        "is a symbolic link", true},
       {"not a folder",
        [&] {
-         testing::WriteText(folder_ / "file", "");
+         support::WriteText(folder_ / "file", "");
          return folder_ / "file";
        },
        "is not a folder", false},
@@ -263,8 +272,9 @@ TEST_F(ShowRequestTest, UnsafeRuntimeFolderIsNotUsed) {
     const int theirs = unsafe.holdsSocket ? RawServer(socketFile, 16) : -1;
 
     ShowRequestServer server(Record());
-    EXPECT_FALSE(server.Listen(socketPath));
-    const std::string problem = server.problem().toStdString();
+    const ListenOutcome refused = server.Listen(socketPath);
+    EXPECT_NE(refused.result, ListenOutcome::Listening);
+    const std::string problem = refused.problem.toStdString();
     EXPECT_NE(problem.find(runtime), std::string::npos) << problem;
     EXPECT_NE(problem.find(unsafe.reason), std::string::npos) << problem;
     EXPECT_EQ(Exists(socketFile), unsafe.holdsSocket);  // theirs stays; none of ours appears
@@ -292,11 +302,12 @@ int NoLocks(int) { return ENOLCK; }
 TEST_F(ShowRequestTest, WithoutLocksTheSocketsBindDecidesWhoListens) {
   close(RawServer(Path(), -1));  // a killed copy's file
   server_.LockWith(&NoLocks);
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   ShowRequestServer second([](const std::string&) { FAIL() << "the second copy was asked"; });
   second.LockWith(&NoLocks);
-  EXPECT_FALSE(second.Listen(SocketPath()));
-  EXPECT_TRUE(second.anotherCopyHolds()) << second.problem().toStdString();
+  const ListenOutcome refused = second.Listen(SocketPath());
+  EXPECT_NE(refused.result, ListenOutcome::Listening);
+  EXPECT_EQ(refused.result, ListenOutcome::AnotherCopyHolds) << refused.problem.toStdString();
   EXPECT_EQ(Ask("token").result, ShowRequestOutcome::Shown);
   EXPECT_TRUE(RunEventsUntil([&] { return shown_ == std::vector<std::string>{"token"}; }));
   EXPECT_EQ(Mode(Path()) & 0777, 0600u);
@@ -306,7 +317,7 @@ TEST_F(ShowRequestTest, WithoutLocksTheSocketsBindDecidesWhoListens) {
 // request, rather than starting a second copy.
 TEST_F(ShowRequestTest, WithoutLocksASecondCopyHandsItsRequestToTheRunningOne) {
   server_.LockWith(&NoLocks);
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   const QString path = SocketPath();
   auto claimed = std::async(std::launch::async, [path] {
     ShowRequestServer starting([](const std::string&) { ADD_FAILURE() << "the second listens"; });
@@ -335,7 +346,7 @@ TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {
   EXPECT_NE(said.find("too long"), std::string::npos) << said;
   EXPECT_EQ(Mode(folder), 0700u);
   ShowRequestServer server(Record());
-  ASSERT_TRUE(server.Listen(path)) << server.problem().toStdString();
+  ASSERT_TRUE(Listens(server, path));
   auto asked = std::async(std::launch::async, [path] { return SendShowRequest(path, "t"); });
   RunEventsUntil(
       [&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
@@ -356,7 +367,7 @@ TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) 
   EXPECT_EQ(path.toStdString(), folder_ / "zelvan-0/zelvan.socket");
   EXPECT_NE(said.find(taken + " belongs to user 65534"), std::string::npos) << said;
   ShowRequestServer server(Record());
-  EXPECT_TRUE(server.Listen(path)) << server.problem().toStdString();
+  EXPECT_TRUE(Listens(server, path));
 }
 
 // Another user can make <temp>/zelvan-<uid> first, in a temporary folder open to all, to get
@@ -371,7 +382,7 @@ TEST_F(ShowRequestTest, ATakenPrivateFolderIsSaidAndLeftForOneNoOtherUserCanTake
   const std::string temp = MakeFolder(folder_ / "tmp", 01777);
   const std::string taken = temp + "/zelvan-" + std::to_string(geteuid());
   // The other user takes the name, and ones of the form a folder of this user's would have.
-  ASSERT_EQ(testing::InChildProcess(
+  ASSERT_EQ(support::InChildProcess(
                 [&] {
                   const bool made = mkdir(taken.c_str(), 0777) == 0 &&
                                     chmod(taken.c_str(), 0777) == 0 &&
@@ -413,7 +424,7 @@ TEST_F(ShowRequestTest, ATakenPrivateFolderIsSaidAndLeftForOneNoOtherUserCanTake
 
     std::vector<std::string> shown;
     ShowRequestServer server([&shown](const std::string& token) { shown.push_back(token); });
-    ASSERT_TRUE(server.Listen(QString::fromStdString(path))) << server.problem().toStdString();
+    ASSERT_TRUE(Listens(server, QString::fromStdString(path)));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(QString::fromLatin1(name));  // a copy started by mistake fails at once
@@ -465,14 +476,15 @@ TEST_F(ShowRequestTest, RuntimeFolderIsXdgRuntimeDirOrQtsFallback) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     EXPECT_EQ(status.st_uid, geteuid());
     ShowRequestServer server(Record());
-    EXPECT_TRUE(server.Listen(ShowRequestSocketPath())) << server.problem().toStdString();
+    EXPECT_TRUE(Listens(server, ShowRequestSocketPath()));
   }
   ASSERT_EQ(chmod(fallback.c_str(), 0777), 0);
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   ShowRequestServer server(Record());
-  EXPECT_FALSE(server.Listen(ShowRequestSocketPath()));
-  EXPECT_TRUE(server.problem().contains(QStringLiteral("mode 0777")))
-      << server.problem().toStdString();
+  const ListenOutcome refused = server.Listen(ShowRequestSocketPath());
+  EXPECT_NE(refused.result, ListenOutcome::Listening);
+  EXPECT_TRUE(refused.problem.contains(QStringLiteral("mode 0777")))
+      << refused.problem.toStdString();
   EXPECT_EQ(Mode(fallback), 0777u);
 }
 
@@ -568,7 +580,7 @@ TEST_F(ShowRequestTest, AskingGivesUpOnACopyThatDoesNotTakeTheRequest) {
 // A client that says nothing, or not a whole line, is closed once its time is up, and the
 // running copy goes on serving.
 TEST_F(ShowRequestTest, SilentClientsAreClosedAfterTwoSeconds) {
-  ASSERT_TRUE(server_.Listen(SocketPath()));
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   QElapsedTimer clock;
   clock.start();
   const int silent = RawClient();
@@ -589,7 +601,7 @@ TEST_F(ShowRequestTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
   constexpr int kClients = 300;
   constexpr int kCap = static_cast<int>(ShowRequestServer::kMaxConnections);
   ShowRequestServer server(Record(), geteuid(), 600000);  // none runs out of time here
-  ASSERT_TRUE(server.Listen(SocketPath()));
+  ASSERT_TRUE(Listens(server, SocketPath()));
   const int before = OpenDescriptors();
   std::vector<int> clients;
   for (int i = 0; i < kClients; ++i) {
@@ -619,7 +631,7 @@ TEST_F(ShowRequestTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
 TEST_F(ShowRequestTest, AnotherUserIsRefusedOnBothEnds) {
   {
     ShowRequestServer strict(Record(), geteuid() + 1);
-    ASSERT_TRUE(strict.Listen(SocketPath()));
+    ASSERT_TRUE(Listens(strict, SocketPath()));
     const ShowRequestOutcome asked = Ask("token");
     EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
     EXPECT_TRUE(asked.problem.contains(QStringLiteral("unread"))) << asked.problem.toStdString();
@@ -629,7 +641,7 @@ TEST_F(ShowRequestTest, AnotherUserIsRefusedOnBothEnds) {
     close(raw);
     EXPECT_TRUE(shown_.empty());
   }
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   const ShowRequestOutcome asked = Ask("secret", geteuid() + 1);
   EXPECT_EQ(asked.result, ShowRequestOutcome::Failed);
   EXPECT_TRUE(asked.problem.contains(QStringLiteral("served by user %1").arg(geteuid())))
@@ -644,7 +656,7 @@ TEST_F(ShowRequestTest, AnotherUserIsRefusedOnBothEnds) {
 // user's folder) gets no token, and a client of theirs (let in by the mode bits) is refused.
 TEST_F(ShowRequestTest, ARealOtherUserIsRefusedOnBothEnds) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  const testing::TempFolder elsewhere;  // reachable by them, unlike the user's own folder
+  const support::TempFolder elsewhere;  // reachable by them, unlike the user's own folder
   const std::string theirs = MakeFolder(elsewhere / "theirs", 0777);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -677,11 +689,11 @@ TEST_F(ShowRequestTest, ARealOtherUserIsRefusedOnBothEnds) {
       << asked.problem.toStdString();
 
   unlink(Path().c_str());
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   ASSERT_EQ(chmod(folder_.path().c_str(), 0711), 0);  // past the check: let them reach it
   ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
   auto report = std::async(std::launch::async, [path = Path()] {
-    return testing::InChildProcess(
+    return support::InChildProcess(
         [&path] {
           const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
           const sockaddr_un address = Address(path);
@@ -710,19 +722,20 @@ TEST_F(ShowRequestTest, TheCopyHoldingTheLockKeepsTheSocket) {
   close(RawServer(Path(), -1));  // its socket, not listening yet
   const int lock = open((Path() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(server_.Listen(SocketPath()));
-  EXPECT_TRUE(server_.problem().contains(QStringLiteral("another copy listens")))
-      << server_.problem().toStdString();
+  const ListenOutcome refused = server_.Listen(SocketPath());
+  EXPECT_NE(refused.result, ListenOutcome::Listening);
+  EXPECT_TRUE(refused.problem.contains(QStringLiteral("another copy listens")))
+      << refused.problem.toStdString();
   EXPECT_TRUE(Exists(Path()));
   close(lock);  // that copy ends
-  ASSERT_TRUE(server_.Listen(SocketPath())) << server_.problem().toStdString();
+  ASSERT_TRUE(Listens(server_, SocketPath()));
   EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
 }
 
 // A program the copy starts outlives it without keeping its lock: the next copy listens.
 TEST_F(ShowRequestTest, ProgramsStartedByTheCopyDoNotKeepItsLock) {
   auto first = std::make_unique<ShowRequestServer>(Record());
-  ASSERT_TRUE(first->Listen(SocketPath()));
+  ASSERT_TRUE(Listens(*first, SocketPath()));
   pid_t started = 0;
   char sleepName[] = "sleep";
   char seconds[] = "60";
@@ -743,7 +756,7 @@ TEST_F(ShowRequestTest, ProgramsStartedByTheCopyDoNotKeepItsLock) {
   EXPECT_TRUE(RunEventsUntil([&] { return !holdsLock(); })) << "the started program holds the lock";
   first.reset();
   ShowRequestServer next(Record());
-  EXPECT_TRUE(next.Listen(SocketPath())) << next.problem().toStdString();
+  EXPECT_TRUE(Listens(next, SocketPath()));
   kill(started, SIGKILL);
   waitpid(started, nullptr, 0);
 }

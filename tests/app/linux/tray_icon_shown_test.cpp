@@ -15,7 +15,7 @@ namespace zelvan {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RunEventsUntil;
+using support::RunEventsUntil;
 
 // Stands in for the tray icon's window: says whether it has been painted.
 class IconWindow final : public QWidget {
@@ -61,7 +61,7 @@ TEST(WhenTrayIconShown, AnIconNeverPaintedIsWaitedForNoLongerThanThePatience) {
   icon.resize(22, 22);
   icon.show();
   EXPECT_TRUE(RunEventsUntil([&] { return icon.painted; }));
-  testing::RunEventsFor(100);
+  support::RunEventsFor(100);
   EXPECT_EQ(runs, 1);
 }
 

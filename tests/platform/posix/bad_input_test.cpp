@@ -26,10 +26,10 @@
 namespace zelvan {
 namespace {
 
-using testing::EntriesOf;
-using testing::InChildProcess;
-using testing::TempFolder;
-using testing::WriteText;
+using support::EntriesOf;
+using support::InChildProcess;
+using support::TempFolder;
+using support::WriteText;
 
 class BadInputTest : public ::testing::Test {
  protected:

@@ -22,10 +22,10 @@ extern char** environ;
 namespace zelvan {
 namespace {
 
-using testing::CrashStates;
-using testing::ParsedEntries;
-using testing::ReadText;
-using testing::TempFolder;
+using support::CrashStates;
+using support::ParsedEntries;
+using support::ReadText;
+using support::TempFolder;
 
 TEST(CrashInjection, KilledWriterNeverLosesOrTearsTheHistory) {
   TempFolder folder;

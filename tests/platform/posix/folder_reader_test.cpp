@@ -23,8 +23,8 @@
 namespace zelvan {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteText;
+using support::TempFolder;
+using support::WriteText;
 using Rows = std::vector<std::string>;
 
 timespec MinuteAhead() {

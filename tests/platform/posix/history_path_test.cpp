@@ -9,7 +9,7 @@
 namespace zelvan {
 namespace {
 
-using testing::ScopedEnv;
+using support::ScopedEnv;
 
 TEST(PosixHistoryFilePath, FollowsXdgDataHomeElseHome) {
   ScopedEnv home("HOME", "/home/ada");

@@ -27,10 +27,10 @@
 namespace zelvan {
 namespace {
 
-using testing::InChildProcess;
-using testing::ReadText;
-using testing::TempFolder;
-using testing::WriteText;
+using support::InChildProcess;
+using support::ReadText;
+using support::TempFolder;
+using support::WriteText;
 
 constexpr uid_t kNobody = 65534;
 

@@ -22,8 +22,8 @@
 namespace zelvan {
 namespace {
 
-using testing::TempFolder;
-using testing::WriteText;
+using support::TempFolder;
+using support::WriteText;
 using Names = std::vector<std::string>;
 
 class PosixFolderSearchTest : public ::testing::Test {

@@ -23,9 +23,9 @@
 namespace zelvan {
 namespace {
 
-using testing::ReadText;
-using testing::TempFolder;
-using testing::WriteText;
+using support::ReadText;
+using support::TempFolder;
+using support::WriteText;
 
 const std::string kProbe = ZELVAN_ARGV_PROBE;
 const std::string kOpenProbe = ZELVAN_OPEN_PROBE;
@@ -93,7 +93,7 @@ TEST_F(PosixShellTest, ExecuteOnlyBinaryRunsByItsPath) {
   const std::string binary = folder / "execute-only";
   WriteText(binary, ReadText(kProbe));
   chmod(binary.c_str(), 0111);
-  const std::string answer = testing::InChildProcess(
+  const std::string answer = support::InChildProcess(
       [&] { return std::to_string(PosixShell().Open(binary, " x") == OpenOutcome::Started); },
       true);
   EXPECT_EQ(answer, "1");

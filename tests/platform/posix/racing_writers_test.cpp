@@ -19,10 +19,10 @@ extern char** environ;
 namespace zelvan {
 namespace {
 
-using testing::RaceFaults;
-using testing::ReadText;
-using testing::TempFolder;
-using testing::WriteText;
+using support::RaceFaults;
+using support::ReadText;
+using support::TempFolder;
+using support::WriteText;
 
 constexpr long long kCommandsEach = 300;
 

@@ -38,7 +38,7 @@ int OpenDescriptors() {
 }
 
 TEST(ReadOutOfMemoryTest, AReadThatCannotGetItsMemoryClosesTheFile) {
-  const testing::TempFolder folder;
+  const support::TempFolder folder;
   const std::string path = folder / "history";
   {
     // Sparse: the size is all the read sees before it asks for the memory.

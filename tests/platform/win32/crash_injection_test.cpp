@@ -17,10 +17,10 @@
 namespace zelvan {
 namespace {
 
-using testing::CrashStates;
-using testing::ParsedEntries;
-using testing::ReadBytes;
-using testing::Win32TempFolder;
+using support::CrashStates;
+using support::ParsedEntries;
+using support::ReadBytes;
+using support::Win32TempFolder;
 
 // The exit code TerminateProcess gives the writer, so that an end of its own shows.
 constexpr UINT kEndedByTest = 77;

@@ -37,9 +37,9 @@ TEST(Win32HistoryFilePath, IsHistoryBesideTheExecutable) {
 // named whole, in UTF-8.
 TEST(Win32HistoryFilePath, FolderNamedInSeveralScriptsIsNamedWhole) {
   if (GetEnvironmentVariableW(kExpectVariable, nullptr, 0) > 0) GTEST_SKIP() << "the copy";
-  testing::Win32TempFolder temp;
+  support::Win32TempFolder temp;
   const std::string folder = temp / "Отчёт łódź Ωmega 報告 🎉";
-  ASSERT_TRUE(testing::MakeFolder(folder));
+  ASSERT_TRUE(support::MakeFolder(folder));
   const std::wstring copy = Wide(folder + "\\tests.exe");
   ASSERT_TRUE(CopyFileW(ModulePath().c_str(), copy.c_str(), TRUE));
   ASSERT_TRUE(SetEnvironmentVariableW(kExpectVariable, Wide(folder + "\\history").c_str()));
@@ -104,7 +104,7 @@ TEST(ChooseHistoryPath, BesideTheProgramWhereAHistoryIsOrTheFolderCanBeWrittenEl
 TEST(Win32HistoryFilePath, TheWritingTestLeavesNoFileBesideTheProgram) {
   const std::wstring module = ModulePath();
   const std::string folder = Utf8(module.substr(0, module.rfind(L'\\')));
-  testing::Win32TempFolder local;
+  support::Win32TempFolder local;
   ASSERT_TRUE(SetEnvironmentVariableW(L"LOCALAPPDATA", Wide(local.path()).c_str()));
   EXPECT_EQ(Win32HistoryFilePath(), folder + "\\history");  // the tests' folder can be written
   SetEnvironmentVariableW(L"LOCALAPPDATA", nullptr);

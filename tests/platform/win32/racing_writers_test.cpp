@@ -15,10 +15,10 @@
 namespace zelvan {
 namespace {
 
-using testing::RaceFaults;
-using testing::ReadBytes;
-using testing::Win32TempFolder;
-using testing::WriteBytes;
+using support::RaceFaults;
+using support::ReadBytes;
+using support::Win32TempFolder;
+using support::WriteBytes;
 
 constexpr long long kCommandsEach = 150;
 

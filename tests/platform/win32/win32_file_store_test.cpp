@@ -15,9 +15,9 @@
 namespace zelvan {
 namespace {
 
-using testing::ReadBytes;
-using testing::Win32TempFolder;
-using testing::WriteBytes;
+using support::ReadBytes;
+using support::Win32TempFolder;
+using support::WriteBytes;
 
 class Win32FileStoreTest : public ::testing::Test {
  protected:
@@ -259,7 +259,7 @@ TEST_F(Win32FileStoreTest, LockFileCannotBeRemovedWhileHeld) {
 // and tidied there, and named whole in the error report.
 TEST_F(Win32FileStoreTest, FolderNamedInSeveralScriptsHoldsTheHistory) {
   const std::string scripts = folder / "Отчёт łódź Ωmega 報告 🎉";
-  ASSERT_TRUE(testing::MakeFolder(scripts));
+  ASSERT_TRUE(support::MakeFolder(scripts));
   const std::string inside = scripts + "\\history";
   store.Write(inside, "a\r\n");
   EXPECT_TRUE(store.IsFile(inside));

@@ -14,15 +14,15 @@
 namespace zelvan {
 namespace {
 
-using testing::Win32TempFolder;
-using testing::WriteBytes;
+using support::Win32TempFolder;
+using support::WriteBytes;
 using Names = std::vector<std::string>;
 
 class Win32FolderSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::MakeFolder(folder / "Tools");
-    testing::MakeFolder(folder / "toys");
+    support::MakeFolder(folder / "Tools");
+    support::MakeFolder(folder / "toys");
     WriteBytes(folder / "todo.txt", "x");
     WriteBytes(folder / "TOP.sys", "x");
     WriteBytes(folder / "other", "x");
@@ -83,7 +83,7 @@ TEST_F(Win32FolderSearchTest, NamesFromSeveralScriptsAreListedWhole) {
   Win32TempFolder scripts;
   const Names files = {"Отчёт.txt", "łódź.txt", "Ωmega.txt", "報告.txt", "🎉 party.txt"};
   for (const auto& name : files) WriteBytes(scripts / name, "x");
-  ASSERT_TRUE(testing::MakeFolder(scripts / "Папка"));
+  ASSERT_TRUE(support::MakeFolder(scripts / "Папка"));
 
   const auto all = search.Search(scripts / "*", {});
   ASSERT_TRUE(all);

@@ -14,10 +14,10 @@
 namespace zelvan {
 namespace {
 
-using testing::EntriesOf;
-using testing::ReadBytes;
-using testing::Win32TempFolder;
-using testing::WriteBytes;
+using support::EntriesOf;
+using support::ReadBytes;
+using support::Win32TempFolder;
+using support::WriteBytes;
 using Entries = std::vector<std::string>;
 
 class Win32HistoryTest : public ::testing::Test {

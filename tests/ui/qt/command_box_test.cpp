@@ -15,9 +15,9 @@
 namespace zelvan {
 namespace {
 
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
 
 class CommandBoxTest : public ::testing::Test {
  protected:

@@ -44,7 +44,7 @@ class ShownWindow {
     window_ = std::make_unique<LauncherWindow>(
         ControllerServices{history_, shell_, folders_, paths_, text_});
     window_->controller().LoadAndShowHistory();
-    window_->OnHotKey();
+    window_->BringUp();
   }
 
   LauncherWindow& window() { return *window_; }
@@ -53,7 +53,7 @@ class ShownWindow {
   double Ratio() const { return window_->devicePixelRatioF(); }
 
  private:
-  testing::TempFolder folder_;
+  support::TempFolder folder_;
   Utf8TextRules text_;
   std::shared_ptr<const PosixPathSyntax> paths_ = std::make_shared<PosixPathSyntax>();
   std::shared_ptr<PosixShell> shell_ = std::make_shared<PosixShell>();  // never asked

@@ -16,9 +16,9 @@
 namespace zelvan {
 namespace {
 
-using testing::FakeFileStore;
-using testing::FakeFolderSearch;
-using testing::FakeShell;
+using support::FakeFileStore;
+using support::FakeFolderSearch;
+using support::FakeShell;
 
 int OpenBoxes() {
   int open = 0;
@@ -54,10 +54,10 @@ TEST(LauncherWindowReports, NoReportOpensWhileOneIsUp) {
       CloseBoxes();
       QTimer::singleShot(0, &window, [] { CloseBoxes(); });
     });
-    window.ShowMessage(QStringLiteral("second"), true);
+    window.ShowError(QStringLiteral("second"));
     askedWhileUp = window.AskYesNo("question", "Zelvan");
   });
-  window.ShowMessage(QStringLiteral("first"), false);
+  window.ShowNotice(QStringLiteral("first"));
   EXPECT_EQ(boxesWhileUp, 1);
   EXPECT_FALSE(askedWhileUp);
   EXPECT_EQ(OpenBoxes(), 0);

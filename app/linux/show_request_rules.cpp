@@ -1,4 +1,4 @@
-#include "app/common/show_message.h"
+#include "app/linux/show_request_rules.h"
 
 namespace zelvan {
 
@@ -6,6 +6,10 @@ namespace {
 constexpr std::string_view kShow = "show";
 constexpr std::size_t kMaxToken = 1024;
 }  // namespace
+
+bool HandsOverToARunningCopy(StartAction action, bool trayAvailable) {
+  return action == StartAction::Show || !trayAvailable;
+}
 
 bool IsActivationToken(std::string_view token) {
   if (token.empty() || token.size() > kMaxToken) return false;
@@ -15,7 +19,7 @@ bool IsActivationToken(std::string_view token) {
   return true;
 }
 
-std::string FormatShowMessage(std::string_view activationToken) {
+std::string FormatShowRequest(std::string_view activationToken) {
   std::string message(kShow);
   if (IsActivationToken(activationToken)) {
     message += ' ';
@@ -25,14 +29,14 @@ std::string FormatShowMessage(std::string_view activationToken) {
   return message;
 }
 
-std::optional<ShowMessage> ParseShowMessage(std::string_view bytes) {
-  if (bytes.size() > kMaxShowMessage) return std::nullopt;
+std::optional<ShowRequest> ParseShowRequest(std::string_view bytes) {
+  if (bytes.size() > kMaxShowRequest) return std::nullopt;
   if (const std::size_t end = bytes.find('\n'); end != std::string_view::npos) {
     bytes = bytes.substr(0, end);
   }
   if (!bytes.starts_with(kShow)) return std::nullopt;
   bytes.remove_prefix(kShow.size());
-  ShowMessage message;
+  ShowRequest message;
   if (bytes.empty()) return message;
   if (bytes.front() != ' ') return std::nullopt;  // "shower" is not "show"
   bytes.remove_prefix(1);
