@@ -12,10 +12,11 @@ namespace zelvan {
 // it from being shortened or run (see row_shortening and command_launch).
 const std::string PathListSeparator(156, '-');
 
-std::string_view SuggestionRows::FullText(std::size_t row) const {
-  if (row < ownRows_.size()) return ownRows_[row];
-  const std::size_t historyRow = row - ownRows_.size();
-  return (*history_)[allHistory_ ? historyRow : matches_[historyRow]];
+std::string SuggestionRows::FullText(std::size_t row) const {
+  if (row < folderRows_.size()) return folderRows_[row];
+  if (row < OwnRowCount()) return PathListSeparator;
+  const std::size_t historyRow = row - OwnRowCount();
+  return std::string((*history_)[allHistory_ ? historyRow : matches_[historyRow]]);
 }
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
@@ -23,8 +24,8 @@ std::string SuggestionRows::DisplayText(std::size_t row) const {
 }
 
 // A history entry of hyphens alone is read as it is: only the listing's own last row separates.
-std::string_view SuggestionRows::SpokenText(std::size_t row) const {
-  if (row < ownRows_.size() && ownRows_[row] == PathListSeparator) return texts::kSeparatorName;
+std::string SuggestionRows::SpokenText(std::size_t row) const {
+  if (separator_ && row == folderRows_.size()) return std::string(texts::kSeparatorName);
   return FullText(row);
 }
 
@@ -38,12 +39,10 @@ class RowBuilder {
     rows_->maxRowChars_ = MaxRowChars(sources.listWidth, sources.charWidth);
   }
 
-  void AddListItem(std::string fullText) { rows_->ownRows_.push_back(std::move(fullText)); }
-
-  // The listing's rows come first, so they are taken whole.
-  void AddFolderRows(std::vector<std::string> folderRows) {
-    rows_->ownRows_ = std::move(folderRows);
-    AddListItem(PathListSeparator);
+  // The listing's rows come first, so they are taken whole; the separator ends them.
+  void AddFolderRows(FolderRows folderRows) {
+    rows_->folderRows_ = std::move(folderRows);
+    rows_->separator_ = true;
   }
 
   void AddHistoryRows(std::string_view commandText) {
@@ -78,23 +77,29 @@ FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths
 
 namespace {
 
-void ListPass(const std::vector<FolderEntry>& entries, const FolderQuery& query,
-              FolderSearch& folders, EntryKind wanted, const std::stop_token& stop,
-              std::vector<std::string>& rows) {
-  const std::string doubled(2, query.separator);
-  for (const FolderEntry& entry : entries) {
-    if (stop.stop_requested()) return;
+// Past this share of a listing, rows share the listing's entries; below it they take a copy of
+// theirs, so that a few rows shown never hold a whole big listing.
+constexpr std::size_t kShareFromOneIn = 8;
+
+// The entries of one kind among those found: by the kinds the search resolved, else by asking
+// the search about each built path.
+void ListPass(const FolderMatches& matches, const FolderQuery& query, FolderSearch& folders,
+              EntryKind wanted, const std::stop_token& stop, std::vector<std::uint32_t>& order) {
+  const std::vector<FolderEntry>& entries = *matches.entries;
+  const bool resolved = matches.kinds.size() == matches.found.size();
+  for (std::size_t i = 0; i < matches.found.size(); ++i) {
+    if (i % 4096 == 0 && stop.stop_requested()) return;
+    const FolderEntry& entry = entries[matches.found[i]];
     if (entry.name.empty() || entry.name == "." || entry.name == "..") continue;
-    if ((entry.kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
-    std::string path;
-    path.reserve(query.directory.size() + 1 + entry.name.size());
-    path += query.directory;
-    path += query.separator;
-    path += entry.name;
-    if (path.find(doubled) != std::string::npos) path = CollapseSeparators(path, query.separator);
-    const bool exists =
-        wanted == EntryKind::Folder ? folders.IsFolder(path, entry) : folders.IsFile(path, entry);
-    if (exists) rows.push_back(std::move(path));
+    const EntryKind kind = resolved ? matches.kinds[i] : entry.kind;
+    if ((kind == EntryKind::Folder) != (wanted == EntryKind::Folder)) continue;
+    bool exists = kind == wanted;
+    if (!resolved) {
+      const std::string path = FolderRowText(query.directory, query.separator, entry.name);
+      exists =
+          wanted == EntryKind::Folder ? folders.IsFolder(path, entry) : folders.IsFile(path, entry);
+    }
+    if (exists) order.push_back(matches.found[i]);
   }
 }
 
@@ -102,29 +107,40 @@ void ListPass(const std::vector<FolderEntry>& entries, const FolderQuery& query,
 
 // The folder is read once; its folders and then its files make two passes over what the
 // search brought.
-std::vector<std::string> ListFolderRows(const FolderQuery& query, FolderSearch& folders,
-                                        std::stop_token stop) {
-  std::vector<std::string> rows;
-  const auto entries = folders.Search(query.pattern, stop);
-  if (!entries) return rows;
-  rows.reserve(entries->size());
-  ListPass(*entries, query, folders, EntryKind::Folder, stop, rows);
-  ListPass(*entries, query, folders, EntryKind::File, stop, rows);
-  return rows;
+FolderRows ListFolderRows(const FolderQuery& query, FolderSearch& folders, std::stop_token stop,
+                          const std::function<std::string()>& newest) {
+  const auto matches = folders.SearchLatest(
+      query.pattern, newest ? newest : [&query] { return query.pattern; }, stop);
+  if (!matches) return {};
+  std::vector<std::uint32_t> order;
+  order.reserve(matches->found.size());
+  ListPass(*matches, query, folders, EntryKind::Folder, stop, order);
+  ListPass(*matches, query, folders, EntryKind::File, stop, order);
+  auto entries = matches->entries;
+  if (order.size() < entries->size() / kShareFromOneIn) {
+    std::vector<FolderEntry> own;
+    own.reserve(order.size());
+    for (std::uint32_t& index : order) {
+      own.push_back((*entries)[index]);
+      index = static_cast<std::uint32_t>(own.size() - 1);
+    }
+    entries = std::make_shared<const std::vector<FolderEntry>>(std::move(own));
+  }
+  return FolderRows(query.directory, query.separator, std::move(entries), std::move(order));
 }
 
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources) {
-  std::optional<std::vector<std::string>> folderRows;
+  std::optional<FolderRows> folderRows;
   if (sources.paths.IsPathText(commandText)) {
     folderRows = ListFolderRows(FolderQueryFor(commandText, sources.paths), sources.folders);
   }
   return BuildSuggestionRows(commandText, sources, std::move(folderRows));
 }
 
-std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
-    std::string_view commandText, const RowSources& sources,
-    std::optional<std::vector<std::string>> folderRows) {
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources,
+                                                          std::optional<FolderRows> folderRows) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
   if (pathText && folderRows) builder.AddFolderRows(std::move(*folderRows));
