@@ -1,8 +1,9 @@
 // A name typed letter by letter into a folder of a million entries on tmpfs, after the folder's
-// path, at three paces: the time from the last key to its rows, and the processor time of the
-// whole. The folder reads are driven as the controller drives them (a read started at every
-// change of the box, rows taken when a read wakes the window's thread) over the real Linux
-// folder search; the window itself is left out.
+// path, at three paces: the time from the last key to its rows being ready for the window (taken
+// from the reader on the window's thread), and the processor time of the whole. The folder reads
+// are driven as the controller drives them (a read started at every change of the box, rows
+// taken when a read wakes the window's thread) over the real Linux folder search; the window
+// itself is left out, so the time to paint the rows is not in these figures.
 //
 //   zelvan_folder_typing [FOLDER]   types into FOLDER when it holds the entries already;
 //                                   otherwise makes them in a new folder in /dev/shm
@@ -86,9 +87,9 @@ struct Window {
     woken.notify_all();
   }
   // Takes rows until `until`; with no `until`, until rows come. Returns the last rows taken.
-  std::optional<std::vector<std::string>> TakeRows(FolderReader& reader,
-                                                   std::optional<Clock::time_point> until) {
-    std::optional<std::vector<std::string>> taken;
+  std::optional<zelvan::FolderRows> TakeRows(FolderReader& reader,
+                                             std::optional<Clock::time_point> until) {
+    std::optional<zelvan::FolderRows> taken;
     for (;;) {
       {
         std::unique_lock lock(mutex);
@@ -109,7 +110,7 @@ struct Window {
 };
 
 void TypeAtPace(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
-                const std::string& folder, std::chrono::milliseconds pace) {
+                const std::string& folder, std::chrono::milliseconds pace, double fullRead) {
   const zelvan::PosixPathSyntax paths;
   folders->Forget();  // the folder's path has just been typed: nothing of it is kept yet
   Window window;
@@ -133,26 +134,31 @@ void TypeAtPace(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
   std::this_thread::sleep_for(std::chrono::seconds(3));
   const double processorAll = ProcessorSeconds() - processorStart;
   std::printf(
-      "%.2f s a letter: last key to its rows %.1f ms (%zu rows); processor %.2f s to the rows, "
-      "%.2f s with 3 s after\n",
+      "%.2f s a letter: last key to its rows ready %.1f ms (%zu rows); processor %.2f s to the "
+      "rows, %.2f s with 3 s after (%.1f full reads)\n",
       static_cast<double>(pace.count()) / 1000, Ms(shown - lastKey), rows ? rows->size() : 0,
-      processorToRows, processorAll);
+      processorToRows, processorAll, processorAll / fullRead);
 }
 
 // One read of the whole folder, listed and sorted: with no name to match, and with the rows of
 // every entry, as for the folder's path alone.
-void OneFullRead(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
-                 const std::string& folder) {
+// Returns the processor time of the read without rows, the measure of the typing's.
+double OneFullRead(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
+                   const std::string& folder) {
   const zelvan::PosixPathSyntax paths;
+  double listing = 0;
   for (const char* rest : {"-", ""}) {
     folders->Forget();
     const double processorStart = ProcessorSeconds();
     const Clock::time_point start = Clock::now();
     const auto rows =
         zelvan::ListFolderRows(zelvan::FolderQueryFor(folder + "/" + rest, paths), *folders);
+    const double processor = ProcessorSeconds() - processorStart;
+    if (rows.empty()) listing = processor;
     std::printf("one full read, %zu rows: %.1f ms, processor %.2f s\n", rows.size(),
-                Ms(Clock::now() - start), ProcessorSeconds() - processorStart);
+                Ms(Clock::now() - start), processor);
   }
+  return listing;
 }
 
 }  // namespace
@@ -176,9 +182,9 @@ int main(int argc, char** argv) {
               folder.c_str());
   const auto folders = std::make_shared<zelvan::PosixFolderSearch>();
   OneFullRead(folders, folder);  // warms the system's own caches
-  OneFullRead(folders, folder);
+  const double fullRead = OneFullRead(folders, folder);
   for (const int pace : {150, 1000, 2500})
-    TypeAtPace(folders, folder, std::chrono::milliseconds(pace));
+    TypeAtPace(folders, folder, std::chrono::milliseconds(pace), fullRead);
   folders->Forget();
   if (made && argc <= 1) std::filesystem::remove_all(folder);
   return 0;

@@ -44,7 +44,7 @@ struct FolderReader::Shared {
   bool reading = false;
   bool closed = false;  // the reader is gone: wake nobody
   std::stop_source stop;
-  std::optional<std::vector<std::string>> rows;
+  std::optional<FolderRows> rows;
   std::function<void()> wake;
   std::map<std::string, int> threads;  // reading threads alive by device, hung ones too
   // One slot is enough: only the current read counts, so a newer one takes a waiting one's place.
@@ -71,15 +71,22 @@ struct FolderReader::Shared {
 };
 
 // A reading thread's life: its read, then any read queued while it ran, until none is left. A
-// read that letters joined lists again for the newest text, which the search filters out of the
-// listing it has just made and kept.
+// read that letters joined filters the folder's listing for the newest text once the listing is
+// made; a text typed while it filters is filtered for next, from the listing the search keeps.
 void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
                           const std::shared_ptr<FolderSearch>& folders, Read read) {
   for (;;) {
-    auto rows = ListFolderRows(read.query, *folders, read.stop);
+    std::string filtered = read.query.pattern;  // the text the rows are for
+    const auto newest = [&] {
+      const std::lock_guard lock(shared->mutex);
+      if (read.id == shared->current && SameFolder(shared->wanted, read.query))
+        filtered = shared->wanted.pattern;
+      return filtered;
+    };
+    auto rows = ListFolderRows(read.query, *folders, read.stop, newest);
     const std::lock_guard lock(shared->mutex);
     const bool counts = !shared->closed && read.id == shared->current && shared->reading;
-    if (counts && shared->wanted.pattern != read.query.pattern) {
+    if (counts && shared->wanted.pattern != filtered) {
       read.query = shared->wanted;
       continue;
     }
@@ -153,7 +160,7 @@ bool FolderReader::Reading() const {
   return shared_->reading;
 }
 
-std::optional<std::vector<std::string>> FolderReader::TakeRows() {
+std::optional<FolderRows> FolderReader::TakeRows() {
   const std::lock_guard lock(shared_->mutex);
   if (!shared_->rows) return std::nullopt;
   shared_->reading = false;

@@ -33,7 +33,7 @@ class FolderReader {
   // A read has started and its rows have not been taken.
   bool Reading() const;
   // The current read's rows once it has ended; nothing before, and never an older read's.
-  std::optional<std::vector<std::string>> TakeRows();
+  std::optional<FolderRows> TakeRows();
 
  private:
   struct Read;

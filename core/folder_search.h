@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelvan {
@@ -13,6 +18,17 @@ enum class EntryKind { Folder, File, Other };
 struct FolderEntry {
   std::string name;
   EntryKind kind = EntryKind::Other;
+};
+
+// What a search found, by index into entries it may share with later searches, so that a
+// million matches copy no names.
+struct FolderMatches {
+  std::shared_ptr<const std::vector<FolderEntry>> entries =
+      std::make_shared<const std::vector<FolderEntry>>();
+  std::vector<std::uint32_t> found;  // the matching entries, in the search's order
+  // Each found entry's kind as resolved for the path a listing builds from it, when the search
+  // knows it: IsFolder and IsFile need not be asked. Empty otherwise.
+  std::vector<EntryKind> kinds;
 };
 
 // The system's wildcard search of one folder, and the tests that confirm a built path.
@@ -26,6 +42,22 @@ class FolderSearch {
   // part of the entries, which its caller then drops.
   virtual std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                          std::stop_token stop) = 0;
+
+  // The same, but the name part is that of the pattern `newest` gives, asked for once the
+  // folder is listed, so that a text typed in the same folder meanwhile filters the listing and
+  // an older one never does; `pattern` names the folder. `newest` may be called on any thread.
+  virtual std::optional<FolderMatches> SearchLatest(const std::string& /*pattern*/,
+                                                    const std::function<std::string()>& newest,
+                                                    std::stop_token stop) {
+    auto entries = Search(newest(), std::move(stop));
+    if (!entries) return std::nullopt;
+    FolderMatches matches;
+    matches.found.resize(entries->size());
+    for (std::size_t i = 0; i < entries->size(); ++i)
+      matches.found[i] = static_cast<std::uint32_t>(i);
+    matches.entries = std::make_shared<const std::vector<FolderEntry>>(std::move(*entries));
+    return matches;
+  }
 
   // A name for the device that holds `folder`, found without touching it (a stalled device
   // would hold the asking thread): reads hung on one device hold back reads of that one only.

@@ -12,10 +12,11 @@ namespace zelvan {
 // it from being shortened or run (see row_shortening and command_launch).
 const std::string PathListSeparator(156, '-');
 
-std::string_view SuggestionRows::FullText(std::size_t row) const {
-  if (row < ownRows_.size()) return ownRows_[row];
-  const std::size_t historyRow = row - ownRows_.size();
-  return (*history_)[allHistory_ ? historyRow : matches_[historyRow]];
+std::string SuggestionRows::FullText(std::size_t row) const {
+  if (row < folderRows_.size()) return folderRows_[row];
+  if (row < OwnRowCount()) return PathListSeparator;
+  const std::size_t historyRow = row - OwnRowCount();
+  return std::string((*history_)[allHistory_ ? historyRow : matches_[historyRow]]);
 }
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
@@ -23,8 +24,8 @@ std::string SuggestionRows::DisplayText(std::size_t row) const {
 }
 
 // A history entry of hyphens alone is read as it is: only the listing's own last row separates.
-std::string_view SuggestionRows::SpokenText(std::size_t row) const {
-  if (row < ownRows_.size() && ownRows_[row] == PathListSeparator) return texts::kSeparatorName;
+std::string SuggestionRows::SpokenText(std::size_t row) const {
+  if (separator_ && row == folderRows_.size()) return std::string(texts::kSeparatorName);
   return FullText(row);
 }
 
@@ -38,12 +39,10 @@ class RowBuilder {
     rows_->maxRowChars_ = MaxRowChars(sources.listWidth, sources.charWidth);
   }
 
-  void AddListItem(std::string fullText) { rows_->ownRows_.push_back(std::move(fullText)); }
-
-  // The listing's rows come first, so they are taken whole.
-  void AddFolderRows(std::vector<std::string> folderRows) {
-    rows_->ownRows_ = std::move(folderRows);
-    AddListItem(PathListSeparator);
+  // The listing's rows come first, so they are taken whole; the separator ends them.
+  void AddFolderRows(FolderRows folderRows) {
+    rows_->folderRows_ = std::move(folderRows);
+    rows_->separator_ = true;
   }
 
   void AddHistoryRows(std::string_view commandText) {
@@ -68,16 +67,16 @@ class RowBuilder {
 
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources) {
-  std::optional<std::vector<std::string>> folderRows;
+  std::optional<FolderRows> folderRows;
   if (sources.paths.IsPathText(commandText)) {
     folderRows = ListFolderRows(FolderQueryFor(commandText, sources.paths), sources.folders);
   }
   return BuildSuggestionRows(commandText, sources, std::move(folderRows));
 }
 
-std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
-    std::string_view commandText, const RowSources& sources,
-    std::optional<std::vector<std::string>> folderRows) {
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources,
+                                                          std::optional<FolderRows> folderRows) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
   if (pathText && folderRows) builder.AddFolderRows(std::move(*folderRows));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,7 @@ class TextRules;
 // The last row of every folder listing: 156 hyphens, never shortened and never run.
 extern const std::string PathListSeparator;
 
-// Where the list stands after a rebuild; no row is selected whichever it is.
+// Where the list stands after a rebuild; in both cases no row is selected.
 enum class ViewRule {
   None,         // no rows
   ShowLastRow,  // scrolled to the end, the newest history entries next to the box
@@ -31,25 +33,27 @@ enum class ViewRule {
 // which the rows keep alive, so a rebuild over a million entries copies none of them.
 class SuggestionRows {
  public:
-  std::size_t size() const { return ownRows_.size() + HistoryRowCount(); }
+  std::size_t size() const { return OwnRowCount() + HistoryRowCount(); }
   bool empty() const { return size() == 0; }
 
-  // The row's whole text, byte for byte: what a chosen row puts in the box and runs.
-  std::string_view FullText(std::size_t row) const;
+  // The row's whole text.
+  std::string FullText(std::size_t row) const;
 
   // What the list shows: the full text, or its shortened form.
   std::string DisplayText(std::size_t row) const;
 
   // What a screen reader reads: the full text, and for the separator a word, not its hyphens.
-  std::string_view SpokenText(std::size_t row) const;
+  std::string SpokenText(std::size_t row) const;
 
   ViewRule viewRule() const { return viewRule_; }
 
  private:
   friend class RowBuilder;
+  std::size_t OwnRowCount() const { return folderRows_.size() + (separator_ ? 1 : 0); }
   std::size_t HistoryRowCount() const { return allHistory_ ? history_->size() : matches_.size(); }
 
-  std::vector<std::string> ownRows_;  // folder rows, file rows and the separator, shown first
+  FolderRows folderRows_;   // folder rows and file rows, shown first
+  bool separator_ = false;  // and after them the separator
   std::shared_ptr<const HistoryList> history_ = std::make_shared<const HistoryList>();
   std::vector<std::uint32_t> matches_;  // indices of the history rows, unless allHistory_
   bool allHistory_ = false;
@@ -75,8 +79,8 @@ std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view comma
 
 // The same from a listing made beforehand: `folderRows` from ListFolderRows for a path text,
 // or nothing while it is still being read, when only the history rows come.
-std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
-    std::string_view commandText, const RowSources& sources,
-    std::optional<std::vector<std::string>> folderRows);
+std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
+                                                          const RowSources& sources,
+                                                          std::optional<FolderRows> folderRows);
 
 }  // namespace zelvan

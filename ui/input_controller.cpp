@@ -39,7 +39,7 @@ void InputController::RefreshCommandList() {
   } else {
     reads_.Cancel();
     readHistory_.reset();  // held on, a big history would outlive its replacement
-    rows_ = zelvan::BuildSuggestionRows(text, sources, std::vector<std::string>{});
+    rows_ = zelvan::BuildSuggestionRows(text, sources, FolderRows{});
   }
   view_.ShowRows(rows_);
 }

@@ -5,14 +5,15 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/posix/stoppable_sort.h"
+#include "platform/posix/unique_fd.h"
 #include "platform/posix/wildcard_match.h"
 
 namespace zelvan {
@@ -26,7 +27,8 @@ struct PosixFolderSearch::Listing {
   ino_t inode = 0;
   timespec modified{};
   timespec changed{};
-  std::vector<FolderEntry> entries;  // kind Other: to be resolved
+  // Kind Other: to be resolved. Apart from the rest, so that rows may share them.
+  std::shared_ptr<const std::vector<FolderEntry>> entries;
   std::string keys;
   std::vector<std::size_t> keyStarts{0};
 
@@ -44,9 +46,11 @@ struct PosixFolderSearch::Listing {
 
 namespace {
 
+// The one owner of an open folder stream, which owns the descriptor it was opened on.
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 EntryKind TypeKind(unsigned char type) {
   if (type == DT_DIR) return EntryKind::Folder;
@@ -106,13 +110,12 @@ bool IsPseudoFileSystem(int folderFd) {
 // Names and their upper-cased keys go into two buffers; the sort moves indices only.
 std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const TextRules& text,
                                                         const std::stop_token& stop) {
-  const int copy = dup(folderFd);
-  if (copy < 0) return nullptr;
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(copy));
-  if (!dir) {
-    close(copy);
-    return nullptr;
-  }
+  // The stream takes a descriptor of its own: the caller's stays open for the later stat calls.
+  UniqueFd copy(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) return nullptr;
+  const UniqueDir dir(fdopendir(copy.get()));
+  if (!dir) return nullptr;
+  copy.release();
   std::vector<FolderEntry> found;
   std::string keys;
   std::vector<std::size_t> keyStarts{0};
@@ -137,23 +140,24 @@ std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const Text
   if (!SortUnlessStopped(order, less, stop)) return nullptr;  // a million names take a while
 
   auto listing = std::make_shared<PosixFolderSearch::Listing>();
-  listing->entries.reserve(found.size());
+  std::vector<FolderEntry> entries;
+  entries.reserve(found.size());
   listing->keys.reserve(keys.size());
   listing->keyStarts.reserve(found.size() + 1);
   for (std::uint32_t i : order) {
-    listing->entries.push_back(std::move(found[i]));
+    entries.push_back(std::move(found[i]));
     listing->keys += keyOf(i);
     listing->keyStarts.push_back(listing->keys.size());
   }
+  listing->entries = std::make_shared<const std::vector<FolderEntry>>(std::move(entries));
   return listing;
 }
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
+// Whether a name pattern is a plain head and then stars only, which every name that begins
+// with the head matches.
+bool MatchesAllWithHead(std::string_view pattern, std::size_t headSize) {
+  return pattern.find_first_not_of('*', headSize) == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -161,14 +165,25 @@ PosixFolderSearch::PosixFolderSearch(Clock now) : now_(now ? now : RealTime) {}
 
 std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::string& pattern,
                                                                   std::stop_token stop) {
+  const auto matches = SearchLatest(
+      pattern, [&pattern] { return pattern; }, std::move(stop));
+  if (!matches) return std::nullopt;
+  std::vector<FolderEntry> entries;
+  entries.reserve(matches->found.size());
+  for (std::size_t i = 0; i < matches->found.size(); ++i)
+    entries.push_back({(*matches->entries)[matches->found[i]].name, matches->kinds[i]});
+  return entries;
+}
+
+std::optional<FolderMatches> PosixFolderSearch::SearchLatest(
+    const std::string& pattern, const std::function<std::string()>& newest, std::stop_token stop) {
   const auto slash = pattern.rfind('/');
   if (slash == std::string::npos) return std::nullopt;
   const std::string folder = pattern.substr(0, slash + 1);
-  const std::string namePattern = text_.Upper(std::string_view(pattern).substr(slash + 1));
 
-  const FdCloser folderFd{open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat info {};
-  if (folderFd.fd < 0 || fstat(folderFd.fd, &info) != 0) return std::nullopt;
+  if (!folderFd || fstat(folderFd.get(), &info) != 0) return std::nullopt;
 
   std::shared_ptr<const Listing> listing;
   std::uint64_t forgets = 0;
@@ -178,7 +193,7 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     forgets = forgets_;
   }
   if (!listing) {
-    auto read = ReadListing(folderFd.fd, text_, stop);
+    auto read = ReadListing(folderFd.get(), text_, stop);
     if (!read) return std::nullopt;  // not readable, or no longer wanted
     read->folder = folder;
     read->device = info.st_dev;
@@ -186,37 +201,49 @@ std::optional<std::vector<FolderEntry>> PosixFolderSearch::Search(const std::str
     read->modified = info.st_mtim;
     read->changed = info.st_ctim;
     listing = read;
-    if (Settled(info, now_()) && !IsPseudoFileSystem(folderFd.fd) && !stop.stop_requested()) {
+    if (Settled(info, now_()) && !IsPseudoFileSystem(folderFd.get()) && !stop.stop_requested()) {
       const std::lock_guard lock(mutex_);
       if (forgets == forgets_) kept_ = listing;
     }
   }
 
+  // The text as it is now: one typed while the folder was listed filters the listing instead.
+  const std::string latest = newest();
+  if (latest.compare(0, folder.size(), folder) != 0 ||
+      latest.find('/', folder.size()) != std::string::npos)
+    return std::nullopt;
+  const std::string namePattern = text_.Upper(std::string_view(latest).substr(folder.size()));
   // The keys are sorted, so those that begin with the pattern's plain head lie together.
   const std::string_view head =
       std::string_view(namePattern).substr(0, namePattern.find_first_of("*?"));
-  const std::size_t count = listing->entries.size();
-  std::size_t low = 0;
-  std::size_t high = count;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (listing->Key(middle) < head) {
-      low = middle + 1;
-    } else {
-      high = middle;
+  const bool all = MatchesAllWithHead(namePattern, head.size());
+  const auto first = [&](auto beyond) {
+    std::size_t low = 0;
+    std::size_t high = listing->entries->size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (beyond(listing->Key(middle))) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
     }
-  }
-  std::size_t end = low;
-  while (end < count && listing->Key(end).substr(0, head.size()) == head) ++end;
-  std::vector<FolderEntry> entries;
-  entries.reserve(end - low);
+    return low;
+  };
+  const std::size_t low = first([&](std::string_view key) { return key >= head; });
+  const std::size_t end =
+      first([&](std::string_view key) { return key.substr(0, head.size()) > head; });
+  FolderMatches matches;
+  matches.entries = listing->entries;
+  matches.found.reserve(end - low);
+  matches.kinds.reserve(end - low);
   for (std::size_t i = low; i < end; ++i) {
-    if (stop.stop_requested()) break;
-    if (!WildcardMatch(namePattern, listing->Key(i), text_)) continue;
-    const FolderEntry& entry = listing->entries[i];
-    entries.push_back({entry.name, ResolvedKind(folderFd.fd, entry)});
+    if ((i - low) % 4096 == 0 && stop.stop_requested()) break;
+    if (!all && !WildcardMatch(namePattern, listing->Key(i), text_)) continue;
+    matches.found.push_back(static_cast<std::uint32_t>(i));
+    matches.kinds.push_back(ResolvedKind(folderFd.get(), (*listing->entries)[i]));
   }
-  return entries;
+  return matches;
 }
 
 namespace {

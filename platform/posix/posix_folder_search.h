@@ -33,6 +33,10 @@ class PosixFolderSearch final : public FolderSearch {
 
   std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                  std::stop_token stop) override;
+  // The matches share the listing's entries, and their kinds are resolved.
+  std::optional<FolderMatches> SearchLatest(const std::string& pattern,
+                                            const std::function<std::string()>& newest,
+                                            std::stop_token stop) override;
   void Forget() override;
   bool KeepsListings() const override { return true; }
   // The mount point under which the folder's path lies, read from the mount table as text: the

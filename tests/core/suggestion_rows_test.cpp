@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "core/history_format.h"
 #include "core/path_syntax.h"
 #include "support/fakes.h"
@@ -152,6 +156,72 @@ TEST_F(SuggestionRowsTest, RowsOutliveTheHistoryTheyWereBuiltFrom) {
   history.reset();
   SetHistory({"other"});
   EXPECT_EQ(FullTexts(*rows), (Rows{"second"}));
+}
+
+// A search that keeps its listing and resolves the kinds of what it finds, as the Linux one
+// does; it counts the kind questions asked, which its answers make needless.
+class KeptListingSearch final : public FolderSearch {
+ public:
+  std::optional<std::vector<FolderEntry>> Search(const std::string&, std::stop_token) override {
+    ADD_FAILURE() << "the listing was searched without SearchLatest";
+    return std::nullopt;
+  }
+  std::optional<FolderMatches> SearchLatest(const std::string&,
+                                            const std::function<std::string()>& newest,
+                                            std::stop_token) override {
+    patterns.push_back(newest());
+    return FolderMatches{listing, found, kinds};
+  }
+  bool IsFolder(const std::string&, const FolderEntry&) override {
+    ++asked;
+    return false;
+  }
+  bool IsFile(const std::string&, const FolderEntry&) override {
+    ++asked;
+    return false;
+  }
+
+  std::shared_ptr<const std::vector<FolderEntry>> listing;
+  std::vector<std::uint32_t> found;
+  std::vector<EntryKind> kinds;
+  std::vector<std::string> patterns;
+  int asked = 0;
+};
+
+// Rows of a kept listing come from the kinds the search resolved, folders first; a few rows of a
+// big listing hold their own names, so that the listing's memory goes when the search lets it go.
+TEST(FolderRowsOfAKeptListing, FoldersThenFilesByResolvedKindAndFewRowsHoldNoListing) {
+  auto listing = std::make_shared<std::vector<FolderEntry>>();
+  for (int i = 0; i < 100; ++i)
+    listing->push_back({"f" + std::to_string(100 + i).substr(1), EntryKind::Other});
+  const std::weak_ptr<const std::vector<FolderEntry>> watched = listing;
+  KeptListingSearch search;
+  search.listing = std::move(listing);
+  search.found = {3, 10, 42, 50};
+  search.kinds = {EntryKind::File, EntryKind::Folder, EntryKind::Other, EntryKind::File};
+  const PosixPathSyntax posix;
+
+  const FolderRows few = ListFolderRows(FolderQueryFor("/d/f", posix), search, {},
+                                        [] { return std::string("/d/f*"); });
+  EXPECT_EQ(search.patterns, (Rows{"/d/f*"}));
+  EXPECT_EQ(search.asked, 0);
+  search.listing.reset();
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(few.Texts(), (Rows{"/d/f10", "/d/f03", "/d/f50"}));
+
+  // Most of a listing: every row is there, in the listing's order, whoever holds the listing.
+  auto all = std::make_shared<std::vector<FolderEntry>>();
+  for (int i = 0; i < 100; ++i) all->push_back({"g" + std::to_string(i), EntryKind::File});
+  search.listing = std::move(all);
+  search.found.clear();
+  for (std::uint32_t i = 0; i < 100; ++i) search.found.push_back(i);
+  search.kinds.assign(100, EntryKind::File);
+  const FolderRows many = ListFolderRows(FolderQueryFor("/d/", posix), search);
+  search.listing.reset();
+  ASSERT_EQ(many.size(), 100u);
+  EXPECT_EQ(many[0], "/d/g0");
+  EXPECT_EQ(many[99], "/d/g99");
+  EXPECT_EQ(search.asked, 0);
 }
 
 }  // namespace

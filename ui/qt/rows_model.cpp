@@ -26,7 +26,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
     }
     // A screen reader reads the row whole: the shortened form is only for the eye.
     case Qt::AccessibleTextRole: {
-      const std::string_view text = rows_->SpokenText(static_cast<std::size_t>(index.row()));
+      const std::string text = rows_->SpokenText(static_cast<std::size_t>(index.row()));
       return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     case Qt::SizeHintRole:

@@ -1,11 +1,12 @@
 // FolderReader over the Linux search: letters typed while a folder is read join that read; the
-// search lists the folder once, and the newest text filters the listing it keeps.
+// search lists the folder once, and only the newest text filters the listing.
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -36,21 +37,25 @@ timespec MinuteAhead() {
 
 // The Linux search, its first search held before it begins as a slow folder would hold it; for
 // each search it tells whether the folder's listing was kept already (a stopped search answers
-// only from a kept listing).
+// only from a kept listing), and it notes the texts the listing was filtered for.
 class HeldSearch final : public FolderSearch {
  public:
   std::optional<std::vector<FolderEntry>> Search(const std::string& pattern,
                                                  std::stop_token stop) override {
-    std::stop_source stopped;
-    stopped.request_stop();
-    const bool kept = inner_.Search(pattern, stopped.get_token()).has_value();
-    {
-      std::unique_lock lock(mutex_);
-      searches_.push_back(pattern + (kept ? " kept" : " read"));
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return released_ || searches_.size() > 1; });
-    }
+    Hold(pattern);
     return inner_.Search(pattern, stop);
+  }
+  std::optional<FolderMatches> SearchLatest(const std::string& pattern,
+                                            const std::function<std::string()>& newest,
+                                            std::stop_token stop) override {
+    Hold(pattern);
+    const auto noted = [&] {
+      std::string latest = newest();
+      const std::lock_guard lock(mutex_);
+      filtered_.push_back(latest);
+      return latest;
+    };
+    return inner_.SearchLatest(pattern, noted, stop);
   }
   bool KeepsListings() const override { return inner_.KeepsListings(); }
   bool IsFolder(const std::string& path, const FolderEntry& found) override {
@@ -74,12 +79,27 @@ class HeldSearch final : public FolderSearch {
     const std::lock_guard lock(mutex_);
     return searches_;
   }
+  Rows Filtered() {
+    const std::lock_guard lock(mutex_);
+    return filtered_;
+  }
 
  private:
+  void Hold(const std::string& pattern) {
+    std::stop_source stopped;
+    stopped.request_stop();
+    const bool kept = inner_.Search(pattern, stopped.get_token()).has_value();
+    std::unique_lock lock(mutex_);
+    searches_.push_back(pattern + (kept ? " kept" : " read"));
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_ || searches_.size() > 1; });
+  }
+
   PosixFolderSearch inner_{MinuteAhead};
   std::mutex mutex_;
   std::condition_variable changed_;
   Rows searches_;
+  Rows filtered_;
   bool released_ = false;
 };
 
@@ -106,8 +126,12 @@ TEST(FolderReader, AJoinedReadListsTheFolderOnceAndTheNewestTextFiltersIt) {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(20), [&] { return wakes > 0; }));
   }
-  EXPECT_EQ(reader.TakeRows(), (Rows{base + "twelve"}));
-  EXPECT_EQ(search->Searches(), (Rows{base + "t* read", base + "twe* kept"}));
+  const auto rows = reader.TakeRows();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->Texts(), (Rows{base + "twelve"}));
+  // Listed for the first text, filtered for the newest alone: no row is made for "t".
+  EXPECT_EQ(search->Searches(), (Rows{base + "t* read"}));
+  EXPECT_EQ(search->Filtered(), (Rows{base + "twe*"}));
 }
 
 }  // namespace

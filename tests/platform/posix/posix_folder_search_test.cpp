@@ -71,6 +71,41 @@ TEST_F(PosixFolderSearchTest, TypedWildcardsWorkAndDotEntriesNeverAppear) {
                         "ALPS.txt", "beta"}));
 }
 
+// The names that begin with the typed text lie together in the sorted listing: those just
+// before and just after that run, in any case, are left out, whatever follows the text.
+TEST(PosixFolderSearchRun, NamesAroundTheTypedTextsRunAreLeftOut) {
+  TempFolder folder;
+  for (const char* name : {"a", "aa", "ab", "abc", "ABD", "abz", "ab~", "AC", "b", "b~"})
+    WriteText(folder / name, "x");
+  PosixFolderSearch search;
+  const struct {
+    const char* pattern;
+    Names names;
+  } cases[] = {
+      {"ab*", {"ab", "abc", "ABD", "abz", "ab~"}},
+      {"AB*", {"ab", "abc", "ABD", "abz", "ab~"}},
+      {"ab?*", {"abc", "ABD", "abz", "ab~"}},
+      {"ab*d*", {"ABD"}},
+      {"ab**", {"ab", "abc", "ABD", "abz", "ab~"}},
+      {"ab~*", {"ab~"}},
+      {"b*", {"b", "b~"}},
+      {"a*", {"a", "aa", "ab", "abc", "ABD", "abz", "ab~", "AC"}},
+      {"ac*", {"AC"}},
+      {"abd*", {"ABD"}},
+      {"abe*", {}},
+      {"~*", {}},
+      {"*", {"a", "aa", "ab", "abc", "ABD", "abz", "ab~", "AC", "b", "b~"}},
+  };
+  for (const auto& [pattern, names] : cases) {
+    SCOPED_TRACE(pattern);
+    const auto entries = search.Search(folder / pattern, {});
+    ASSERT_TRUE(entries);
+    Names found;
+    for (const auto& entry : *entries) found.push_back(entry.name);
+    EXPECT_EQ(found, names);
+  }
+}
+
 TEST_F(PosixFolderSearchTest, MissingFolderStartsNoSearch) {
   EXPECT_FALSE(search.Search(folder / "nothing/x*", {}));
   EXPECT_TRUE(search.Search(folder / "zzz*", {})->empty());

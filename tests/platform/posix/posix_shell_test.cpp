@@ -275,7 +275,7 @@ TEST_F(DefaultApplicationTest, DotDotAfterALinkOpensTheFileTheKernelFinds) {
   PosixFolderSearch search;
   const auto rows =
       ListFolderRows(FolderQueryFor(folder / "canon/lnk/../re", PosixPathSyntax()), search);
-  ASSERT_EQ(rows, (std::vector<std::string>{typed}));
+  ASSERT_EQ(rows.Texts(), (std::vector<std::string>{typed}));
   std::remove(report.c_str());
   EXPECT_EQ(OpenInDesktop(rows[0]), "started");
   text = AwaitReport(report);
