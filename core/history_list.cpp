@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ranges>
 
 #include "core/history_format.h"
 #include "core/text_rules.h"
@@ -112,7 +113,9 @@ void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
 
 std::string HistoryList::Key(std::size_t i) const { return text_->Upper((*this)[i]); }
 
-std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
+template <typename Candidates>
+std::vector<std::uint32_t> HistoryList::Matching(std::string_view upperPrefix,
+                                                 const Candidates& candidates) const {
   std::vector<std::uint32_t> matches;
   const std::uint64_t mask = HeadMask(upperPrefix.size());
   const std::uint64_t head = Head(upperPrefix) & mask;
@@ -121,15 +124,25 @@ std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix
   const bool headDecides =
       upperPrefix.size() <= sizeof head && upperPrefix.find('\0') == std::string_view::npos;
   std::string key;
-  for (std::size_t i = 0; i < keyHeads_.size(); ++i) {
+  for (const std::uint32_t i : candidates) {
     if ((keyHeads_[i] & mask) != head) continue;
     if (!headDecides) {
       KeyPrefix((*this)[i], upperPrefix.size(), key);
       if (!key.starts_with(upperPrefix)) continue;
     }
-    matches.push_back(static_cast<std::uint32_t>(i));
+    matches.push_back(i);
   }
   return matches;
+}
+
+std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
+  return Matching(upperPrefix,
+                  std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(size())));
+}
+
+std::vector<std::uint32_t> HistoryList::MatchPrefix(
+    std::string_view upperPrefix, const std::vector<std::uint32_t>& candidates) const {
+  return Matching(upperPrefix, candidates);
 }
 
 std::vector<std::string_view> HistoryList::Views() const {

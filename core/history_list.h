@@ -43,6 +43,10 @@ class HistoryList {
 
   // Indices of the entries whose key begins with `upperPrefix`, in order.
   std::vector<std::uint32_t> MatchPrefix(std::string_view upperPrefix) const;
+  // The same looked for only among `candidates` (ascending indices of this list), such as the
+  // matches of a shorter prefix of `upperPrefix`.
+  std::vector<std::uint32_t> MatchPrefix(std::string_view upperPrefix,
+                                         const std::vector<std::uint32_t>& candidates) const;
 
   // Every entry as a view into this list, for writing it out.
   std::vector<std::string_view> Views() const;
@@ -63,6 +67,10 @@ class HistoryList {
   std::string_view Entry(std::size_t start, std::size_t end) const {
     return std::string_view(buffer_).substr(start, end - start - LineBreakLength(start, end));
   }
+  // Indices of `candidates` (ascending entry indices) whose key begins with `upperPrefix`.
+  template <typename Candidates>
+  std::vector<std::uint32_t> Matching(std::string_view upperPrefix,
+                                      const Candidates& candidates) const;
   // Hands every entry to `visit` with its index, in order, stepping from one to the next.
   template <typename Visit>
   void ForEachEntry(Visit&& visit) const {

@@ -14,6 +14,7 @@ namespace zelvan {
 
 class FolderSearch;
 class PathSyntax;
+class PrefixMatchCache;
 class TextRules;
 
 // The last row of every folder listing: 156 hyphens, never shortened and never run.
@@ -47,11 +48,14 @@ class SuggestionRows {
 
  private:
   friend class RowBuilder;
-  std::size_t HistoryRowCount() const { return allHistory_ ? history_->size() : matches_.size(); }
+  std::size_t HistoryRowCount() const {
+    return allHistory_ ? history_->size() : matches_ ? matches_->size() : 0;
+  }
 
   std::vector<std::string> ownRows_;  // folder rows, file rows and the separator, shown first
   std::shared_ptr<const HistoryList> history_ = std::make_shared<const HistoryList>();
-  std::vector<std::uint32_t> matches_;  // indices of the history rows, unless allHistory_
+  // Indices of the history rows, unless allHistory_; shared with the match cache.
+  std::shared_ptr<const std::vector<std::uint32_t>> matches_;
   bool allHistory_ = false;
   int maxRowChars_ = 0;
   const TextRules* text_ = nullptr;
@@ -88,9 +92,10 @@ std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view comma
                                                           const RowSources& sources);
 
 // The same from a listing made beforehand: `folderRows` from ListFolderRows for a path text,
-// or nothing while it is still being read, when only the history rows come.
+// or nothing while it is still being read, when only the history rows come. The history's
+// matches come from `matches` when given, which keeps them for the next texts.
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(
     std::string_view commandText, const RowSources& sources,
-    std::optional<std::vector<std::string>> folderRows);
+    std::optional<std::vector<std::string>> folderRows, PrefixMatchCache* matches = nullptr);
 
 }  // namespace zelvan
