@@ -162,4 +162,51 @@ HistoryList HistoryList::Without(std::size_t index) const {
   return copy;
 }
 
+std::optional<HistoryList> HistoryList::Rewritten(
+    std::string& fileText, const std::vector<std::size_t>& leftOut, std::string_view added,
+    const std::function<void(void* data, std::size_t size)>& prepare) const {
+  if (!fileText_ || leftOut.size() > size()) return std::nullopt;
+  HistoryList list;
+  list.text_ = text_;
+  list.fileText_ = true;
+  const std::size_t count = size() - leftOut.size() + 1;
+  list.blockStarts_.reserve(count / kBlock + 1);
+  list.steps_.reserve(count);
+  list.keyHeads_.reserve(count);
+  if (prepare) {
+    prepare(list.steps_.data(), list.steps_.capacity() * sizeof list.steps_[0]);
+    prepare(list.keyHeads_.data(), list.keyHeads_.capacity() * sizeof list.keyHeads_[0]);
+  }
+  const std::string_view text(fileText);
+  std::size_t at = 0;
+  // Whether the text holds `entry` and a CR LF at `at`.
+  const auto holds = [&](std::string_view entry) {
+    return text.size() - at >= entry.size() + 2 && text.compare(at, entry.size(), entry) == 0 &&
+           text[at + entry.size()] == '\r' && text[at + entry.size() + 1] == '\n';
+  };
+  bool same = true;
+  std::size_t nextLeftOut = 0;
+  ForEachEntry([&](std::size_t i, std::string_view entry) {
+    if (nextLeftOut < leftOut.size() && i == leftOut[nextLeftOut]) {
+      ++nextLeftOut;
+      return;
+    }
+    if (!same || !holds(entry)) {
+      same = false;
+      return;
+    }
+    list.Add(at, entry.size() + 2, keyHeads_[i]);
+    at += entry.size() + 2;
+  });
+  if (!same || nextLeftOut != leftOut.size() || !holds(added) ||
+      at + added.size() + 2 != text.size()) {
+    return std::nullopt;
+  }
+  std::string scratch;
+  KeyPrefix(added, sizeof(std::uint64_t), scratch);
+  list.Add(at, added.size() + 2, Head(scratch));
+  list.buffer_ = std::move(fileText);
+  return list;
+}
+
 }  // namespace zelvan

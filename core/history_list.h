@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,15 @@ class HistoryList {
 
   // A copy of this list without entry `index`.
   HistoryList Without(std::size_t index) const;
+
+  // The list of a file's text that this list, read from a file, was written to: the text holds
+  // each of its entries but those at `leftOut` (ascending indices), then `added`, each followed
+  // by CR LF. The keys' heads are this list's, not made again; the list takes the text. Nothing,
+  // and the text left as it is, when the text holds anything else, or when this list was not
+  // read from a file. `added` holds no CR, LF or NUL byte.
+  std::optional<HistoryList> Rewritten(
+      std::string& fileText, const std::vector<std::size_t>& leftOut, std::string_view added,
+      const std::function<void(void* data, std::size_t size)>& prepare = nullptr) const;
 
  private:
   // The bytes of line break at the end of the entry that runs from `start` to `end`: in the
