@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "core/file_store.h"
@@ -244,7 +245,9 @@ void History::RecordCommand(std::string_view command) {
       distinct_ ? WithKey(*old, commandKey) : LeftOut(*old, commandKey, text_);
   const KeptEntries kept(*old, leftOut, command);
 
-  std::string written = FormatHistoryText(kept);
+  // Cut from the file's text where it is in the written form: no pass over the entries.
+  std::optional<std::string> cut = old->WrittenWithout(leftOut, command);
+  std::string written = cut ? std::move(*cut) : FormatHistoryText(kept);
   WriteFile(written);
   // The read-back changes nothing on disk: other copies need not wait for it. Should one write
   // meanwhile, its file differs from the stamp just taken and is read again before a change.

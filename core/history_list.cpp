@@ -68,6 +68,9 @@ HistoryList HistoryList::FromFileText(
     pending = true;
   });
   if (pending) list.Add(start, all.size() - start, head);
+  // As many entries as LFs and as CRs: every line break is a CR LF, and the last entry has one.
+  list.crlf_ = list.size() == lines &&
+               static_cast<std::size_t>(std::count(all.begin(), all.end(), '\r')) == lines;
   return list;
 }
 
@@ -206,7 +209,25 @@ std::optional<HistoryList> HistoryList::Rewritten(
   KeyPrefix(added, sizeof(std::uint64_t), scratch);
   list.Add(at, added.size() + 2, Head(scratch));
   list.buffer_ = std::move(fileText);
+  list.crlf_ = true;
   return list;
+}
+
+std::optional<std::string> HistoryList::WrittenWithout(const std::vector<std::size_t>& leftOut,
+                                                       std::string_view added) const {
+  if (!crlf_) return std::nullopt;
+  std::string text;
+  text.reserve(buffer_.size() + added.size() + 2);
+  std::size_t from = 0;
+  for (const std::size_t i : leftOut) {
+    const std::size_t start = Start(i);
+    text.append(buffer_, from, start - from);
+    from = start + Step(i);
+  }
+  text.append(buffer_, from, std::string::npos);
+  text += added;
+  text += "\r\n";
+  return text;
 }
 
 }  // namespace zelvan

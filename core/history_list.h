@@ -34,8 +34,7 @@ class HistoryList {
   std::size_t size() const { return keyHeads_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    std::size_t start = blockStarts_[i / kBlock];
-    for (std::size_t j = i - i % kBlock; j < i; ++j) start += Step(j);
+    const std::size_t start = Start(i);
     return Entry(start, start + Step(i));
   }
 
@@ -54,6 +53,12 @@ class HistoryList {
 
   // A copy of this list without entry `index`.
   HistoryList Without(std::size_t index) const;
+
+  // The written form (see FormatHistoryText) of this list's entries but those at `leftOut`
+  // (ascending indices), then `added`: cut from the file's text where every entry in it is
+  // followed by CR LF, in a few copies; nothing where the text is otherwise.
+  std::optional<std::string> WrittenWithout(const std::vector<std::size_t>& leftOut,
+                                            std::string_view added) const;
 
   // The list of a file's text that this list, read from a file, was written to: the text holds
   // each of its entries but those at `leftOut` (ascending indices), then `added`, each followed
@@ -92,6 +97,12 @@ class HistoryList {
       start = end;
     }
   }
+  // Where entry `i` begins in the buffer.
+  std::size_t Start(std::size_t i) const {
+    std::size_t start = blockStarts_[i / kBlock];
+    for (std::size_t j = i - i % kBlock; j < i; ++j) start += Step(j);
+    return start;
+  }
   // Bytes from the start of entry `i` to the start of the next one (or the buffer's end).
   std::size_t Step(std::size_t i) const { return steps_[i] != kLongStep ? steps_[i] : LongStep(i); }
   std::size_t LongStep(std::size_t i) const;
@@ -108,6 +119,7 @@ class HistoryList {
   const TextRules* text_ = nullptr;
   std::string buffer_;
   bool fileText_ = false;  // the buffer is a file's text, line breaks and all
+  bool crlf_ = false;      // and every entry in it is followed by CR LF, as written
   // Where an entry begins: in full for every kBlock-th entry, and for each entry its step to
   // the next one in a byte, kLongStep for the rare longer step kept aside by entry index.
   static constexpr std::size_t kBlock = 16;

@@ -429,5 +429,43 @@ TEST(HistoryReadBack, ACommandThatReadsBackOtherwiseIsTakenAsTheFileHoldsIt) {
   }
 }
 
+// A record writes every entry followed by CR LF whatever line breaks the file had, also when the
+// text it writes is cut from the file's own: twice in a row, dropping entries at the start, in the
+// middle and at the end.
+TEST(HistoryWrittenForm, EveryRecordWritesCrLfAfterEachEntry) {
+  const std::pair<std::string, Entries> files[] = {
+      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+      {"a\nb\nc\n", {"a", "b", "c"}},
+      {"a\rb\rc\r", {"a", "b", "c"}},
+      {"a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"a\r\nb\r\nc", {"a", "b", "c"}},
+      {"a\r\n\r\nc\r\n", {"a", "", "c"}},
+      {"a\r\nb\r\nc\r\n\0tail\r\n"s, {"a", "b", "c"}},
+      {"", {}},
+  };
+  const char* const commands[][2] = {{"A", "x"}, {"b", "C"}, {"c", "y"}, {"new", "A"}};
+  for (const auto& [file, entries] : files) {
+    for (const auto& [first, second] : commands) {
+      FakeFileStore store;
+      AsciiTextRules text;
+      store.content[kPath] = file;
+      History history(store, text, kPath);
+      history.LoadHistory();
+      Entries expected = entries;
+      for (const std::string command : {first, second}) {
+        history.RecordCommand(command);
+        std::erase_if(expected,
+                      [&](const std::string& e) { return text.Upper(e) == text.Upper(command); });
+        expected.push_back(command);
+        std::string written;
+        for (const auto& e : expected) written += e + "\r\n";
+        EXPECT_EQ(store.content.at(kPath), written)
+            << ::testing::PrintToString(file) << " " << command;
+        EXPECT_EQ(EntriesOf(*history.Entries()), expected) << ::testing::PrintToString(file);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvan
