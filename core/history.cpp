@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "core/file_store.h"
@@ -242,16 +243,36 @@ void History::RecordCommand(std::string_view command) {
   const std::shared_ptr<const HistoryList> old = entries_;
   const std::string commandKey = text_.Upper(command);
 
-  const KeptEntries kept(
-      *old, distinct_ ? WithKey(*old, commandKey) : LeftOut(*old, commandKey, text_), command);
+  std::vector<std::size_t> leftOut =
+      distinct_ ? WithKey(*old, commandKey) : LeftOut(*old, commandKey, text_);
+  const KeptEntries kept(*old, leftOut, command);
 
-  std::string written = FormatHistoryText(kept);
+  // Cut from the file's text where it is in the written form: no pass over the entries.
+  std::optional<std::string> cut = old->WrittenWithout(leftOut, command);
+  std::string written = cut ? std::move(*cut) : FormatHistoryText(kept);
   WriteFile(written);
   // The read-back changes nothing on disk: other copies need not wait for it. Should one write
   // meanwhile, its file differs from the stamp just taken and is read again before a change.
   lock.reset();
+  // A command that reads back as one entry, as it was written (no line break, no NUL byte, and
+  // UTF-8 where another character set would be read instead).
+  const bool plain =
+      command.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
+      (!text_.HasLegacyText() || IsUtf8(command));
   try {
-    Adopt(files_.ReadInto(filePath_, std::move(written)));
+    std::string bytes = files_.ReadInto(filePath_, std::move(written));
+    // Read back byte for byte as written, the list is the old one's entries but those left out,
+    // with their keys as they were: no entry is parsed or upper-cased again.
+    if (plain) {
+      if (auto list = old->Rewritten(bytes, leftOut, command, [this](void* data, std::size_t size) {
+            files_.PrepareBlock(data, size);
+          })) {
+        entries_ = std::make_shared<const HistoryList>(std::move(*list));
+        distinct_ = true;
+        return;
+      }
+    }
+    Adopt(std::move(bytes));
   } catch (...) {
     // The file holds what was just written; keep that in memory.
     entries_ = std::make_shared<const HistoryList>(

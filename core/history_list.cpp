@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ranges>
 
 #include "core/history_format.h"
 #include "core/text_rules.h"
@@ -67,6 +68,9 @@ HistoryList HistoryList::FromFileText(
     pending = true;
   });
   if (pending) list.Add(start, all.size() - start, head);
+  // As many entries as LFs and as CRs: every line break is a CR LF, and the last entry has one.
+  list.crlf_ = list.size() == lines &&
+               static_cast<std::size_t>(std::count(all.begin(), all.end(), '\r')) == lines;
   return list;
 }
 
@@ -112,7 +116,9 @@ void HistoryList::Append(std::string_view entry, std::uint64_t keyHead) {
 
 std::string HistoryList::Key(std::size_t i) const { return text_->Upper((*this)[i]); }
 
-std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
+template <typename Candidates>
+std::vector<std::uint32_t> HistoryList::Matching(std::string_view upperPrefix,
+                                                 const Candidates& candidates) const {
   std::vector<std::uint32_t> matches;
   const std::uint64_t mask = HeadMask(upperPrefix.size());
   const std::uint64_t head = Head(upperPrefix) & mask;
@@ -121,15 +127,25 @@ std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix
   const bool headDecides =
       upperPrefix.size() <= sizeof head && upperPrefix.find('\0') == std::string_view::npos;
   std::string key;
-  for (std::size_t i = 0; i < keyHeads_.size(); ++i) {
+  for (const std::uint32_t i : candidates) {
     if ((keyHeads_[i] & mask) != head) continue;
     if (!headDecides) {
       KeyPrefix((*this)[i], upperPrefix.size(), key);
       if (!key.starts_with(upperPrefix)) continue;
     }
-    matches.push_back(static_cast<std::uint32_t>(i));
+    matches.push_back(i);
   }
   return matches;
+}
+
+std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
+  return Matching(upperPrefix,
+                  std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(size())));
+}
+
+std::vector<std::uint32_t> HistoryList::MatchPrefix(
+    std::string_view upperPrefix, const std::vector<std::uint32_t>& candidates) const {
+  return Matching(upperPrefix, candidates);
 }
 
 std::vector<std::string_view> HistoryList::Views() const {
@@ -147,6 +163,71 @@ HistoryList HistoryList::Without(std::size_t index) const {
     if (i != index) copy.Append(entry, keyHeads_[i]);
   });
   return copy;
+}
+
+std::optional<HistoryList> HistoryList::Rewritten(
+    std::string& fileText, const std::vector<std::size_t>& leftOut, std::string_view added,
+    const std::function<void(void* data, std::size_t size)>& prepare) const {
+  if (!fileText_ || leftOut.size() > size()) return std::nullopt;
+  HistoryList list;
+  list.text_ = text_;
+  list.fileText_ = true;
+  const std::size_t count = size() - leftOut.size() + 1;
+  list.blockStarts_.reserve(count / kBlock + 1);
+  list.steps_.reserve(count);
+  list.keyHeads_.reserve(count);
+  if (prepare) {
+    prepare(list.steps_.data(), list.steps_.capacity() * sizeof list.steps_[0]);
+    prepare(list.keyHeads_.data(), list.keyHeads_.capacity() * sizeof list.keyHeads_[0]);
+  }
+  const std::string_view text(fileText);
+  std::size_t at = 0;
+  // Whether the text holds `entry` and a CR LF at `at`.
+  const auto holds = [&](std::string_view entry) {
+    return text.size() - at >= entry.size() + 2 && text.compare(at, entry.size(), entry) == 0 &&
+           text[at + entry.size()] == '\r' && text[at + entry.size() + 1] == '\n';
+  };
+  bool same = true;
+  std::size_t nextLeftOut = 0;
+  ForEachEntry([&](std::size_t i, std::string_view entry) {
+    if (nextLeftOut < leftOut.size() && i == leftOut[nextLeftOut]) {
+      ++nextLeftOut;
+      return;
+    }
+    if (!same || !holds(entry)) {
+      same = false;
+      return;
+    }
+    list.Add(at, entry.size() + 2, keyHeads_[i]);
+    at += entry.size() + 2;
+  });
+  if (!same || nextLeftOut != leftOut.size() || !holds(added) ||
+      at + added.size() + 2 != text.size()) {
+    return std::nullopt;
+  }
+  std::string scratch;
+  KeyPrefix(added, sizeof(std::uint64_t), scratch);
+  list.Add(at, added.size() + 2, Head(scratch));
+  list.buffer_ = std::move(fileText);
+  list.crlf_ = true;
+  return list;
+}
+
+std::optional<std::string> HistoryList::WrittenWithout(const std::vector<std::size_t>& leftOut,
+                                                       std::string_view added) const {
+  if (!crlf_) return std::nullopt;
+  std::string text;
+  text.reserve(buffer_.size() + added.size() + 2);
+  std::size_t from = 0;
+  for (const std::size_t i : leftOut) {
+    const std::size_t start = Start(i);
+    text.append(buffer_, from, start - from);
+    from = start + Step(i);
+  }
+  text.append(buffer_, from, std::string::npos);
+  text += added;
+  text += "\r\n";
+  return text;
 }
 
 }  // namespace zelvan

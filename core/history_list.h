@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,8 +34,7 @@ class HistoryList {
   std::size_t size() const { return keyHeads_.size(); }
   bool empty() const { return size() == 0; }
   std::string_view operator[](std::size_t i) const {
-    std::size_t start = blockStarts_[i / kBlock];
-    for (std::size_t j = i - i % kBlock; j < i; ++j) start += Step(j);
+    const std::size_t start = Start(i);
     return Entry(start, start + Step(i));
   }
 
@@ -43,12 +43,31 @@ class HistoryList {
 
   // Indices of the entries whose key begins with `upperPrefix`, in order.
   std::vector<std::uint32_t> MatchPrefix(std::string_view upperPrefix) const;
+  // The same looked for only among `candidates` (ascending indices of this list), such as the
+  // matches of a shorter prefix of `upperPrefix`.
+  std::vector<std::uint32_t> MatchPrefix(std::string_view upperPrefix,
+                                         const std::vector<std::uint32_t>& candidates) const;
 
   // Every entry as a view into this list, for writing it out.
   std::vector<std::string_view> Views() const;
 
   // A copy of this list without entry `index`.
   HistoryList Without(std::size_t index) const;
+
+  // The written form (see FormatHistoryText) of this list's entries but those at `leftOut`
+  // (ascending indices), then `added`: cut from the file's text where every entry in it is
+  // followed by CR LF, in a few copies; nothing where the text is otherwise.
+  std::optional<std::string> WrittenWithout(const std::vector<std::size_t>& leftOut,
+                                            std::string_view added) const;
+
+  // The list of a file's text that this list, read from a file, was written to: the text holds
+  // each of its entries but those at `leftOut` (ascending indices), then `added`, each followed
+  // by CR LF. The keys' heads are this list's, not made again; the list takes the text. Nothing,
+  // and the text left as it is, when the text holds anything else, or when this list was not
+  // read from a file. `added` holds no CR, LF or NUL byte.
+  std::optional<HistoryList> Rewritten(
+      std::string& fileText, const std::vector<std::size_t>& leftOut, std::string_view added,
+      const std::function<void(void* data, std::size_t size)>& prepare = nullptr) const;
 
  private:
   // The bytes of line break at the end of the entry that runs from `start` to `end`: in the
@@ -63,6 +82,10 @@ class HistoryList {
   std::string_view Entry(std::size_t start, std::size_t end) const {
     return std::string_view(buffer_).substr(start, end - start - LineBreakLength(start, end));
   }
+  // Indices of `candidates` (ascending entry indices) whose key begins with `upperPrefix`.
+  template <typename Candidates>
+  std::vector<std::uint32_t> Matching(std::string_view upperPrefix,
+                                      const Candidates& candidates) const;
   // Hands every entry to `visit` with its index, in order, stepping from one to the next.
   template <typename Visit>
   void ForEachEntry(Visit&& visit) const {
@@ -73,6 +96,12 @@ class HistoryList {
       visit(i, Entry(start, end));
       start = end;
     }
+  }
+  // Where entry `i` begins in the buffer.
+  std::size_t Start(std::size_t i) const {
+    std::size_t start = blockStarts_[i / kBlock];
+    for (std::size_t j = i - i % kBlock; j < i; ++j) start += Step(j);
+    return start;
   }
   // Bytes from the start of entry `i` to the start of the next one (or the buffer's end).
   std::size_t Step(std::size_t i) const { return steps_[i] != kLongStep ? steps_[i] : LongStep(i); }
@@ -90,6 +119,7 @@ class HistoryList {
   const TextRules* text_ = nullptr;
   std::string buffer_;
   bool fileText_ = false;  // the buffer is a file's text, line breaks and all
+  bool crlf_ = false;      // and every entry in it is followed by CR LF, as written
   // Where an entry begins: in full for every kBlock-th entry, and for each entry its step to
   // the next one in a byte, kLongStep for the rare longer step kept aside by entry index.
   static constexpr std::size_t kBlock = 16;

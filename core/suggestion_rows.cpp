@@ -2,6 +2,7 @@
 
 #include "core/folder_search.h"
 #include "core/path_syntax.h"
+#include "core/prefix_match_cache.h"
 #include "core/row_shortening.h"
 #include "core/text_rules.h"
 #include "core/user_texts.h"
@@ -16,7 +17,7 @@ std::string SuggestionRows::FullText(std::size_t row) const {
   if (row < folderRows_.size()) return folderRows_[row];
   if (row < OwnRowCount()) return PathListSeparator;
   const std::size_t historyRow = row - OwnRowCount();
-  return std::string((*history_)[allHistory_ ? historyRow : matches_[historyRow]]);
+  return std::string((*history_)[allHistory_ ? historyRow : (*matches_)[historyRow]]);
 }
 
 std::string SuggestionRows::DisplayText(std::size_t row) const {
@@ -45,13 +46,15 @@ class RowBuilder {
     rows_->separator_ = true;
   }
 
-  void AddHistoryRows(std::string_view commandText) {
-    const HistoryList& history = *rows_->history_;
+  void AddHistoryRows(std::string_view commandText, PrefixMatchCache* cache) {
     if (commandText.empty()) {
       rows_->allHistory_ = true;
       return;
     }
-    rows_->matches_ = history.MatchPrefix(sources_.text.Upper(commandText));
+    const std::string upper = sources_.text.Upper(commandText);
+    rows_->matches_ = cache ? cache->Find(rows_->history_, upper)
+                            : std::make_shared<const std::vector<std::uint32_t>>(
+                                  rows_->history_->MatchPrefix(upper));
   }
 
   std::shared_ptr<const SuggestionRows> Finish(bool pathText) {
@@ -76,11 +79,12 @@ std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view comma
 
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources,
-                                                          std::optional<FolderRows> folderRows) {
+                                                          std::optional<FolderRows> folderRows,
+                                                          PrefixMatchCache* matches) {
   RowBuilder builder(sources);
   const bool pathText = sources.paths.IsPathText(commandText);
   if (pathText && folderRows) builder.AddFolderRows(std::move(*folderRows));
-  builder.AddHistoryRows(commandText);
+  builder.AddHistoryRows(commandText, matches);
   return builder.Finish(pathText);
 }
 

@@ -16,6 +16,7 @@ namespace zelvan {
 
 class FolderSearch;
 class PathSyntax;
+class PrefixMatchCache;
 class TextRules;
 
 // The last row of every folder listing: 156 hyphens, never shortened and never run.
@@ -50,12 +51,15 @@ class SuggestionRows {
  private:
   friend class RowBuilder;
   std::size_t OwnRowCount() const { return folderRows_.size() + (separator_ ? 1 : 0); }
-  std::size_t HistoryRowCount() const { return allHistory_ ? history_->size() : matches_.size(); }
+  std::size_t HistoryRowCount() const {
+    return allHistory_ ? history_->size() : matches_ ? matches_->size() : 0;
+  }
 
   FolderRows folderRows_;   // folder rows and file rows, shown first
   bool separator_ = false;  // and after them the separator
   std::shared_ptr<const HistoryList> history_ = std::make_shared<const HistoryList>();
-  std::vector<std::uint32_t> matches_;  // indices of the history rows, unless allHistory_
+  // Indices of the history rows, unless allHistory_; shared with the match cache.
+  std::shared_ptr<const std::vector<std::uint32_t>> matches_;
   bool allHistory_ = false;
   int maxRowChars_ = 0;
   const TextRules* text_ = nullptr;
@@ -78,9 +82,11 @@ std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view comma
                                                           const RowSources& sources);
 
 // The same from a listing made beforehand: `folderRows` from ListFolderRows for a path text,
-// or nothing while it is still being read, when only the history rows come.
+// or nothing while it is still being read, when only the history rows come. The history's
+// matches come from `matches` when given, which keeps them for the next texts.
 std::shared_ptr<const SuggestionRows> BuildSuggestionRows(std::string_view commandText,
                                                           const RowSources& sources,
-                                                          std::optional<FolderRows> folderRows);
+                                                          std::optional<FolderRows> folderRows,
+                                                          PrefixMatchCache* matches = nullptr);
 
 }  // namespace zelvan

@@ -35,11 +35,11 @@ void InputController::RefreshCommandList() {
     reads_.Start(FolderQueryFor(text, *services_.paths));
     readText_ = text;
     readHistory_ = sources.history;
-    rows_ = zelvan::BuildSuggestionRows(text, sources, std::nullopt);
+    rows_ = zelvan::BuildSuggestionRows(text, sources, std::nullopt, &historyMatches_);
   } else {
     reads_.Cancel();
     readHistory_.reset();  // held on, a big history would outlive its replacement
-    rows_ = zelvan::BuildSuggestionRows(text, sources, FolderRows{});
+    rows_ = zelvan::BuildSuggestionRows(text, sources, FolderRows{}, &historyMatches_);
   }
   view_.ShowRows(rows_);
 }
@@ -50,7 +50,8 @@ void InputController::OnFolderRowsReady() {
   if (!folderRows) return;
   const int selected = view_.SelectedIndex();
   const int before = RowCount();
-  rows_ = zelvan::BuildSuggestionRows(readText_, Sources(readHistory_), std::move(folderRows));
+  rows_ = zelvan::BuildSuggestionRows(readText_, Sources(readHistory_), std::move(folderRows),
+                                      &historyMatches_);
   view_.ShowRows(rows_);
   if (selected >= 0 && selected < before) view_.SelectRow(selected + RowCount() - before);
 }

@@ -7,6 +7,7 @@
 #include "core/command_launch.h"
 #include "core/folder_reader.h"
 #include "core/launch_checker.h"
+#include "core/prefix_match_cache.h"
 #include "core/suggestion_rows.h"
 #include "ui/keys.h"
 
@@ -100,6 +101,7 @@ class InputController {
   LauncherView& view_;
   ControllerServices services_;
   std::shared_ptr<const SuggestionRows> rows_;
+  PrefixMatchCache historyMatches_;  // of the last texts typed, for the next keystroke
   FolderReader reads_;
   LaunchChecker launches_;
   std::string launchText_;                          // the text of the launch being checked

@@ -1,5 +1,6 @@
 #include "core/history.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using support::EntriesOf;
 using support::FakeFileStore;
 using support::ParsedEntries;
 using Entries = std::vector<std::string>;
+using namespace std::literals;
 
 const std::string kPath = "/data/zelvan/history";
 
@@ -346,6 +348,123 @@ TEST_F(HistoryTest, FailedSaveNeverTakesTheCommandFromANewerFile) {
 TEST_F(HistoryTest, StartClearsAwayLeftovers) {
   history.LoadHistory();
   EXPECT_EQ(files.leftoverSweeps, 1);
+}
+
+// ASCII capitals that count the keys' heads made, as a list read from a file makes one for each
+// entry.
+class HeadCountingTextRules final : public TextRules {
+ public:
+  void AppendUpper(std::string_view text, std::string& out) const override {
+    AsciiTextRules().AppendUpper(text, out);
+  }
+  std::size_t CharLength(std::string_view, std::size_t) const override { return 1; }
+  void AppendUpperHead(std::string_view text, std::size_t bytes, std::string& out) const override {
+    ++headsMade;
+    TextRules::AppendUpperHead(text, bytes, out);
+  }
+  mutable int headsMade = 0;
+};
+
+// A record read back byte for byte as written keeps the entries' keys as they were: only the
+// command's is made. The list then matches prefixes and records again as one read anew would.
+TEST(HistoryReadBack, ARecordReadBackAsWrittenMakesOnlyTheCommandsKey) {
+  FakeFileStore files;
+  HeadCountingTextRules text;
+  std::string file;
+  for (int i = 0; i < 40; ++i) file += "entry " + std::to_string(i) + "\r\n";
+  file += "\r\nEntry 7\r\n";
+  files.content[kPath] = file;
+  History history(files, text, kPath);
+  history.LoadHistory();
+
+  text.headsMade = 0;
+  history.RecordCommand("ENTRY 3");  // the first after the load, looking for equal keys
+  EXPECT_EQ(text.headsMade, 1);
+  text.headsMade = 0;
+  history.RecordCommand("x");
+  EXPECT_EQ(text.headsMade, 1);
+  EXPECT_EQ(files.reads, 3);  // the load and two read-backs
+
+  const Entries entries = EntriesOf(*history.Entries());
+  EXPECT_EQ(entries, ParsedEntries(files.content.at(kPath)));
+  // "entry 3" went for the command, and "Entry 7" as a later duplicate of "entry 7".
+  ASSERT_EQ(entries.size(), 42u);
+  EXPECT_EQ(entries[39], "");
+  EXPECT_EQ(entries[40], "ENTRY 3");
+  EXPECT_EQ(entries[41], "x");
+  EXPECT_EQ(history.Entries()->MatchPrefix("ENTRY 3"),
+            (std::vector<std::uint32_t>{29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 40}));
+  EXPECT_EQ(history.Entries()->MatchPrefix("X"), (std::vector<std::uint32_t>{41}));
+  history.RecordCommand("ENTRY 7");
+  const Entries last = EntriesOf(*history.Entries());
+  EXPECT_EQ(last, ParsedEntries(files.content.at(kPath)));
+  EXPECT_EQ(std::count(last.begin(), last.end(), "entry 7"), 0);
+  EXPECT_EQ(last.back(), "ENTRY 7");
+  EXPECT_EQ(last.size(), 42u);
+}
+
+// A command that does not read back as written, one entry as it was, is read back as the file
+// holds it: a NUL byte ends the text, and on a system with an older character set a command
+// that is not UTF-8 makes the whole file read in that set.
+TEST(HistoryReadBack, ACommandThatReadsBackOtherwiseIsTakenAsTheFileHoldsIt) {
+  {
+    FakeFileStore files;
+    AsciiTextRules text;
+    files.content[kPath] = "a\r\nb\r\n";
+    History history(files, text, kPath);
+    history.LoadHistory();
+    history.RecordCommand("x\0y"s);
+    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x"}));
+    history.RecordCommand("c");
+    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x", "c"}));
+  }
+  {
+    FakeFileStore files;
+    support::Latin1LegacyTextRules text;
+    files.content[kPath] = "a\r\n";
+    History history(files, text, kPath);
+    history.LoadHistory();
+    history.RecordCommand("caf\xE9");
+    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "caf\xC3\xA9"}));
+  }
+}
+
+// A record writes every entry followed by CR LF whatever line breaks the file had, also when the
+// text it writes is cut from the file's own: twice in a row, dropping entries at the start, in the
+// middle and at the end.
+TEST(HistoryWrittenForm, EveryRecordWritesCrLfAfterEachEntry) {
+  const std::pair<std::string, Entries> files[] = {
+      {"a\r\nb\r\nc\r\n", {"a", "b", "c"}},
+      {"a\nb\nc\n", {"a", "b", "c"}},
+      {"a\rb\rc\r", {"a", "b", "c"}},
+      {"a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"a\r\nb\r\nc", {"a", "b", "c"}},
+      {"a\r\n\r\nc\r\n", {"a", "", "c"}},
+      {"a\r\nb\r\nc\r\n\0tail\r\n"s, {"a", "b", "c"}},
+      {"", {}},
+  };
+  const char* const commands[][2] = {{"A", "x"}, {"b", "C"}, {"c", "y"}, {"new", "A"}};
+  for (const auto& [file, entries] : files) {
+    for (const auto& [first, second] : commands) {
+      FakeFileStore store;
+      AsciiTextRules text;
+      store.content[kPath] = file;
+      History history(store, text, kPath);
+      history.LoadHistory();
+      Entries expected = entries;
+      for (const std::string command : {first, second}) {
+        history.RecordCommand(command);
+        std::erase_if(expected,
+                      [&](const std::string& e) { return text.Upper(e) == text.Upper(command); });
+        expected.push_back(command);
+        std::string written;
+        for (const auto& e : expected) written += e + "\r\n";
+        EXPECT_EQ(store.content.at(kPath), written)
+            << ::testing::PrintToString(file) << " " << command;
+        EXPECT_EQ(EntriesOf(*history.Entries()), expected) << ::testing::PrintToString(file);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -333,22 +333,53 @@ void LauncherWindow::PutCaretAtEnd() {
 
 void LauncherWindow::FocusBox() { SetFocus(commandBox_); }
 
+// The list box repaints an item or its scroll bar at once for every message that changes it,
+// and the scroll bar's repaint is the dearest part of a refresh: the count, the selection and
+// the scroll position are set with drawing held back, and the list is painted once. A list that
+// already stands as the rows leave it (the same count, nothing selected, scrolled alike) keeps
+// its scroll bar and only has its rows painted anew.
 void LauncherWindow::ShowRows(std::shared_ptr<const SuggestionRows> rows) {
   rows_ = std::move(rows);
   const auto count = static_cast<WPARAM>(rows_->size());
-  SendMessageA(suggestionList_, LB_SETCOUNT, count, 0);
-  switch (rows_->viewRule()) {
-    case ViewRule::ShowLastRow:
-      SendMessageA(suggestionList_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
-      break;
-    case ViewRule::ShowFirstRow:
-      SendMessageA(suggestionList_, LB_SETTOPINDEX, 0, 0);
-      break;
-    case ViewRule::None:
-      break;
+  if (!ListStandsFor(count, rows_->viewRule())) {
+    SendMessageW(suggestionList_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(suggestionList_, LB_SETCOUNT, count, 0);
+    switch (rows_->viewRule()) {
+      case ViewRule::ShowLastRow:
+        SendMessageW(suggestionList_, LB_SETCURSEL, count - 1, 0);  // scrolls it into view
+        break;
+      case ViewRule::ShowFirstRow:
+        SendMessageW(suggestionList_, LB_SETTOPINDEX, 0, 0);
+        break;
+      case ViewRule::None:
+        break;
+    }
+    SendMessageW(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(suggestionList_, WM_SETREDRAW, TRUE, 0);
   }
-  SendMessageA(suggestionList_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   InvalidateRect(suggestionList_, nullptr, TRUE);
+}
+
+bool LauncherWindow::ListStandsFor(WPARAM count, ViewRule rule) const {
+  const auto ask = [this](UINT message) { return SendMessageW(suggestionList_, message, 0, 0); };
+  if (static_cast<WPARAM>(ask(LB_GETCOUNT)) != count || ask(LB_GETCURSEL) != LB_ERR) return false;
+  switch (rule) {
+    case ViewRule::ShowLastRow: {
+      // The caret on the last row, which is wholly in view: selecting it would change nothing.
+      if (static_cast<WPARAM>(ask(LB_GETCARETINDEX)) != count - 1) return false;
+      RECT row{};
+      RECT client{};
+      GetClientRect(suggestionList_, &client);
+      return SendMessageW(suggestionList_, LB_GETITEMRECT, count - 1,
+                          reinterpret_cast<LPARAM>(&row)) != LB_ERR &&
+             row.top >= client.top && row.bottom <= client.bottom;
+    }
+    case ViewRule::ShowFirstRow:
+      return ask(LB_GETTOPINDEX) == 0;
+    case ViewRule::None:
+      return count == 0;
+  }
+  return false;
 }
 
 int LauncherWindow::SelectedIndex() const {

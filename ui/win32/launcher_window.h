@@ -89,6 +89,8 @@ class LauncherWindow final : public LauncherView {
   void ApplyDpi(int dpi, POINT origin);
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
+  // Whether the list shows `count` rows as `rule` leaves them, with none selected.
+  bool ListStandsFor(WPARAM count, ViewRule rule) const;
   // The window's place and size when it is shown.
   layout::Rect ShowRect(const placement::Screens& screens) const;
   int Scaled(int length) const;
