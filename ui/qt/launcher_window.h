@@ -10,6 +10,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/qt/stray_key_releases.h"
 #include "ui/show_request_gate.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
@@ -96,6 +97,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
+  // Tells screen readers that neither the box nor the list has the focus any more.
+  void TellFocusLeft();
   // Where the window is put when it is shown.
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
@@ -116,6 +119,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QMenu* menu_ = nullptr;
   QSystemTrayIcon* trayIcon_ = nullptr;
 
+  StrayKeyReleases strayReleases_;
   InputController controller_;
   PointerTracker pointer_;
   OneReportAtATime reports_;

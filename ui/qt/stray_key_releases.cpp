@@ -1,0 +1,26 @@
+#include "ui/qt/stray_key_releases.h"
+
+#include <QByteArray>
+
+#include <xcb/xcb.h>
+
+namespace zelvan {
+
+bool StrayKeyReleases::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  const auto type = static_cast<std::uint8_t>(event->response_type & ~0x80);
+  if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) return false;
+  // A press and a release share one layout.
+  const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+  if (type == XCB_KEY_PRESS) {
+    pressedIn_[key->detail] = key->event;
+    return false;
+  }
+  const auto press = pressedIn_.find(key->detail);
+  const bool stray = press == pressedIn_.end() || press->second != key->event;
+  if (press != pressedIn_.end()) pressedIn_.erase(press);
+  return stray;
+}
+
+}  // namespace zelvan
