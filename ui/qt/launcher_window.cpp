@@ -1,6 +1,5 @@
 #include "ui/qt/launcher_window.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
@@ -406,21 +405,8 @@ void LauncherWindow::WakeForLaunch() {
 
 void LauncherWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  TellFocusLeft();
   pointer_.WindowHidden();
   Guarded([this] { controller_.OnHidden(); });
-}
-
-// Screen readers keep the focus they were last told of: a hidden box that still counted as
-// focused would take the text emptied after a launch as typed, and the next show as no change.
-void LauncherWindow::TellFocusLeft() {
-  for (QWidget* control :
-       {static_cast<QWidget*>(commandBox_), static_cast<QWidget*>(suggestionList_)}) {
-    QAccessible::State changed;
-    changed.focused = true;
-    QAccessibleStateChangeEvent left(control, changed);
-    QAccessible::updateAccessibility(&left);
-  }
 }
 
 void LauncherWindow::showEvent(QShowEvent* event) {

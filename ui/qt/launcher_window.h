@@ -97,8 +97,6 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
-  // Tells screen readers that neither the box nor the list has the focus any more.
-  void TellFocusLeft();
   // Where the window is put when it is shown.
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
