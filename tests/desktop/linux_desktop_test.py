@@ -937,6 +937,7 @@ class LinuxDesktopTest(DesktopCase):
         plain_focus = reader.wait_said(mark, lambda said: any(s.startswith("Command ")
                                                                 for s in said))
         self.assertTrue(any(s.startswith("Command ") for s in plain_focus), reader.tail())
+        self.assertIn("Plain.", plain_focus)  # any window is named as it comes up
         plain_letter = after(lambda: type_text("q"), lambda said: said)
         plain.kill()
         self.assertTrue(wait_until(lambda: not windows_named("Plain")))
@@ -949,6 +950,7 @@ class LinuxDesktopTest(DesktopCase):
         self.assertIsNotNone(window, describe_desktop(app))
         shown = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
         self.assertIn("Zelvan", reader.windows_since(mark), reader.tail())
+        self.assertIn("Zelvan.", shown, reader.tail())
         self.assertTrue(any(s.startswith("Command ") for s in shown), shown)
 
         # A typed letter is echoed as in the plain line edit; the box's text goes with it.
@@ -991,12 +993,18 @@ class LinuxDesktopTest(DesktopCase):
         key("Return")
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
-        # Orca reads events in order: once it has read the window's going, it has said all it
-        # had to say of the run.
-        self.assertTrue(reader.wait_line(mark, "^^^^^ PROCESS OBJECT EVENT window:deactivate"),
-                        reader.tail())
+        # Orca reads events in order: once it has read the window's going and the box emptied
+        # behind it, it has said all it had to say of the run.
+        for event in ("window:deactivate", "object:text-changed:delete"):
+            self.assertTrue(reader.wait_line(mark, f"^^^^^ PROCESS OBJECT EVENT {event}"),
+                            reader.tail())
         self.assertEqual(reader.said_since(mark), ["return"])
+        # Shown again by the hot key, the window is named and the box read as at the first show.
+        mark = reader.mark()
         app.show()
+        again = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
+        self.assertIn("Zelvan.", again, reader.tail())
+        self.assertTrue(any(s.startswith("Command ") for s in again), again)
 
         # The error report: its text, and its button.
         os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails
