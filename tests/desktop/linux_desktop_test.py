@@ -982,10 +982,16 @@ class LinuxDesktopTest(DesktopCase):
                                                              for s in said))
         self.assertIn("Zelvan.", back)
 
-        # Enter on a program: the window goes and nothing more is said than the key.
+        # Hidden by Escape and shown again at once, the window is named and the box read again.
         key("Escape")
         self.assertTrue(app.wait_hidden())
+        mark = reader.mark()
         window = app.show()
+        again = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
+        self.assertIn("Zelvan.", again, reader.tail())
+        self.assertTrue(any(s.startswith("Command ") for s in again), again)
+
+        # Enter on a program: the window goes and nothing more is said than the key.
         mark = reader.mark()
         type_text("zelvan_probe run")
         reader.wait_said(mark, lambda said: said.count("n") >= 2)

@@ -328,6 +328,11 @@ void LauncherWindow::TakeKeyboardBack() {
   if (!isVisible()) return;
   raise();
   activateWindow();
+  // Shown again right after a hide, the window is still Qt's focus window, and the keyboard's
+  // return activates nothing: without the activation a screen reader hears no window and no box.
+  if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+    QApplication::setActiveWindow(this);
+  }
   if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
