@@ -965,7 +965,9 @@ class LinuxDesktopTest(DesktopCase):
             self.assertFalse([s for s in said if "......" in s], said)
 
         # In the list, the row under the focus is heard whole too, not as the list shows it.
-        after(lambda: key("Tab"), lambda said: said)
+        said = after(lambda: key("Tab"),
+                     lambda said: any(s.startswith("Suggestions") for s in said))
+        self.assertIn("Suggestions.", said)
         said = after(lambda: key("Up"), lambda said: any("zelvan_probe b" in s for s in said))
         self.assertTrue(any("zelvan_probe b" in s for s in said), said)
         said = after(lambda: key("Down"), lambda said: any(long_row in s for s in said))
