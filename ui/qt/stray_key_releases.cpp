@@ -1,10 +1,28 @@
 #include "ui/qt/stray_key_releases.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <utility>
 
 #include <xcb/xcb.h>
 
 namespace zelvan {
+
+namespace {
+
+bool QtWindowShows(std::uint32_t id) {
+  for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+    if (window->handle() && window->winId() == id) return window->isVisible();
+  }
+  return false;
+}
+
+}  // namespace
+
+StrayKeyReleases::StrayKeyReleases(ShownTest shown)
+    : shown_(shown ? std::move(shown) : ShownTest(QtWindowShows)) {}
 
 bool StrayKeyReleases::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
   if (eventType != "xcb_generic_event_t") return false;
@@ -18,9 +36,9 @@ bool StrayKeyReleases::nativeEventFilter(const QByteArray& eventType, void* mess
     return false;
   }
   const auto press = pressedIn_.find(key->detail);
-  const bool stray = press == pressedIn_.end() || press->second != key->event;
+  const bool samePlace = press != pressedIn_.end() && press->second == key->event;
   if (press != pressedIn_.end()) pressedIn_.erase(press);
-  return stray;
+  return !samePlace || !shown_(key->event);
 }
 
 }  // namespace zelvan

@@ -19,6 +19,8 @@ constexpr std::uint32_t kRoot = 0x1e2;
 constexpr std::uint8_t kSpace = 65;
 constexpr std::uint8_t kEscape = 9;
 
+constexpr std::uint32_t kHidden = 0x400099;  // the launcher, hidden by the key's press
+
 struct Key {
   bool press;
   std::uint8_t code;
@@ -28,7 +30,7 @@ struct Key {
 
 // Whether the filter drops each key event of the sequence.
 std::vector<bool> Dropped(const std::vector<Key>& keys) {
-  StrayKeyReleases filter;
+  StrayKeyReleases filter([](std::uint32_t window) { return window != kHidden; });
   std::vector<bool> dropped;
   for (const Key& key : keys) {
     xcb_key_press_event_t event{};
@@ -53,6 +55,9 @@ TEST(StrayKeyReleases, AReleaseGoesThroughOnlyToTheWindowOfItsPress) {
        {false, false}},
       {"the hot key, pressed at the desktop's grab",
        {{true, kSpace, kRoot}, {false, kSpace, kLauncher}},
+       {false, true}},
+      {"the Enter that hid the window",
+       {{true, kSpace, kHidden}, {false, kSpace, kHidden}},
        {false, true}},
       {"a release whose press this program never saw", {{false, kSpace, kLauncher}}, {true}},
       {"the key that closed the question",
@@ -82,7 +87,7 @@ TEST(StrayKeyReleases, AReleaseGoesThroughOnlyToTheWindowOfItsPress) {
 }
 
 TEST(StrayKeyReleases, OtherEventsAndOtherPlatformsPassUntouched) {
-  StrayKeyReleases filter;
+  StrayKeyReleases filter([](std::uint32_t) { return true; });
   xcb_focus_in_event_t focus{};
   focus.response_type = XCB_FOCUS_IN;
   EXPECT_FALSE(filter.nativeEventFilter(QByteArray("xcb_generic_event_t"), &focus, nullptr));
