@@ -944,6 +944,7 @@ class LinuxDesktopTest(DesktopCase):
         plain_focus = reader.wait_said(mark, lambda said: any(s.startswith("Command ")
                                                                 for s in said))
         self.assertTrue(any(s.startswith("Command ") for s in plain_focus), reader.tail())
+        self.assertIn("Plain.", plain_focus)  # any window is named as it comes up
         plain_letter = after(lambda: type_text("q"), lambda said: said)
         plain.kill()
         self.assertTrue(wait_until(lambda: not windows_named("Plain")))
@@ -956,6 +957,7 @@ class LinuxDesktopTest(DesktopCase):
         self.assertIsNotNone(window, describe_desktop(app))
         shown = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
         self.assertIn("Zelvan", reader.windows_since(mark), reader.tail())
+        self.assertIn("Zelvan.", shown, reader.tail())
         self.assertTrue(any(s.startswith("Command ") for s in shown), shown)
 
         # A typed letter is echoed as in the plain line edit; the box's text goes with it.
@@ -970,7 +972,9 @@ class LinuxDesktopTest(DesktopCase):
             self.assertFalse([s for s in said if "......" in s], said)
 
         # In the list, the row under the focus is heard whole too, not as the list shows it.
-        after(lambda: key("Tab"), lambda said: said)
+        said = after(lambda: key("Tab"),
+                     lambda said: any(s.startswith("Suggestions") for s in said))
+        self.assertIn("Suggestions.", said)
         said = after(lambda: key("Up"), lambda said: any("zelvan_probe b" in s for s in said))
         self.assertTrue(any("zelvan_probe b" in s for s in said), said)
         said = after(lambda: key("Down"), lambda said: any(long_row in s for s in said))
@@ -987,10 +991,16 @@ class LinuxDesktopTest(DesktopCase):
                                                              for s in said))
         self.assertIn("Zelvan.", back)
 
-        # Enter on a program: the window goes and nothing more is said than the key.
+        # Hidden by Escape and shown again at once, the window is named and the box read again.
         key("Escape")
         self.assertTrue(app.wait_hidden())
+        mark = reader.mark()
         window = app.show()
+        again = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
+        self.assertIn("Zelvan.", again, reader.tail())
+        self.assertTrue(any(s.startswith("Command ") for s in again), again)
+
+        # Enter on a program: the window goes and nothing more is said than the key.
         mark = reader.mark()
         type_text("zelvan_probe run")
         reader.wait_said(mark, lambda said: said.count("n") >= 2)
@@ -998,12 +1008,18 @@ class LinuxDesktopTest(DesktopCase):
         key("Return")
         self.assertTrue(app.wait_probe_lines(1))
         self.assertTrue(app.wait_hidden())
-        # Orca reads events in order: once it has read the window's going, it has said all it
-        # had to say of the run.
-        self.assertTrue(reader.wait_line(mark, "^^^^^ PROCESS OBJECT EVENT window:deactivate"),
-                        reader.tail())
+        # Orca reads events in order: once it has read the window's going and the box emptied
+        # behind it, it has said all it had to say of the run.
+        for event in ("window:deactivate", "object:text-changed:delete"):
+            self.assertTrue(reader.wait_line(mark, f"^^^^^ PROCESS OBJECT EVENT {event}"),
+                            reader.tail())
         self.assertEqual(reader.said_since(mark), ["return"])
+        # Shown again by the hot key, the window is named and the box read as at the first show.
+        mark = reader.mark()
         app.show()
+        again = reader.wait_said(mark, lambda said: any(s.startswith("Command ") for s in said))
+        self.assertIn("Zelvan.", again, reader.tail())
+        self.assertTrue(any(s.startswith("Command ") for s in again), again)
 
         # The error report: its text, and its button.
         os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails

@@ -154,6 +154,7 @@ LauncherWindow::LauncherWindow(const ControllerServices& services)
   dpi_ = screen ? static_cast<int>(std::lround(screen->logicalDotsPerInchY())) : 96;
   setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
   CreateControls();
+  QCoreApplication::instance()->installNativeEventFilter(&strayReleases_);
 }
 
 LauncherWindow::~LauncherWindow() = default;
@@ -316,6 +317,11 @@ void LauncherWindow::TakeKeyboardBack() {
   if (!isVisible()) return;
   raise();
   activateWindow();
+  // Shown again right after a hide, the window is still Qt's focus window, and the keyboard's
+  // return activates nothing: without the activation a screen reader hears no window and no box.
+  if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+    QApplication::setActiveWindow(this);
+  }
   if (QWidget* focus = focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 

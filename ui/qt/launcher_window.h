@@ -11,6 +11,7 @@
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
+#include "ui/qt/stray_key_releases.h"
 #include "ui/show_request_gate.h"
 #include "ui/window_layout.h"
 #include "ui/window_placement.h"
@@ -115,6 +116,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   RowsModel* model_ = nullptr;
   TrayIcon* trayIcon_ = nullptr;
 
+  StrayKeyReleases strayReleases_;
   InputController controller_;
   PointerTracker pointer_;
   OneReportAtATime reports_;
