@@ -24,6 +24,7 @@
 
 #include "core/file_errors.h"
 #include "platform/posix/history_path.h"
+#include "platform/posix/unique_dir.h"
 #include "platform/posix/unique_fd.h"
 
 namespace zelvan {
@@ -437,11 +438,9 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   if (!lockFd) return;
   const PosixFileLock lock(std::move(lockFd), nullptr, {});
 
-  UniqueFd listingFd(dup(folder.get()));
+  UniqueFd listingFd(fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
   if (!listingFd) return;
-  const auto closeListing = [](DIR* opened) { closedir(opened); };
-  const std::unique_ptr<DIR, decltype(closeListing)> listing(fdopendir(listingFd.get()),
-                                                             closeListing);
+  const UniqueDir listing(fdopendir(listingFd.get()));
   if (!listing) return;
   listingFd.release();  // the listing closes it
   const std::string prefix = TemporaryPrefix(target);

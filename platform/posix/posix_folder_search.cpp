@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/posix/stoppable_sort.h"
+#include "platform/posix/unique_dir.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wildcard_match.h"
 
@@ -45,12 +46,6 @@ struct PosixFolderSearch::Listing {
 };
 
 namespace {
-
-// The one owner of an open folder stream, which owns the descriptor it was opened on.
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 EntryKind TypeKind(unsigned char type) {
   if (type == DT_DIR) return EntryKind::Folder;

@@ -13,6 +13,7 @@
 #include <glib.h>
 
 #include "platform/posix/gio_library.h"
+#include "platform/posix/unique_fd.h"
 
 namespace zelvan {
 
@@ -39,12 +40,11 @@ bool IsProgramFile(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (access(path.c_str(), X_OK) != 0) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   // Executable but unreadable: only a binary runs so, as no interpreter could read a script.
-  if (fd < 0) return errno == EACCES;
+  if (!fd) return errno == EACCES;
   char magic[4] = {};
-  const ssize_t got = read(fd, magic, sizeof magic);
-  close(fd);
+  const ssize_t got = read(fd.get(), magic, sizeof magic);
   return (got >= 2 && magic[0] == '#' && magic[1] == '!') ||
          (got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
 }
