@@ -138,9 +138,29 @@ std::vector<std::uint32_t> HistoryList::Matching(std::string_view upperPrefix,
   return matches;
 }
 
+namespace {
+
+// Every index below `count`, in order, for a loop over all entries (std::views::iota does not
+// build with every standard library the program is compiled against).
+struct AllIndices {
+  struct Iterator {
+    std::uint32_t i;
+    std::uint32_t operator*() const { return i; }
+    Iterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return i != other.i; }
+  };
+  std::uint32_t count;
+  Iterator begin() const { return {0}; }
+  Iterator end() const { return {count}; }
+};
+
+}  // namespace
+
 std::vector<std::uint32_t> HistoryList::MatchPrefix(std::string_view upperPrefix) const {
-  return Matching(upperPrefix,
-                  std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(size())));
+  return Matching(upperPrefix, AllIndices{static_cast<std::uint32_t>(size())});
 }
 
 std::vector<std::uint32_t> HistoryList::MatchPrefix(
