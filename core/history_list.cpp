@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ranges>
 
 #include "core/history_format.h"
 #include "core/text_rules.h"
