@@ -5,9 +5,8 @@
 
 namespace zelvan {
 
-// What screen readers are told of the command box: Qt's own line edit answers, but the text is
-// one run of attributes from its first letter to its last. Qt gives an empty run at every
-// offset, and Orca, joining those runs, reads the line up to the last letter only.
+// The command box as Qt shows a line edit to screen readers, but with its text as one run of
+// attributes: Orca joins Qt's empty run at each offset into a line short of its last letter.
 class CommandBoxAccessible final : public QAccessibleWidget,
                                    public QAccessibleTextInterface,
                                    public QAccessibleEditableTextInterface {
