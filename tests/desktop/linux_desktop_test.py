@@ -980,16 +980,23 @@ class LinuxDesktopTest(DesktopCase):
         said = after(lambda: key("Down"), lambda said: any(long_row in s for s in said))
         self.assertTrue(any(long_row in s for s in said), said)
         self.assertFalse([s for s in said if "......" in s], said)
-        after(lambda: key("shift+Tab"), lambda said: said)
+        # Back in the box, its text is selected: Orca reads it whole, up to the last letter.
+        said = after(lambda: key("shift+Tab"), lambda said: any(s.endswith(" selected.")
+                                                                 for s in said))
+        self.assertTrue(any(s.startswith(long_row + " ") for s in said), said)
 
         # Ctrl+Delete: the question with its buttons; No brings Orca back to the window.
         question = after(lambda: key("ctrl+Delete"),
                          lambda said: any(s.endswith("push button.") for s in said))
         self.assertIn("Do you really want to delete current command from history?", question)
         self.assertIn("Yes push button.", question)
+        mark_back = reader.mark()
         back = after(lambda: key("Escape"), lambda said: any(s.startswith("Command ")
                                                              for s in said))
         self.assertIn("Zelvan.", back)
+        back = reader.wait_said(mark_back, lambda said: any(s.endswith(" selected.")
+                                                            for s in said))
+        self.assertTrue(any(s.startswith(long_row + " ") for s in back), back)
 
         # Hidden by Escape and shown again at once, the window is named and the box read again.
         key("Escape")
