@@ -125,6 +125,11 @@ QString ShowRequestSocketPath() {
   const QString name = QStringLiteral("zelvan.socket");
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (runtime.startsWith(u'/')) {
+    if (TakenByAnotherUser(runtime)) {  // left by `sudo -E` or `su -m`: not this user's to use
+      const QString elsewhere = PrivateTempFolder() + u'/' + name;
+      SayWhereTheSocketGoes(RuntimeFolderProblem(runtime), elsewhere);
+      return elsewhere;
+    }
     const QString path = QDir::cleanPath(runtime) + u'/' + name;
     if (static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path))
       return path;

@@ -8,7 +8,8 @@
 namespace zelvan {
 
 std::string PosixHomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  // A relative HOME would put the history below whatever folder the program started in.
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
   return "/";
 }

@@ -124,6 +124,23 @@ bool IsProgramType(const char* type, ContentTypeIsA isA) {
          isA(type, "application/x-sharedlib");
 }
 
+// The name without the characters at its end that show nothing (spaces, joiners, selectors,
+// fillers): "report.pdf" and a blank after it read alike, so they claim alike.
+std::string WithoutBlankTail(std::string name) {
+  while (!name.empty()) {
+    const char* end = name.data() + name.size();
+    const char* last = g_utf8_find_prev_char(name.data(), end);
+    if (last == nullptr) break;
+    const gunichar c = g_utf8_get_char_validated(last, end - last);
+    const bool blank = c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) &&
+                       (g_unichar_isspace(c) || g_unichar_iszerowidth(c) || c == 0x115F ||
+                        c == 0x3164 || c == 0xFFA0);
+    if (!blank) break;
+    name.resize(static_cast<std::size_t>(last - name.data()));
+  }
+  return name;
+}
+
 // Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf,
 // song.ogg): such a file opens as a document even with its execute bit and a "#!" line, so that
 // a name cannot pose as a document and run. A name of no known type (tool) claims nothing. A
@@ -135,7 +152,7 @@ bool NameClaimsDocument(const std::string& path) {
   static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
   static const auto isUnknown = GioFunction<ContentTypeIsUnknown>("g_content_type_is_unknown");
   if (!guess || !isA || !isUnknown) return false;
-  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string name = WithoutBlankTail(path.substr(path.rfind('/') + 1));
   // A claim is made by an extension: GIO also types some bare names (install, Makefile, README),
   // which people give their scripts.
   if (name.find('.', 1) == std::string::npos) return false;

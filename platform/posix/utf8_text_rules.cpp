@@ -62,13 +62,17 @@ std::size_t Utf8TextRules::FormatCharLength(std::string_view text, std::size_t p
   // Characters that show nothing, break a row without showing it, or turn the text around them.
   static constexpr std::pair<char32_t, char32_t> kInvisible[] = {
       {0x00AD, 0x00AD},    // soft hyphen
+      {0x034F, 0x034F},    // combining grapheme joiner
       {0x061C, 0x061C},    // Arabic letter mark
+      {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
       {0x180E, 0x180E},    // Mongolian vowel separator
       {0x200B, 0x200F},    // zero-width characters, left-to-right and right-to-left marks
       {0x2028, 0x202E},    // line and paragraph separators, embeddings and overrides
       {0x2060, 0x2064},    // word joiner, invisible operators
       {0x2066, 0x206F},    // isolates, deprecated format characters
+      {0x3164, 0x3164},    // Hangul filler
       {0xFEFF, 0xFEFF},    // zero-width no-break space
+      {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
       {0xFFF9, 0xFFFB},    // interlinear annotation
       {0xE0000, 0xE007F},  // tags
   };

@@ -358,6 +358,19 @@ TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) 
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);
   ScopedEnv temp("TMPDIR", folder_.path().c_str());
+  {
+    // Another user's $XDG_RUNTIME_DIR, as `sudo -E` leaves it.
+    const std::string theirs = MakeFolder(folder_ / "run-user-65534", 0700);
+    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", theirs.c_str());
+    ::testing::internal::CaptureStderr();
+    const QString path = ShowRequestSocketPath();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(path.toStdString(), folder_ / "zelvan-0/zelvan.socket");
+    EXPECT_NE(said.find(theirs + " belongs to user 65534"), std::string::npos) << said;
+    ShowRequestServer server(Record());
+    EXPECT_TRUE(Listens(server, path));
+  }
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   const std::string taken = MakeFolder(folder_ / (std::string("runtime-") + user->pw_name), 0700);
   ASSERT_EQ(chown(taken.c_str(), kNobody, kNobody), 0);

@@ -259,6 +259,30 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
   }
 }
 
+// A document's name followed by a character that shows nothing and is not marked in the rows
+// (a space, a no-break space, a Hangul filler, a variation selector, a grapheme joiner) reads as
+// the document's name: such a script opens as that document too, rather than running.
+TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
+  struct stat info {};
+  for (const char* name : {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164",
+                           "report.pdf\uFE0F", "report.pdf\u034F"}) {
+    SCOPED_TRACE(name);
+    const std::string ran = folder / "ran";
+    std::remove(ran.c_str());
+    std::remove(report.c_str());
+    const std::string document = folder / name;
+    WriteText(document, "#!/bin/sh\ntouch " + ran + "\n");
+    chmod(document.c_str(), 0755);
+    EXPECT_EQ(OpenInDesktop(document), "started");
+    // Either the script ran or its document's application got it.
+    for (int i = 0; i < 500 && stat(ran.c_str(), &info) != 0 && stat(report.c_str(), &info) != 0;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script that reads as a document ran";
+  }
+}
+
 // The handler gets the file the kernel finds: ".." after a link leaves the link's target, not
 // the folder the link sits in. A folder row under such a path names the same file.
 TEST_F(DefaultApplicationTest, DotDotAfterALinkOpensTheFileTheKernelFinds) {

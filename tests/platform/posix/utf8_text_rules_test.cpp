@@ -72,6 +72,21 @@ TEST(Utf8TextRules, FormatCharactersShowAsAMark) {
   EXPECT_EQ(CharCount(MarkInvisibleCharacters("x\u202Ey\uFEFF", rules), rules), 4u);
 }
 
+// Characters that show nothing in a name either: the grapheme joiner and the Hangul fillers,
+// which let "report.pdf<filler>" read as "report.pdf". Variation selectors stay: they pick how
+// the character before them looks (an emoji's colour), so a name with emoji reads as typed.
+TEST(Utf8TextRules, BlankLettersShowAsAMarkAndVariationSelectorsStay) {
+  const Utf8TextRules rules;
+  const std::string mark = "\uFFFD";
+  for (const std::string blank : {"\u034F", "\u115F", "\u1160", "\u3164", "\uFFA0"}) {
+    EXPECT_EQ(MarkInvisibleCharacters("a" + blank + "b", rules), "a" + mark + "b") << blank;
+  }
+  for (const std::string selector : {"\uFE0E", "\uFE0F", "\U000E0100"}) {
+    EXPECT_EQ(MarkInvisibleCharacters("\u2764" + selector + ".txt", rules),
+              "\u2764" + selector + ".txt");
+  }
+}
+
 TEST(Utf8TextRules, HeadIsTheStartOfTheUpperCasedTextInWholeCharacters) {
   const Utf8TextRules rules;
   const std::string texts[] = {"firefox https://example.org",
