@@ -43,6 +43,8 @@ namespace {
 // handler that hid it is done: a launch over a big history writes the whole file and reads it
 // back, and glibc keeps large freed blocks in its heap for the next ones.
 class TrimMemoryOnHide final : public QObject {
+  Q_OBJECT
+
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
 #ifdef __GLIBC__
@@ -255,3 +257,5 @@ int main(int argc, char** argv) {
       std::chrono::seconds(1));
   return QApplication::exec();
 }
+
+#include "main.moc"

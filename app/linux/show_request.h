@@ -65,6 +65,8 @@ struct ListenOutcome {
 // The running copy's end: calls `show` with the token of every show request it receives from
 // `peerUser`.
 class ShowRequestServer final : public QObject {
+  Q_OBJECT
+
  public:
   // Open connections beyond this are closed at once; each gets this long to send its request.
   static constexpr std::size_t kMaxConnections = 16;
