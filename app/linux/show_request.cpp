@@ -95,8 +95,14 @@ QStringList OwnMadeFolders(const QString& temp, const QString& name) {
 // <temp>/zelvan-<uid>.XXXXXX, made by mkdtemp when there is none: a name no one else can take
 // from this user, found alike by the listening copy and by `zelvan --show`.
 QString PrivateTempFolder() {
-  const QString temp = QDir::tempPath();
   const QString name = QStringLiteral("zelvan-") + QString::number(geteuid());
+  // A socket's address is short: a TMPDIR too long for it gives way to /tmp.
+  const QString longest = QStringLiteral("/") + name + QStringLiteral(".XXXXXX/zelvan.socket");
+  QString temp = QDir::tempPath();
+  if (static_cast<std::size_t>(QFile::encodeName(temp + longest).size()) >=
+      sizeof(sockaddr_un::sun_path)) {
+    temp = QStringLiteral("/tmp");
+  }
   const QString folder = temp + u'/' + name;
   mkdir(QFile::encodeName(folder).constData(), 0700);
   const QString taken = RuntimeFolderProblem(folder);

@@ -353,6 +353,28 @@ TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {
   EXPECT_EQ(asked.get().result, ShowRequestOutcome::Shown);
 }
 
+// With TMPDIR as long as the runtime folder, the private folder goes in /tmp, where an address
+// fits.
+TEST_F(ShowRequestTest, ATemporaryFolderTooLongToo) {
+  const std::string inTmp = "/tmp/zelvan-" + std::to_string(geteuid());
+  struct stat before {};
+  const bool wasThere = lstat(inTmp.c_str(), &before) == 0;
+  std::string longFolder = folder_.path();
+  while (longFolder.size() < 120) longFolder = MakeFolder(longFolder + "/deeper-and-deeper", 0700);
+  ScopedEnv temp("TMPDIR", longFolder.c_str());
+  ScopedEnv runtime("XDG_RUNTIME_DIR", longFolder.c_str());
+  ::testing::internal::CaptureStderr();
+  const QString path = ShowRequestSocketPath();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(path.toStdString().rfind("/tmp/zelvan-" + std::to_string(geteuid()), 0), 0u)
+      << path.toStdString();
+  {
+    ShowRequestServer server(Record());
+    EXPECT_TRUE(Listens(server, path));
+  }
+  if (!wasThere) rmdir(inTmp.c_str());  // the machine's own /tmp: leave it as it was
+}
+
 TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
   const passwd* user = getpwuid(geteuid());
