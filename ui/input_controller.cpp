@@ -154,8 +154,7 @@ void InputController::SelectRelative(int step) {
 
 void InputController::CopySelectionToBox() {
   const int selected = view_.SelectedIndex();
-  const std::string text =
-      selected >= 0 && selected < RowCount() ? std::string(rows_->FullText(selected)) : "";
+  const std::string text = selected >= 0 && selected < RowCount() ? rows_->FullText(selected) : "";
   if (text != view_.BoxText()) {
     suppressRefresh_ = true;
     view_.SetBoxText(text);

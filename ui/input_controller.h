@@ -38,7 +38,6 @@ enum class ChangedBy { User, Program };
 // The key handler tells whether it consumed the key; the focused control then skips its own
 // handling of that key. Folder rows join only while the box holds the text they were read for
 // or a row copied from that list.
-
 class InputController {
  public:
   InputController(LauncherView& view, const ControllerServices& services,

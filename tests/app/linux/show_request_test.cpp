@@ -128,6 +128,13 @@ class ShowRequestTest : public ::testing::Test {
     return [this](const std::string& token) { shown_.push_back(token); };
   }
 
+  // A folder below the test's whose socket path would not fit a socket's address.
+  std::string FolderTooLongForASocket() const {
+    std::string folder = folder_.path();
+    while (folder.size() < 120) folder = MakeFolder(folder + "/deeper-and-deeper", 0700);
+    return folder;
+  }
+
   // Asks from another thread, as `zelvan --show` does from another process, while this one
   // serves.
   ShowRequestOutcome Ask(const std::string& token, uid_t peer = geteuid()) {
@@ -334,8 +341,7 @@ TEST_F(ShowRequestTest, WithoutLocksASecondCopyHandsItsRequestToTheRunningOne) {
 // An $XDG_RUNTIME_DIR too long for a socket's address, and a <temp>/runtime-<user> of another
 // user, leave the socket in a private folder of this user's named by the uid.
 TEST_F(ShowRequestTest, ATooLongRuntimeFolderUsesAShortPrivateOne) {
-  std::string longFolder = folder_.path();
-  while (longFolder.size() < 120) longFolder = MakeFolder(longFolder + "/deeper-and-deeper", 0700);
+  const std::string longFolder = FolderTooLongForASocket();
   ScopedEnv temp("TMPDIR", folder_.path().c_str());
   ScopedEnv runtime("XDG_RUNTIME_DIR", longFolder.c_str());
   ::testing::internal::CaptureStderr();
@@ -359,8 +365,7 @@ TEST_F(ShowRequestTest, ATemporaryFolderTooLongToo) {
   const std::string inTmp = "/tmp/zelvan-" + std::to_string(geteuid());
   struct stat before {};
   const bool wasThere = lstat(inTmp.c_str(), &before) == 0;
-  std::string longFolder = folder_.path();
-  while (longFolder.size() < 120) longFolder = MakeFolder(longFolder + "/deeper-and-deeper", 0700);
+  const std::string longFolder = FolderTooLongForASocket();
   ScopedEnv temp("TMPDIR", longFolder.c_str());
   ScopedEnv runtime("XDG_RUNTIME_DIR", longFolder.c_str());
   ::testing::internal::CaptureStderr();
@@ -380,29 +385,28 @@ TEST_F(ShowRequestTest, ARuntimeFolderOfAnotherUserIsSaidAndLeftForAPrivateOne) 
   const passwd* user = getpwuid(geteuid());
   ASSERT_NE(user, nullptr);
   ScopedEnv temp("TMPDIR", folder_.path().c_str());
-  {
-    // Another user's $XDG_RUNTIME_DIR, as `sudo -E` leaves it.
-    const std::string theirs = MakeFolder(folder_ / "run-user-65534", 0700);
-    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
-    ScopedEnv runtime("XDG_RUNTIME_DIR", theirs.c_str());
+  // The socket goes in this user's private folder, and why is said.
+  const auto passedOver = [this](const std::string& taken) {
     ::testing::internal::CaptureStderr();
     const QString path = ShowRequestSocketPath();
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(path.toStdString(), folder_ / "zelvan-0/zelvan.socket");
-    EXPECT_NE(said.find(theirs + " belongs to user 65534"), std::string::npos) << said;
+    EXPECT_NE(said.find(taken + " belongs to user 65534"), std::string::npos) << said;
     ShowRequestServer server(Record());
     EXPECT_TRUE(Listens(server, path));
+  };
+  {
+    SCOPED_TRACE("another user's $XDG_RUNTIME_DIR, as `sudo -E` leaves it");
+    const std::string theirs = MakeFolder(folder_ / "run-user-65534", 0700);
+    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", theirs.c_str());
+    passedOver(theirs);
   }
+  SCOPED_TRACE("another user's <temp>/runtime-<user>");
   ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
   const std::string taken = MakeFolder(folder_ / (std::string("runtime-") + user->pw_name), 0700);
   ASSERT_EQ(chown(taken.c_str(), kNobody, kNobody), 0);
-  ::testing::internal::CaptureStderr();
-  const QString path = ShowRequestSocketPath();
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(path.toStdString(), folder_ / "zelvan-0/zelvan.socket");
-  EXPECT_NE(said.find(taken + " belongs to user 65534"), std::string::npos) << said;
-  ShowRequestServer server(Record());
-  EXPECT_TRUE(Listens(server, path));
+  passedOver(taken);
 }
 
 // Another user can make <temp>/zelvan-<uid> first, in a temporary folder open to all, to get
