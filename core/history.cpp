@@ -254,11 +254,10 @@ void History::RecordCommand(std::string_view command) {
   // The read-back changes nothing on disk: other copies need not wait for it. Should one write
   // meanwhile, its file differs from the stamp just taken and is read again before a change.
   lock.reset();
-  // A command that reads back as one entry, as it was written (no line break, no NUL byte, and
-  // UTF-8 where another character set would be read instead).
-  const bool plain =
-      command.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos &&
-      (!text_.HasLegacyText() || IsUtf8(command));
+  // A command that reads back as one entry, as it was written (no line break, and UTF-8 where
+  // another character set would be read instead).
+  const bool plain = command.find_first_of("\r\n") == std::string_view::npos &&
+                     (!text_.HasLegacyText() || IsUtf8(command));
   try {
     std::string bytes = files_.ReadInto(filePath_, std::move(written));
     // Read back byte for byte as written, the list is the old one's entries but those left out,

@@ -8,10 +8,8 @@ namespace zelvan {
 
 std::string HistoryTextOfFile(std::string fileBytes, const TextRules& text) {
   if (!text.HasLegacyText()) return fileBytes;
-  std::string_view read(fileBytes);
-  read = read.substr(0, read.find('\0'));
-  if (IsUtf8(read)) return fileBytes;
-  return text.LegacyToUtf8(read);
+  if (IsUtf8(fileBytes)) return fileBytes;
+  return text.LegacyToUtf8(fileBytes);
 }
 
 }  // namespace zelvan

@@ -6,9 +6,9 @@
 
 namespace zelvan {
 
-// The history file's read form: the text ends at the first NUL byte; CR LF, a lone CR and a
-// lone LF each end one entry; bytes after the last line break form one more entry. Hands each
-// entry to `visit`; `text` must end before any NUL byte.
+// The history file's read form: CR LF, a lone CR and a lone LF each end one entry; bytes after
+// the last line break form one more entry. Every other byte, a NUL too, belongs to its entry,
+// so that one stray byte costs no line after it. Hands each entry to `visit`.
 template <typename Visit>
 void ForEachHistoryEntry(std::string_view text, Visit&& visit) {
   std::size_t start = 0;

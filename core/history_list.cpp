@@ -40,8 +40,6 @@ HistoryList HistoryList::FromFileText(
   HistoryList list;
   list.text_ = &text;
   list.fileText_ = true;
-  const auto nul = fileText.find('\0');
-  if (nul != std::string::npos) fileText.resize(nul);
   list.buffer_ = std::move(fileText);
   const std::string_view all(list.buffer_);
   const auto lines = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n'));

@@ -64,7 +64,7 @@ class HistoryList {
   // each of its entries but those at `leftOut` (ascending indices), then `added`, each followed
   // by CR LF. The keys' heads are this list's, not made again; the list takes the text. Nothing,
   // and the text left as it is, when the text holds anything else, or when this list was not
-  // read from a file. `added` holds no CR, LF or NUL byte.
+  // read from a file. `added` holds no CR or LF.
   std::optional<HistoryList> Rewritten(
       std::string& fileText, const std::vector<std::size_t>& leftOut, std::string_view added,
       const std::function<void(void* data, std::size_t size)>& prepare = nullptr) const;

@@ -43,11 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"LongAsciiRunThenLegacy", std::string(40, 'x') + "\xE9",
                      std::string(40, 'x') + "\xC3\xA9"},
         EncodingCase{"SurrogateCodeIsLegacy", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
-        // Only the text before the first NUL counts, as the read form has it.
-        EncodingCase{"AfterNulIsNotJudged", std::string("a\r\n\0\xE9", 5),
-                     std::string("a\r\n\0\xE9", 5)},
-        EncodingCase{"LegacyBeforeNulLosesWhatTheReadFormIgnores", std::string("\xE9\r\n\0junk", 8),
-                     "\xC3\xA9\r\n"}),
+        // A NUL byte is text like any other: what follows it is judged and kept too.
+        EncodingCase{"LegacyAfterNulIsConverted", std::string("a\r\n\0\xE9", 5),
+                     std::string("a\r\n\0\xC3\xA9", 6)},
+        EncodingCase{"NothingAfterANulIsLost", std::string("\xE9\r\n\0junk", 8),
+                     std::string("\xC3\xA9\r\n\0junk", 9)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryTextOfFile, WithoutAnOlderCharacterSetTheBytesStay) {

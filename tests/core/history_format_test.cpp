@@ -31,21 +31,22 @@ TEST_P(ReadForm, SplitsLikeTheLauncherReadsIt) {
 
 using namespace std::string_literals;
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadForm,
-                         ::testing::Values(ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-                                           ReadCase{"LoneLf", "a\nb", {"a", "b"}},
-                                           ReadCase{"LoneCr", "a\rb", {"a", "b"}},
-                                           ReadCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
-                                           ReadCase{"BlankLine", "a\r\n\r\nb", {"a", "", "b"}},
-                                           ReadCase{"TrailingBreakAddsNothing", "a\r\n", {"a"}},
-                                           ReadCase{"NoBreak", "a", {"a"}},
-                                           ReadCase{"OnlyBreak", "\r\n", {""}},
-                                           ReadCase{"EmptyFile", "", {}},
-                                           ReadCase{"NulEndsText", "a\0b\r\nc"s, {"a"}},
-                                           ReadCase{"LeadingNul", "\0a"s, {}},
-                                           ReadCase{"BlanksKept", " a\t\r\n\tb ", {" a\t", "\tb "}},
-                                           ReadCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadForm,
+    ::testing::Values(ReadCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ReadCase{"LoneLf", "a\nb", {"a", "b"}},
+                      ReadCase{"LoneCr", "a\rb", {"a", "b"}},
+                      ReadCase{"LfCrIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+                      ReadCase{"BlankLine", "a\r\n\r\nb", {"a", "", "b"}},
+                      ReadCase{"TrailingBreakAddsNothing", "a\r\n", {"a"}},
+                      ReadCase{"NoBreak", "a", {"a"}}, ReadCase{"OnlyBreak", "\r\n", {""}},
+                      ReadCase{"EmptyFile", "", {}},
+                      ReadCase{"NulIsPartOfItsEntry", "a\0b\r\nc"s, {"a\0b"s, "c"}},
+                      ReadCase{"LeadingNul", "\0a"s, {"\0a"s}},
+                      ReadCase{"NulLine", "a\r\n\0\r\nb"s, {"a", "\0"s, "b"}},
+                      ReadCase{"BlanksKept", " a\t\r\n\tb ", {" a\t", "\tb "}},
+                      ReadCase{"CrCrLf", "a\r\r\nb", {"a", "", "b"}}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(WrittenForm, EveryEntryEndsWithCrLf) {
   EXPECT_EQ(FormatHistoryText(std::vector<std::string>{"a", "b"}), "a\r\nb\r\n");

@@ -139,9 +139,38 @@ TEST_F(HistoryTest, RecordReadsTheFileBack) {
   EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines"}));
   EXPECT_EQ(history.Entries()->Key(1), "TWO");
 
-  history.RecordCommand(std::string("cut\0off", 7));  // the read form ends at a NUL byte
-  EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines", "cut"}));
-  EXPECT_EQ(history.Entries()->Key(3), "CUT");
+  history.RecordCommand(std::string("nul\0kept", 8));  // a NUL byte is part of its entry
+  EXPECT_EQ(InMemory(), (Entries{"a", "two", "lines", "nul\0kept"s}));
+  EXPECT_EQ(history.Entries()->Key(3), "NUL\0KEPT"s);
+}
+
+// A NUL byte is a byte of its entry like any other: the lines after it are entries too, and a
+// record or a deletion writes every line of the file back, the one holding the NUL included.
+TEST_F(HistoryTest, ANulByteCostsNoLineAfterIt) {
+  std::string file;
+  Entries entries;
+  for (int i = 0; i < 1000; ++i) {
+    entries.push_back(i == 9 ? "entry\0 9"s : "entry " + std::to_string(i));
+    file += entries.back() + "\r\n";
+  }
+  StartWith(file);
+  EXPECT_EQ(InMemory(), entries);
+
+  history.RecordCommand("new");
+  entries.push_back("new");
+  EXPECT_EQ(InMemory(), entries);
+  EXPECT_EQ(OnDisk(), file + "new\r\n");
+
+  ASSERT_TRUE(history.RemoveCommand("entry 500"));
+  history.SaveHistory();
+  entries.erase(entries.begin() + 500);
+  EXPECT_EQ(InMemory(), entries);
+  EXPECT_EQ(ParsedEntries(OnDisk()), entries);
+
+  // The entry that holds the NUL can itself be deleted, byte for byte.
+  ASSERT_TRUE(history.RemoveCommand("entry\0 9"s));
+  history.SaveHistory();
+  EXPECT_EQ(ParsedEntries(OnDisk()).size(), 999u);
 }
 
 TEST_F(HistoryTest, RemoveTakesFirstExactMatchOnly) {
@@ -404,8 +433,8 @@ TEST(HistoryReadBack, ARecordReadBackAsWrittenMakesOnlyTheCommandsKey) {
 }
 
 // A command that does not read back as written, one entry as it was, is read back as the file
-// holds it: a NUL byte ends the text, and on a system with an older character set a command
-// that is not UTF-8 makes the whole file read in that set.
+// holds it: a line break splits it, and on a system with an older character set a command that
+// is not UTF-8 makes the whole file read in that set.
 TEST(HistoryReadBack, ACommandThatReadsBackOtherwiseIsTakenAsTheFileHoldsIt) {
   {
     FakeFileStore files;
@@ -413,10 +442,10 @@ TEST(HistoryReadBack, ACommandThatReadsBackOtherwiseIsTakenAsTheFileHoldsIt) {
     files.content[kPath] = "a\r\nb\r\n";
     History history(files, text, kPath);
     history.LoadHistory();
-    history.RecordCommand("x\0y"s);
-    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x"}));
+    history.RecordCommand("x\ry");
+    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x", "y"}));
     history.RecordCommand("c");
-    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x", "c"}));
+    EXPECT_EQ(EntriesOf(*history.Entries()), (Entries{"a", "b", "x", "y", "c"}));
   }
   {
     FakeFileStore files;
@@ -440,7 +469,7 @@ TEST(HistoryWrittenForm, EveryRecordWritesCrLfAfterEachEntry) {
       {"a\r\nb\nc\r\n", {"a", "b", "c"}},
       {"a\r\nb\r\nc", {"a", "b", "c"}},
       {"a\r\n\r\nc\r\n", {"a", "", "c"}},
-      {"a\r\nb\r\nc\r\n\0tail\r\n"s, {"a", "b", "c"}},
+      {"a\r\nb\r\nc\r\n\0tail\r\n"s, {"a", "b", "c", "\0tail"s}},
       {"", {}},
   };
   const char* const commands[][2] = {{"A", "x"}, {"b", "C"}, {"c", "y"}, {"new", "A"}};

@@ -1,7 +1,8 @@
-// The history file's read form on any bytes: entries never hold a line break or a NUL, the
-// written form of what was read reads back the same, and entries without line breaks or NUL
-// survive a write and a read.
+// The history file's read form on any bytes: entries never hold a line break, every byte but
+// the line breaks is in an entry (a NUL costs nothing after it), the written form of what was
+// read reads back the same, and entries without line breaks survive a write and a read.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,8 +26,13 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const auto entries = zelvan::support::ParseHistoryText(bytes);
-  for (auto entry : entries)
-    Check(entry.find_first_of(std::string_view("\r\n\0", 3)) == entry.npos);
+  std::size_t kept = 0;
+  for (auto entry : entries) {
+    Check(entry.find_first_of("\r\n") == entry.npos);
+    kept += entry.size();
+  }
+  Check(kept == static_cast<std::size_t>(std::count_if(
+                    bytes.begin(), bytes.end(), [](char c) { return c != '\r' && c != '\n'; })));
 
   static const zelvan::Utf8TextRules rules;
   const zelvan::HistoryList list = zelvan::HistoryList::FromFileText(std::string(bytes), rules);
@@ -44,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == '\x1F') {
       plain.push_back(current);
       current.clear();
-    } else if (c != '\r' && c != '\n' && c != '\0') {
+    } else if (c != '\r' && c != '\n') {
       current += c;
     }
   }

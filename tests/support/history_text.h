@@ -11,11 +11,9 @@
 
 namespace zelvan::support {
 
-// The entries of a history file's text: it ends at the first NUL byte, and CR LF, a lone CR
-// and a lone LF each end one entry. The views point into `fileText`.
+// The entries of a history file's text: CR LF, a lone CR and a lone LF each end one entry; a
+// NUL byte is part of its entry. The views point into `fileText`.
 inline std::vector<std::string_view> ParseHistoryText(std::string_view fileText) {
-  const auto nul = fileText.find('\0');
-  if (nul != std::string_view::npos) fileText = fileText.substr(0, nul);
   std::vector<std::string_view> entries;
   ForEachHistoryEntry(fileText, [&](std::string_view entry) { entries.push_back(entry); });
   return entries;

@@ -42,7 +42,8 @@ class BadInputTest : public ::testing::Test {
   static void PaintAll(const SuggestionRows& rows, std::size_t limit = SIZE_MAX) {
     for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
       const std::string shown = rows.DisplayText(i);
-      ASSERT_LE(shown.size(), std::max<std::size_t>(rows.FullText(i).size(), 6) + 6);
+      // A control byte shows as a mark of three bytes.
+      ASSERT_LE(shown.size(), 3 * std::max<std::size_t>(rows.FullText(i).size(), 6) + 6);
     }
   }
 
