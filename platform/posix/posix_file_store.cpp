@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -29,9 +30,15 @@
 
 namespace zelvan {
 
-// The lock files whose lock a store holds, by path, as device and inode.
+// The lock files whose lock a store holds, by the lock path of their history: the file that
+// locks (the lock file, or the one made in its stead where flock fails), as device and inode.
 struct PosixHeldLocks {
-  std::map<std::string, std::pair<dev_t, ino_t>> files;
+  struct Held {
+    std::string file;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::map<std::string, Held> files;
 };
 
 namespace {
@@ -226,23 +233,44 @@ std::string TemporaryPrefix(const std::string& target) {
   return prefix;
 }
 
+// The file made in the lock file's stead where flock fails: ".history.lock.held".
+std::string MadeLockName(const std::string& lockName) { return lockName + ".held"; }
+
+// A lock that was had: an flock on the lock file, or a lock file made where flock fails, which
+// is removed again (unless another copy has put its own in its place meanwhile).
+struct HeldLock {
+  UniqueFd fd;
+  // Only for a made lock file: its folder and name.
+  UniqueFd madeIn;
+  std::string madeName;
+};
+
 class PosixFileLock final : public FileLock {
  public:
-  PosixFileLock(UniqueFd fd, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
-      : fd_(std::move(fd)), held_(std::move(held)), lockPath_(std::move(lockPath)) {
+  PosixFileLock(HeldLock lock, std::shared_ptr<PosixHeldLocks> held, std::string lockPath)
+      : lock_(std::move(lock)), held_(std::move(held)), lockPath_(std::move(lockPath)) {
     struct stat info {};
-    if (held_ && fstat(fd_.get(), &info) == 0) {
-      held_->files[lockPath_] = {info.st_dev, info.st_ino};
+    if (held_ && fstat(lock_.fd.get(), &info) == 0) {
+      const std::string file =
+          lock_.madeIn ? FolderOf(lockPath_) + "/" + lock_.madeName : lockPath_;
+      held_->files[lockPath_] = {file, info.st_dev, info.st_ino};
     }
   }
   ~PosixFileLock() override {
     if (held_) held_->files.erase(lockPath_);
+    struct stat mine {
+    }, there{};
+    if (lock_.madeIn && fstat(lock_.fd.get(), &mine) == 0 &&
+        fstatat(lock_.madeIn.get(), lock_.madeName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) {
+      unlinkat(lock_.madeIn.get(), lock_.madeName.c_str(), 0);
+    }
   }
   PosixFileLock(const PosixFileLock&) = delete;
   PosixFileLock& operator=(const PosixFileLock&) = delete;
 
  private:
-  UniqueFd fd_;
+  HeldLock lock_;
   std::shared_ptr<PosixHeldLocks> held_;
   std::string lockPath_;
 };
@@ -265,15 +293,97 @@ UniqueFd OpenLockFile(int folderFd, const std::string& name) {
   return fd;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string ThisHost() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+// A made lock file older than this whose holder cannot be asked (a copy on another machine
+// sharing the folder, or one killed before it wrote its name) is taken to be left behind: a
+// write holds the lock for far less.
+constexpr std::time_t kUnknownHolderStaleSeconds = 30;
+// One whose holder still runs here is left alone longer: only a process that has since taken
+// the holder's number would hold it this long.
+constexpr std::time_t kLiveHolderStaleSeconds = 600;
+
+// Whether the made lock file `name` was left behind by a copy that is gone; `judged` gets the
+// file that was judged.
+bool LeftBehind(int folderFd, const std::string& name, struct stat& judged) {
+  const UniqueFd fd(openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd || fstat(fd.get(), &judged) != 0 || !S_ISREG(judged.st_mode)) return false;
+  char text[320] = {};
+  const ssize_t got = read(fd.get(), text, sizeof text - 1);
+  const std::string holder(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::time_t age = std::time(nullptr) - judged.st_mtim.tv_sec;
+  // "<pid> <host>\n", as TakeMadeLock writes it.
+  const auto space = holder.find(' ');
+  const auto end = holder.find('\n');
+  if (space != std::string::npos && end != std::string::npos && end > space &&
+      holder.substr(space + 1, end - space - 1) == ThisHost()) {
+    const long pid = std::strtol(holder.c_str(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    if (pid > 0) return age > kLiveHolderStaleSeconds;
+  }
+  return age > kUnknownHolderStaleSeconds;
+}
+
+// Where flock fails: the lock is the file `name`, made only if it is not there (O_EXCL, which
+// network file systems keep, as git's lock files rely on), with the holder's process and
+// machine in it. One left behind by a copy that is gone is removed, unless it has been replaced
+// since it was judged. Tries until `deadline`; no descriptor, with errno set, when not had.
+HeldLock TakeMadeLock(int folderFd, const std::string& name,
+                      std::chrono::steady_clock::time_point deadline) {
+  auto pause = std::chrono::microseconds(200);
+  for (;;) {
+    UniqueFd fd(
+        openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) {
+      const std::string holder = std::to_string(getpid()) + " " + ThisHost() + "\n";
+      WriteAll(fd.get(), holder);  // a holder not written is judged by age alone
+      return {std::move(fd), UniqueFd(fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), name};
+    }
+    if (errno != EEXIST) return {};
+    struct stat judged {
+    }, now{};
+    if (LeftBehind(folderFd, name, judged)) {
+      if (fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+          now.st_dev == judged.st_dev && now.st_ino == judged.st_ino) {
+        unlinkat(folderFd, name.c_str(), 0);
+      }
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return {};
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(10000));
+  }
+}
+
 // Takes the lock on the lock file `name` in the folder, trying until `deadline`; no descriptor,
-// with errno set, when it is not had, EPERM for a lock file of another user's.
-UniqueFd TakeLock(int folderFd, const std::string& name,
-                  std::chrono::steady_clock::time_point deadline) {
+// with errno set, when it is not had, EPERM for a lock file of another user's. Where the file
+// system has no flock (ENOLCK), the lock is a file made beside it instead.
+HeldLock TakeLock(int folderFd, const std::string& name,
+                  std::chrono::steady_clock::time_point deadline,
+                  PosixFileStore::LockFile lockFile) {
   auto pause = std::chrono::microseconds(200);
   for (;;) {
     UniqueFd fd = OpenLockFile(folderFd, name);
-    if (!fd) return fd;
-    if (flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+    if (!fd) return {};
+    const int lockError = lockFile(fd.get());
+    if (lockError == 0) {
       // Someone may have removed the lock file meanwhile; a lock on a removed file locks out
       // nobody.
       struct stat held {
@@ -281,15 +391,16 @@ UniqueFd TakeLock(int folderFd, const std::string& name,
       if (fstat(fd.get(), &held) == 0 &&
           fstatat(folderFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
           held.st_ino == now.st_ino && held.st_dev == now.st_dev) {
-        return fd;
+        return {std::move(fd), {}, {}};
       }
       continue;
     }
-    const int error = errno;
+    const int error = lockError;
     fd.reset();
+    if (error == ENOLCK) return TakeMadeLock(folderFd, MadeLockName(name), deadline);
     if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
       errno = error;
-      return fd;
+      return {};
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(10000));
@@ -339,16 +450,6 @@ class TemporaryFile {
   bool created_ = false;
   bool kept_ = false;
 };
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // What tells this file from any earlier one that had its inode number: a file handle, which
 // carries the inode's generation, and the birth time, as far as the file system gives them;
@@ -406,22 +507,22 @@ std::unique_ptr<FileLock> PosixFileStore::Lock(const std::string& path) {
   const std::string fullPath = FullPath(path);
   const std::string target = WritableTarget(fullPath);
   if (IsSpecialFile(target)) {
-    return std::make_unique<PosixFileLock>(UniqueFd(), nullptr, std::string());
+    return std::make_unique<PosixFileLock>(HeldLock{}, nullptr, std::string());
   }
   std::string reason;
   const UniqueFd folder = OpenOwnFolder(FolderOf(target), home_, true, reason);
   if (!folder) throw FileCreateError(fullPath, reason);
   const std::string lockPath = LockPath(target);
-  UniqueFd fd = TakeLock(folder.get(), NameOf(lockPath),
-                         std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  if (!fd) {
+  HeldLock lock = TakeLock(folder.get(), NameOf(lockPath),
+                           std::chrono::steady_clock::now() + std::chrono::seconds(1), lockFile_);
+  if (!lock.fd) {
     const int error = errno;
     if (error == EPERM) throw FileCreateError(fullPath, kOwnedByAnotherUser);
     // A folder or a link in the lock file's place is named, so the user can find it.
     const bool lockFileInTheWay = error == EISDIR || error == ELOOP;
     throw FileCreateError(lockFileInTheWay ? lockPath : fullPath, std::strerror(error));
   }
-  return std::make_unique<PosixFileLock>(std::move(fd), held_, lockPath);
+  return std::make_unique<PosixFileLock>(std::move(lock), held_, lockPath);
 }
 
 void PosixFileStore::RemoveLeftovers(const std::string& path) {
@@ -433,10 +534,10 @@ void PosixFileStore::RemoveLeftovers(const std::string& path) {
   const UniqueFd folder = OpenOwnFolder(FolderOf(target), home_, false, reason);
   if (!folder) return;
   // A writer at work holds the lock; without the lock at once, tidy up another time.
-  UniqueFd lockFd =
-      TakeLock(folder.get(), NameOf(LockPath(target)), std::chrono::steady_clock::now());
-  if (!lockFd) return;
-  const PosixFileLock lock(std::move(lockFd), nullptr, {});
+  HeldLock held =
+      TakeLock(folder.get(), NameOf(LockPath(target)), std::chrono::steady_clock::now(), lockFile_);
+  if (!held.fd) return;
+  const PosixFileLock lock(std::move(held), nullptr, {});
 
   UniqueFd listingFd(fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
   if (!listingFd) return;
@@ -477,7 +578,9 @@ void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
 PosixFileStore::PosixFileStore() : PosixFileStore(PosixHomeFolder()) {}
 
 PosixFileStore::PosixFileStore(std::string homeFolder)
-    : home_(std::move(homeFolder)), held_(std::make_shared<PosixHeldLocks>()) {
+    : home_(std::move(homeFolder)),
+      held_(std::make_shared<PosixHeldLocks>()),
+      lockFile_([](int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }) {
   while (home_.size() > 1 && home_.back() == '/') home_.pop_back();
 }
 
@@ -487,8 +590,8 @@ bool PosixFileStore::StillLocked(const std::string& target) const {
   const auto found = held_->files.find(LockPath(target));
   if (found == held_->files.end()) return true;
   struct stat now {};
-  return stat(found->first.c_str(), &now) == 0 && now.st_dev == found->second.first &&
-         now.st_ino == found->second.second;
+  return lstat(found->second.file.c_str(), &now) == 0 && now.st_dev == found->second.device &&
+         now.st_ino == found->second.inode;
 }
 
 bool PosixFileStore::IsFile(const std::string& path) {

@@ -14,8 +14,10 @@ struct PosixHeldLocks;
 // The folder is made on the first write; the file gets mode 0600, as it holds every command
 // typed. A file whose owner has no write permission counts as read-only for everyone.
 // A history that is a symbolic link is replaced at the link's target, and the lock is an
-// flock on a hidden lock file beside that target. A write under a lock this store holds
-// is refused when that lock file has been removed or replaced meanwhile.
+// flock on a hidden lock file beside that target; where the file system has no flock (ENOLCK),
+// a file ".history.lock.held" made beside it with O_EXCL and removed when let go, one left by a
+// copy that is gone taken over. A write under a lock this store holds is refused when that lock
+// file has been removed or replaced meanwhile.
 // Nothing of another user's is written, made or used: the history, the lock file and the
 // folders they live in (or are made in) must be owned by the effective user, and a link is
 // followed, to read or to write, only when it and the file it leads to are that user's. The
@@ -38,12 +40,18 @@ class PosixFileStore final : public FileStore {
   std::unique_ptr<FileLock> Lock(const std::string& path) override;
   void RemoveLeftovers(const std::string& path) override;
 
+  // How the lock file is locked without waiting: 0, or the error number (EWOULDBLOCK while
+  // another copy holds it). flock by default.
+  using LockFile = int (*)(int fd);
+  void LockWith(LockFile lockFile) { lockFile_ = lockFile; }
+
  private:
   // The lock file at `target`'s lock path is still the one this store holds, or it holds none.
   bool StillLocked(const std::string& target) const;
 
   std::string home_;
   std::shared_ptr<PosixHeldLocks> held_;
+  LockFile lockFile_;
 };
 
 }  // namespace zelvan

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cinttypes>
@@ -322,6 +323,97 @@ TEST_F(PosixFileStoreTest, SomethingInTheLockFilesPlaceIsNamedInTheReport) {
     } catch (const FileCreateError& error) {
       EXPECT_NE(std::string(error.what()).find(lockPath), std::string::npos) << error.what();
     }
+  }
+}
+
+int WithoutFlock(int) { return ENOLCK; }
+
+std::string ThisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// Where flock fails with ENOLCK (NFS without its lock service, some FUSE and SMB mounts), the
+// lock is a file made beside the history that only one copy can create: records go through,
+// a second copy waits for the first, and the file goes with the lock.
+TEST_F(PosixFileStoreTest, WithoutFlockTheLockIsAFileOnlyOneCopyMakes) {
+  store.LockWith(WithoutFlock);
+  Utf8TextRules text;
+  History history(store, text, path);
+  history.LoadHistory();
+  history.RecordCommand("a");
+  history.RecordCommand("b");
+  EXPECT_EQ(ReadText(path), "a\r\nb\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / ".history.lock.held"));
+
+  PosixFileStore other;
+  other.LockWith(WithoutFlock);
+  auto held = other.Lock(path);
+  EXPECT_TRUE(std::filesystem::exists(folder / ".history.lock.held"));
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    history.RecordCommand("c");
+    ADD_FAILURE() << "recorded beside another copy's lock";
+  } catch (const FileCreateError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create file \"" + path + "\". Resource temporarily unavailable");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.reset();
+  });
+  history.RecordCommand("c");
+  release.join();
+  EXPECT_EQ(ReadText(path), "a\r\nb\r\nc\r\n");
+
+  // A removed lock file stops the write of the copy that held it, as with flock.
+  auto lock = store.Lock(path);
+  std::filesystem::remove(folder / ".history.lock.held");
+  auto taken = other.Lock(path);
+  EXPECT_THROW(store.Write(path, "lost\r\n"), FileCreateError);
+  lock.reset();
+  EXPECT_TRUE(std::filesystem::exists(folder / ".history.lock.held"));  // the other copy's
+  taken.reset();
+  EXPECT_FALSE(std::filesystem::exists(folder / ".history.lock.held"));
+}
+
+// A lock file left by a copy that was killed is taken over: at once when its holder is known to
+// be gone, after a while when it cannot be told; never while its holder runs on this machine.
+TEST_F(PosixFileStoreTest, WithoutFlockALockFileLeftBehindIsTakenOver) {
+  store.LockWith(WithoutFlock);
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  struct Case {
+    const char* name;
+    std::string holder;
+    int ageSeconds;
+    bool taken;
+  };
+  const std::string host = ThisHost();
+  for (const auto& [name, holder, ageSeconds, taken] : std::vector<Case>{
+           {"a copy gone from this machine", std::to_string(gone) + " " + host + "\n", 0, true},
+           {"a copy on another machine, long ago", "1 elsewhere.example\n", 600, true},
+           {"a copy on another machine, just now", "1 elsewhere.example\n", 0, false},
+           {"no holder written, long ago", "", 600, true},
+           {"no holder written, just now", "", 0, false},
+           {"a copy that runs here", std::to_string(getpid()) + " " + host + "\n", 120, false}}) {
+    SCOPED_TRACE(name);
+    const std::string held = folder / ".history.lock.held";
+    WriteText(held, holder);
+    const timespec times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, held.c_str(), times, 0), 0);
+    if (taken) {
+      EXPECT_NO_THROW(store.Lock(path));
+      EXPECT_FALSE(std::filesystem::exists(held));
+    } else {
+      EXPECT_THROW(store.Lock(path), FileCreateError);
+      EXPECT_EQ(ReadText(held), holder);
+    }
+    std::filesystem::remove(held);
   }
 }
 
