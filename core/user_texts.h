@@ -77,6 +77,8 @@ inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
 inline constexpr const char* kCannotOpenFile = "Cannot open file ";
 inline constexpr const char* kCannotCreateFile = "Cannot create file ";
 inline constexpr const char* kStreamWriteError = "Stream write error";
+// The reason given, after the path, for a history above the bound no real one reaches.
+inline constexpr const char* kHistoryTooLarge = "File too large for a history: over 1 GiB";
 
 // The command line's answers.
 inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";

@@ -24,6 +24,7 @@
 #include <glib.h>
 
 #include "core/file_errors.h"
+#include "core/user_texts.h"
 #include "platform/posix/history_path.h"
 #include "platform/posix/unique_dir.h"
 #include "platform/posix/unique_fd.h"
@@ -184,9 +185,9 @@ OpenedFolder WalkTo(OpenedFolder from, std::string_view path, bool create, int& 
 // Opens the history's folder, making the missing folders on the way (mode 0700) when `create`.
 // Below the home folder the walk starts at the home folder, which must be there and be the
 // user's: the program never makes a home folder, nor writes in another user's. The folder
-// itself must be the user's own.
+// itself must be the user's own, or with `systemsToo` root's as well.
 UniqueFd OpenOwnFolder(const std::string& folder, const std::string& home, bool create,
-                       std::string& reason) {
+                       std::string& reason, bool systemsToo = false) {
   int hops = 0;
   OpenedFolder opened;
   if (home.size() > 1 && home.starts_with('/') &&
@@ -205,7 +206,7 @@ UniqueFd OpenOwnFolder(const std::string& folder, const std::string& home, bool 
   } else {
     opened = WalkTo({}, folder, create, hops, reason);
   }
-  if (opened.fd && !opened.own) {
+  if (opened.fd && !opened.own && !systemsToo) {
     reason = kOwnedByAnotherUser;
     return {};
   }
@@ -599,21 +600,41 @@ bool PosixFileStore::IsFile(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+// Opens the history to read it. Links are followed only as far as they are the user's own; the
+// folders on the way are walked as for a write, and the file is opened from its folder without
+// following a link, so that a link put in its place after the check leads nowhere. The file
+// itself must be the user's: a file of another user's is never read (a device or a pipe aside,
+// which reads as empty).
+UniqueFd OpenToRead(const std::string& fullPath, const std::string& home, struct stat& info) {
+  for (int attempt = 0;; ++attempt) {
+    const Followed followed = FollowLinks(fullPath);
+    if (followed.othersLink) throw FileOpenError(fullPath, kOwnedByAnotherUser);
+    if (followed.loop) throw FileOpenError(fullPath, std::strerror(ELOOP));
+    std::string reason;
+    const UniqueFd folder = OpenOwnFolder(FolderOf(followed.target), home, false, reason, true);
+    if (!folder) throw FileOpenError(fullPath, reason);
+    // Without blocking: a pipe with no writer would hold start-up for ever.
+    UniqueFd fd(openat(folder.get(), NameOf(followed.target).c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd && errno == ELOOP && attempt < 3) continue;  // a link since the look: look again
+    if (!fd) throw FileOpenError(fullPath, std::strerror(errno));
+    if (fstat(fd.get(), &info) != 0) throw FileOpenError(fullPath, std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) throw FileOpenError(fullPath, std::strerror(EISDIR));
+    if (S_ISREG(info.st_mode) && OwnedByAnother(info)) {
+      throw FileOpenError(fullPath, kOwnedByAnotherUser);
+    }
+    return fd;
+  }
+}
+
 std::string PosixFileStore::Read(const std::string& path) {
-  // A link leads only to the user's own history: not to a file someone else keeps.
-  const Followed followed = FollowLinks(FullPath(path));
-  if (followed.othersLink) throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
-  // Without blocking: a pipe with no writer would hold start-up for ever.
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) throw FileOpenError(FullPath(path), std::strerror(errno));
+  const std::string fullPath = FullPath(path);
   struct stat info {};
-  if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    throw FileOpenError(FullPath(path), std::strerror(EISDIR));
-  }
-  if (followed.linked && S_ISREG(info.st_mode) && OwnedByAnother(info)) {
-    throw FileOpenError(FullPath(path), kOwnedByAnotherUser);
-  }
-  if (fstat(fd.get(), &info) == 0 && !S_ISREG(info.st_mode)) return {};
+  const UniqueFd fd = OpenToRead(fullPath, home_, info);
+  if (!S_ISREG(info.st_mode)) return {};
+  // Refused before any memory is asked for it, and so never replaced by what a read would give.
+  const auto tooLarge = [&] { return FileOpenError(fullPath, texts::kHistoryTooLarge); };
+  if (static_cast<std::uint64_t>(info.st_size) > kHistoryFileLimit) throw tooLarge();
   // Read in one pass straight into the text, sized from the file (one byte more shows the end),
   // growing it if the file grew meanwhile.
   std::string content;
@@ -622,10 +643,11 @@ std::string PosixFileStore::Read(const std::string& path) {
   content.resize(content.capacity());
   std::size_t length = 0;
   for (;;) {
+    if (length > kHistoryFileLimit) throw tooLarge();  // it grew while it was read
     if (length == content.size()) content.resize(content.size() * 2);
     const ssize_t got = read(fd.get(), content.data() + length, content.size() - length);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileOpenError(FullPath(path), std::strerror(errno));
+    if (got < 0) throw FileOpenError(fullPath, std::strerror(errno));
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
   }

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_file_store.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -588,8 +589,8 @@ std::string Refusals(const std::string& path, bool readRefused) {
          owned + "lock: Cannot create file \"" + path + owned;
 }
 
-// Run as root with a user's home (sudo -E, su -m): nothing of the user's is replaced, made
-// root's or created in, and a link of the user's leads nowhere.
+// Run as root with a user's home (sudo -E, su -m): nothing of the user's is read, replaced,
+// made root's or created in, and a link of the user's leads nowhere.
 TEST_F(PosixFileStoreTest, RootLeavesAnotherUsersFilesAlone) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   const std::string home = folder / "home";
@@ -619,7 +620,7 @@ TEST_F(PosixFileStoreTest, RootLeavesAnotherUsersFilesAlone) {
     bool readRefused;
   };
   for (const auto& [name, history, readRefused] :
-       std::vector<Case>{{"the user's history", home + "/data/history", false},
+       std::vector<Case>{{"the user's history", home + "/data/history", true},
                          {"the user's folder without a history", home + "/empty/history", false},
                          {"the user's home without the data folders",
                           home + "/.local/share/zelvan/history", false},
@@ -801,6 +802,59 @@ TEST_F(PosixFileStoreTest, AHistoryLinkIsFollowedOnlyToTheUsersOwnFile) {
             "mine\r\n");
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "own/linked"));
   EXPECT_EQ(ReadText(folder / "own/dotfiles/history"), "mine\r\n");
+}
+
+// Run as root, a user swaps the history's name between a file of the user's and a link of the
+// user's to a file only root may read, as fast as the user can, in the user's own folder and in
+// a sticky folder anyone may write in: root never reads the file the link leads to.
+TEST_F(PosixFileStoreTest, RootNeverReadsTheFileALinkSwappedInLeadsTo) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string secret = folder / "secret";
+  WriteText(secret, "root's secret\r\n");
+  chmod(secret.c_str(), 0600);
+  for (const bool sticky : {false, true}) {
+    SCOPED_TRACE(sticky ? "a sticky folder" : "the user's folder");
+    const std::string place = folder / (sticky ? "sticky" : "users");
+    ASSERT_EQ(mkdir(place.c_str(), 0700), 0);
+    if (sticky) {
+      chmod(place.c_str(), 01777);
+    } else {
+      ASSERT_EQ(lchown(place.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string history = place + "/history";
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(1);
+      const std::string link = place + "/link.new";
+      const std::string file = place + "/file.new";
+      for (;;) {
+        if (symlink(secret.c_str(), link.c_str()) == 0) rename(link.c_str(), history.c_str());
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+          const ssize_t ignored = write(fd, "mine\r\n", 6);
+          (void)ignored;
+          close(fd);
+          rename(file.c_str(), history.c_str());
+        }
+      }
+    }
+    ASSERT_GT(swapper, 0);
+    int leaked = 0;
+    int reads = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Enough reads that the race, one read in about a hundred before, shows many times.
+    while (reads < 20000 && std::chrono::steady_clock::now() < deadline) {
+      try {
+        if (store.Read(history).find("secret") != std::string::npos) ++leaked;
+      } catch (const FileError&) {
+      }
+      ++reads;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(leaked, 0) << "of " << reads << " reads";
+    std::filesystem::remove_all(place);
+  }
 }
 
 // The links in /proc/self/fd to files under `folder` that have been removed.
