@@ -68,6 +68,14 @@ void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activation
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
 }
 
+// The history's path; a home folder that is not the user's own is said, and keeps no history.
+std::string HistoryFilePath() {
+  std::string problem;
+  std::string path = zelvan::PosixHistoryFilePath(&problem);
+  if (!problem.empty()) std::fprintf(stderr, "zelvan: %s; no history is kept\n", problem.c_str());
+  return path;
+}
+
 // The program behind the tray icon: the window, the ways to call it up and what it runs on.
 struct Launcher {
   explicit Launcher(zelvan::TrayIcon& trayIcon) {
@@ -112,7 +120,7 @@ struct Launcher {
   std::shared_ptr<zelvan::PosixFolderSearch> folders =
       std::make_shared<zelvan::PosixFolderSearch>();
   zelvan::PosixFileStore files;
-  zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
+  zelvan::History history{files, text, HistoryFilePath()};
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
   // The hot key is a show request like any other: it waits while a start-up report is up.
