@@ -176,34 +176,45 @@ std::optional<FolderMatches> PosixFolderSearch::SearchLatest(
   if (slash == std::string::npos) return std::nullopt;
   const std::string folder = pattern.substr(0, slash + 1);
 
-  const UniqueFd folderFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat info {};
-  if (!folderFd || fstat(folderFd.get(), &info) != 0) return std::nullopt;
-
+  UniqueFd folderFd;
   std::shared_ptr<const Listing> listing;
-  std::uint64_t forgets = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    if (kept_ && kept_->Matches(folder, info)) listing = kept_;
-    forgets = forgets_;
-  }
-  if (!listing) {
-    auto read = ReadListing(folderFd.get(), text_, stop);
-    if (!read) return std::nullopt;  // not readable, or no longer wanted
-    read->folder = folder;
-    read->device = info.st_dev;
-    read->inode = info.st_ino;
-    read->modified = info.st_mtim;
-    read->changed = info.st_ctim;
-    listing = read;
-    if (Settled(info, now_()) && !IsPseudoFileSystem(folderFd.get()) && !stop.stop_requested()) {
-      const std::lock_guard lock(mutex_);
-      if (forgets == forgets_) kept_ = listing;
-    }
-  }
+  std::string latest;
+  for (int attempt = 0;; ++attempt) {
+    folderFd.reset(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!folderFd || fstat(folderFd.get(), &info) != 0) return std::nullopt;
 
-  // The text as it is now: one typed while the folder was listed filters the listing instead.
-  const std::string latest = newest();
+    listing.reset();
+    std::uint64_t forgets = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      if (kept_ && kept_->Matches(folder, info)) listing = kept_;
+      forgets = forgets_;
+    }
+    if (!listing) {
+      auto read = ReadListing(folderFd.get(), text_, stop);
+      if (!read) return std::nullopt;  // not readable, or no longer wanted
+      read->folder = folder;
+      read->device = info.st_dev;
+      read->inode = info.st_ino;
+      read->modified = info.st_mtim;
+      read->changed = info.st_ctim;
+      listing = read;
+      if (Settled(info, now_()) && !IsPseudoFileSystem(folderFd.get()) && !stop.stop_requested()) {
+        const std::lock_guard lock(mutex_);
+        if (forgets == forgets_) kept_ = listing;
+      }
+    }
+
+    // The text as it is now: one typed while the folder was listed filters the listing instead.
+    latest = newest();
+    // A folder renamed while it was read would give its rows under a name that is no longer
+    // its own: the path must still name the folder read, else it is read again.
+    struct stat named {};
+    if (stat(folder.c_str(), &named) != 0) return std::nullopt;
+    if (named.st_dev == info.st_dev && named.st_ino == info.st_ino) break;
+    if (attempt == 2) return std::nullopt;
+  }
   if (latest.compare(0, folder.size(), folder) != 0 ||
       latest.find('/', folder.size()) != std::string::npos)
     return std::nullopt;

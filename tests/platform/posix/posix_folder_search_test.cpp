@@ -182,6 +182,39 @@ TEST_F(PosixFolderSearchTest, TheLastFolderIsKeptUntilItChangesOrIsForgotten) {
   EXPECT_EQ(names("*"), (Names{"new"}));
 }
 
+// A folder renamed while it is read, another put in its place: the rows are those of the folder
+// the path names after the read, never the renamed one's under its old name.
+TEST_F(PosixFolderSearchTest, AFolderRenamedWhileItIsReadIsReadAgainAtItsPath) {
+  const std::string place = folder / "place";
+  mkdir(place.c_str(), 0755);
+  WriteText(place + "/renamed", "x");
+  int looks = 0;
+  // The read is over when the search asks for the text as it is now: the folder goes then.
+  const auto newest = [&] {
+    if (looks++ == 0) {
+      EXPECT_EQ(rename(place.c_str(), (folder / "elsewhere").c_str()), 0);
+      mkdir(place.c_str(), 0755);
+      WriteText(place + "/current", "x");
+    }
+    return place + "/*";
+  };
+  const auto matches = search.SearchLatest(place + "/*", newest, {});
+  ASSERT_TRUE(matches.has_value());
+  Names names;
+  for (const std::uint32_t i : matches->found) names.push_back((*matches->entries)[i].name);
+  EXPECT_EQ(names, (Names{"current"}));
+
+  // A folder renamed away with nothing in its place lists nothing.
+  looks = 0;
+  const auto gone = [&] {
+    if (looks++ == 0) {
+      EXPECT_EQ(rename(place.c_str(), (folder / "gone").c_str()), 0);
+    }
+    return place + "/*";
+  };
+  EXPECT_FALSE(search.SearchLatest(place + "/*", gone, {}).has_value());
+}
+
 // A folder changed just now may change again within the same tick of its clock, which its
 // time cannot tell. Its time is set a minute ahead, so that it stays "just now" however long a
 // loaded machine takes between the steps.
