@@ -377,14 +377,24 @@ void ShowRequestServer::Accept() {
       return;
     }
     const std::optional<uid_t> peer = PeerUser(fd.get());
-    // Another user's request, or one too many: closed unread.
-    if (!peer || *peer != peerUser_ || connections_.size() >= kMaxConnections) continue;
+    // Another user's request: closed unread.
+    if (!peer || *peer != peerUser_) continue;
     auto* connection = new Connection(std::move(fd), this);
     connections_.push_back(connection);
     connect(&connection->readable, &QSocketNotifier::activated, this,
             [this, connection] { Read(connection); });
     connect(&connection->limit, &QTimer::timeout, this, [this, connection] { Close(connection); });
     connection->limit.start(requestTimeoutMs_);
+    // `zelvan --show` sends its line as it connects: most requests are whole by now, and are
+    // taken before the next connection is looked at.
+    Read(connection);
+    // One too many: the connection that has waited longest goes, after a last look at what it
+    // sent, rather than the one that has just come, which may be a request.
+    while (connections_.size() > kMaxConnections) {
+      Connection* oldest = connections_.front();
+      Read(oldest);
+      Close(oldest);
+    }
   }
 }
 

@@ -68,8 +68,10 @@ class ShowRequestServer final : public QObject {
   Q_OBJECT
 
  public:
-  // Open connections beyond this are closed at once; each gets this long to send its request.
-  static constexpr std::size_t kMaxConnections = 16;
+  // Open connections beyond this close the one that has waited longest, once what it sent has
+  // been read: no number of silent clients holds more descriptors, or keeps out a request.
+  // Each gets this long to send its request.
+  static constexpr std::size_t kMaxConnections = 64;
   static constexpr int kRequestTimeoutMs = 2000;
 
   explicit ShowRequestServer(std::function<void(const std::string& activationToken)> show,

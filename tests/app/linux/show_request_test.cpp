@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/linux/show_request_rules.h"
 #include "support/as_other_process.h"
 #include "support/qt_wait.h"
 #include "support/scoped_env.h"
@@ -634,9 +635,10 @@ TEST_F(ShowRequestTest, SilentClientsAreClosedAfterTwoSeconds) {
   EXPECT_EQ(Ask("").result, ShowRequestOutcome::Shown);
 }
 
-// Clients beyond the cap are closed at once, unread, so that no number of them holds more
-// descriptors; a request then fails and says so, and succeeds once one of them goes.
-TEST_F(ShowRequestTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+// However many clients connect and say nothing, a request is taken: beyond the cap the client
+// that has waited longest is closed (after a last look at what it sent), so that no number of
+// them holds more descriptors, and the one that asks is never closed unread.
+TEST_F(ShowRequestTest, IdleConnectionsNeverCostARequest) {
   constexpr int kClients = 300;
   constexpr int kCap = static_cast<int>(ShowRequestServer::kMaxConnections);
   ShowRequestServer server(Record(), geteuid(), 600000);  // none runs out of time here
@@ -649,20 +651,112 @@ TEST_F(ShowRequestTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     clients.push_back(fd);
   }
   const auto closed = [&] { return std::count_if(clients.begin(), clients.end(), ClosedByPeer); };
-  ASSERT_TRUE(RunEventsUntil([&] { return closed() == kClients - kCap; }, 15000)) << closed();
-  for (int i = 0; i < kCap; ++i) EXPECT_FALSE(ClosedByPeer(clients[i])) << i;  // the first held
+  ASSERT_TRUE(RunEventsUntil([&] { return closed() >= kClients - kCap; }, 15000)) << closed();
+  for (int i = kClients - kCap; i < kClients; ++i) EXPECT_FALSE(ClosedByPeer(clients[i])) << i;
   EXPECT_LE(OpenDescriptors(), before + kClients + kCap);
 
-  const ShowRequestOutcome refused = Ask("refused");
-  EXPECT_EQ(refused.result, ShowRequestOutcome::Failed);
-  EXPECT_TRUE(refused.problem.contains(QStringLiteral("unread"))) << refused.problem.toStdString();
-  close(std::exchange(clients[0], -1));
-  EXPECT_TRUE(RunEventsUntil([&] { return Ask("taken").result == ShowRequestOutcome::Shown; }));
-  for (const int fd : clients) {
-    if (fd >= 0) close(fd);
+  for (int i = 0; i < 3; ++i) {
+    const ShowRequestOutcome asked = Ask("taken");
+    EXPECT_EQ(asked.result, ShowRequestOutcome::Shown) << asked.problem.toStdString();
   }
+  for (const int fd : std::exchange(clients, {})) close(fd);
+
+  // A request sent before the copy got round to it, among hundreds of silent clients that came
+  // after it, is read all the same.
+  const int early = RawClient();
+  const std::string request = FormatShowRequest("early");
+  ASSERT_EQ(send(early, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  for (int i = 0; i < kClients; ++i) clients.push_back(RawClient());
+  EXPECT_TRUE(RunEventsUntil([&] { return ClosedByPeer(early); }));
+  close(early);
+  for (const int fd : clients) close(fd);
   RunEventsFor(100);
-  EXPECT_EQ(shown_, std::vector<std::string>{"taken"});
+  EXPECT_EQ(shown_, (std::vector<std::string>{"taken", "taken", "taken", "early"}));
+}
+
+struct BurstOutcome {
+  int shown = 0;    // the server read the request and closed the connection
+  int refused = 0;  // closed unread
+  int late = 0;     // not taken within the time `zelvan --show` waits
+};
+
+// `total` requests sent as `zelvan --show` sends them, up to `atOnce` connected at a time, from
+// one thread: each is sent whole the moment it connects, then waits for the server to close.
+BurstOutcome SendBurst(const std::string& path, int total, int atOnce) {
+  using Clock = std::chrono::steady_clock;
+  BurstOutcome outcome;
+  const std::string request = FormatShowRequest("");
+  std::vector<pollfd> waiting;
+  std::vector<Clock::time_point> started;
+  int begun = 0;
+  const auto end = Clock::now() + std::chrono::seconds(120);
+  while ((begun < total || !waiting.empty()) && Clock::now() < end) {
+    while (begun < total && static_cast<int>(waiting.size()) < atOnce) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      const sockaddr_un address = Address(path);
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);  // the queue is full: again when some have been taken
+        break;
+      }
+      if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+          static_cast<ssize_t>(request.size())) {
+        ++outcome.refused;
+        close(fd);
+      } else {
+        waiting.push_back({fd, POLLIN, 0});
+        started.push_back(Clock::now());
+      }
+      ++begun;
+    }
+    poll(waiting.data(), waiting.size(), 5);
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+      bool done = false;
+      if (waiting[i].revents != 0) {
+        char byte;
+        const ssize_t got = recv(waiting[i].fd, &byte, 1, MSG_DONTWAIT);
+        if (got == 0) {
+          ++outcome.shown;
+          done = true;
+        } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
+          ++outcome.refused;
+          done = true;
+        }
+      }
+      if (!done && Clock::now() - started[i] > std::chrono::milliseconds(kShowRequestTimeoutMs)) {
+        ++outcome.late;
+        done = true;
+      }
+      if (done) {
+        close(waiting[i].fd);
+        waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        started.erase(started.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  for (const pollfd& left : waiting) close(left.fd);
+  outcome.late += total - outcome.shown - outcome.refused - outcome.late;
+  return outcome;
+}
+
+// A burst of 10,000 requests, 1,000 at a time, while the window is shown (the first request
+// keeps the copy busy for a while, as mapping the window does): every one is taken in time.
+TEST_F(ShowRequestTest, ABurstOfRequestsWhileTheWindowShowsIsTakenWhole) {
+  constexpr int kRequests = 10000;
+  int shows = 0;
+  ShowRequestServer server([&](const std::string&) {
+    if (shows++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
+  ASSERT_TRUE(Listens(server, SocketPath()));
+  auto burst =
+      std::async(std::launch::async, [path = Path()] { return SendBurst(path, kRequests, 1000); });
+  RunEventsUntil(
+      [&] { return burst.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 150000);
+  const BurstOutcome outcome = burst.get();
+  EXPECT_EQ(outcome.shown, kRequests);
+  EXPECT_EQ(outcome.refused, 0);
+  EXPECT_EQ(outcome.late, 0);
+  EXPECT_EQ(shows, kRequests);
 }
 
 // Both ends check who is on the other: a request of another user is closed unread, and the
