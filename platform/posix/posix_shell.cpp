@@ -220,6 +220,15 @@ bool PosixShell::Exists(const std::string& path) const {
   return stat(path.c_str(), &info) == 0;
 }
 
+bool PosixShell::NamesTrustedFile(const std::string& path) const {
+  struct stat link {};
+  struct stat file {};
+  if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &file) != 0) return false;
+  const uid_t user = geteuid();
+  const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+  return trusted(link.st_uid) && trusted(file.st_uid);
+}
+
 // A bare name is a program on PATH; a path is a program only when its file is one and its name
 // claims no document type.
 FileFacts PosixShell::Examine(const std::string& file) const {

@@ -19,6 +19,10 @@ class PosixShell final : public Shell {
  public:
   OpenOutcome Open(const std::string& file, const std::string& parameters) override;
   bool Exists(const std::string& path) const override;
+  // The user's own file or root's, and so the link that names it, if one does: in a folder
+  // that anyone can write, another user's file named as a command and its arguments
+  // ("/shared/tool --version") would run in place of the command.
+  bool NamesTrustedFile(const std::string& path) const override;
   FileFacts Examine(const std::string& file) const override;
   OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,
                            const FileFacts& facts) override;

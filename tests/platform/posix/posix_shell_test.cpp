@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -10,6 +12,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "core/command_launch.h"
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_folder_search.h"
@@ -125,6 +128,66 @@ TEST_F(PosixShellTest, RefusesWhatItCannotOpen) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   struct stat info {};
   EXPECT_NE(stat(report.c_str(), &info), 0) << "a refused command started the program";
+}
+
+// A path text stays whole where the whole text names a file of the user's own or root's; a
+// file another user planted under that name (in a folder anyone can write, or reached through
+// a link) leaves the text split as any other: the user's program with its arguments.
+TEST(WholePathText, StaysWholeOnlyForAFileTheUserOrRootOwns) {
+  constexpr uid_t kOther = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempFolder folder;
+  chmod(folder.path().c_str(), 01777);
+  WriteText(folder / "tool", "#!/bin/sh\n");
+  chmod((folder / "tool").c_str(), 0755);
+  WriteText(folder / "theirs", "#!/bin/sh\n");
+  ASSERT_EQ(chown((folder / "theirs").c_str(), kOther, kOther), 0);
+  struct Case {
+    const char* how;
+    std::function<void(const std::string&)> plant;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"the user's file", [](const std::string& at) { WriteText(at, "#!/bin/sh\n"); }, true},
+      {"another user's file",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+      {"the user's link to another user's file",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "theirs").c_str(), at.c_str()), 0);
+       },
+       false},
+      {"another user's link to the user's file",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "tool").c_str(), at.c_str()), 0);
+         ASSERT_EQ(lchown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+      {"another user's folder",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+  };
+  const std::string text = folder / "tool --version";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(text);
+    c.plant(text);
+    const auto request = PrepareCommand(text, PosixPathSyntax(), PosixShell());
+    ASSERT_TRUE(request);
+    if (c.whole) {
+      EXPECT_EQ(request->file, text);
+      EXPECT_EQ(request->parameters, "");
+    } else {
+      EXPECT_EQ(request->file, folder / "tool");
+      EXPECT_EQ(request->parameters, " --version");
+    }
+  }
 }
 
 TEST(HasUriScheme, SchemeIsLettersThenLettersDigitsPlusMinusDot) {
