@@ -13,6 +13,7 @@
 #include <glib.h>
 
 #include "platform/posix/gio_library.h"
+#include "platform/posix/look_alike_text.h"
 #include "platform/posix/unique_fd.h"
 
 namespace zelvan {
@@ -124,29 +125,15 @@ bool IsProgramType(const char* type, ContentTypeIsA isA) {
          isA(type, "application/x-sharedlib");
 }
 
-// The name without the characters at its end that show nothing (spaces, joiners, selectors,
-// fillers): "report.pdf" and a blank after it read alike, so they claim alike.
-std::string WithoutBlankTail(std::string name) {
-  while (!name.empty()) {
-    const char* end = name.data() + name.size();
-    const char* last = g_utf8_find_prev_char(name.data(), end);
-    if (last == nullptr) break;
-    const gunichar c = g_utf8_get_char_validated(last, end - last);
-    const bool blank = c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) &&
-                       (g_unichar_isspace(c) || g_unichar_iszerowidth(c) || c == 0x115F ||
-                        c == 0x3164 || c == 0xFFA0);
-    if (!blank) break;
-    name.resize(static_cast<std::size_t>(last - name.data()));
-  }
-  return name;
-}
-
 // Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf,
 // song.ogg): such a file opens as a document even with its execute bit and a "#!" line, so that
 // a name cannot pose as a document and run. A name of no known type (tool) claims nothing. A
-// guess from a name alone is uncertain wherever two types share the extension (.ogg, .html,
-// .AppImage), yet each still names a type; g_content_type_can_be_executable counts every plain
-// text as a program, so the type is asked whether it is one.
+// name claims what it reads as: characters that draw no ink at its end or in its extension are
+// passed over ("report.pdf" and a blank), and an extension claims what its look-alikes claim
+// ("рdf" in Cyrillic, as "pdf"). A guess from a name alone is uncertain wherever two types
+// share the extension (.ogg, .html, .AppImage), yet each still names a type;
+// g_content_type_can_be_executable counts every plain text as a program, so the type is asked
+// whether it is one.
 bool NameClaimsDocument(const std::string& path) {
   static const auto guess = GioFunction<GuessContentType>("g_content_type_guess");
   static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
@@ -156,9 +143,20 @@ bool NameClaimsDocument(const std::string& path) {
   // A claim is made by an extension: GIO also types some bare names (install, Makefile, README),
   // which people give their scripts.
   if (name.find('.', 1) == std::string::npos) return false;
-  gboolean uncertain = FALSE;
-  const GlibString type(guess(name.c_str(), nullptr, 0, &uncertain));
-  return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
+  const auto claims = [&](const std::string& candidate) {
+    gboolean uncertain = FALSE;
+    const GlibString type(guess(candidate.c_str(), nullptr, 0, &uncertain));
+    return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
+  };
+  if (claims(name)) return true;
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot + 1);
+  const std::string extension = WithoutBlanks(name.substr(dot + 1));
+  if (claims(stem + extension)) return true;
+  for (const std::string& form : LookAlikes(extension)) {
+    if (claims(stem + form)) return true;
+  }
+  return false;
 }
 
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <cstdlib>
 #include <thread>
 #include <utility>
 
@@ -210,36 +210,41 @@ class DefaultApplicationTest : public ::testing::Test {
     WriteText(applications + "/zelvan-probe.desktop",
               "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
                   " %u\nMimeType=text/plain;image/jpeg;application/pdf;audio/ogg;"
-                  "x-scheme-handler/zelvanprobe;x-scheme-handler/http;\n");
+                  "application/x-shellscript;x-scheme-handler/zelvanprobe;"
+                  "x-scheme-handler/http;\n");
     WriteText(folder / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=zelvan-probe.desktop\n"
               "image/jpeg=zelvan-probe.desktop\napplication/pdf=zelvan-probe.desktop\n"
               "audio/ogg=zelvan-probe.desktop\n"
+              // a script opened as a document, which the machine's editor would take
+              "application/x-shellscript=zelvan-probe.desktop\n"
               "x-scheme-handler/zelvanprobe=zelvan-probe.desktop\n"
               "x-scheme-handler/http=zelvan-probe.desktop\n");
   }
 
   // Runs the open in a fresh process that sees only the test's desktop.
   // What came of it: "started", "not found", "no program for type" or "refused".
-  // `more` adds to its environment; `workingFolder` is where it runs.
+  // `more` adds to its environment or replaces a variable of the same name ("NAME=value"), or
+  // leaves one out ("NAME"); `workingFolder` is where it runs.
   std::string OpenInDesktop(const std::string& file, const std::string& parameters = "",
                             const std::vector<std::string>& more = {},
                             const std::string& workingFolder = "") {
-    const std::string data = "XDG_DATA_HOME=" + (folder / "data");
-    const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
-    const std::string home = "HOME=" + (folder / "home");
-    const std::string out = "ZELVAN_PROBE_OUT=" + report;
-    const std::string path = std::string("PATH=") + std::getenv("PATH");
-    std::vector<const char*> env = {
-        data.c_str(),
-        config.c_str(),
-        home.c_str(),
-        out.c_str(),
-        path.c_str(),
+    std::vector<std::string> variables = {
+        "XDG_DATA_HOME=" + (folder / "data"),
+        "XDG_CONFIG_HOME=" + (folder / "config"),
+        "HOME=" + (folder / "home"),
+        "ZELVAN_PROBE_OUT=" + report,
+        std::string("PATH=") + std::getenv("PATH"),
         "XDG_DATA_DIRS=/usr/share",
         "XDG_CONFIG_DIRS=/etc/xdg",
     };
-    for (const auto& variable : more) env.push_back(variable.c_str());
+    for (const auto& variable : more) {
+      const std::string name = variable.substr(0, variable.find('='));
+      std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name + "="); });
+      if (variable.find('=') != std::string::npos) variables.push_back(variable);
+    }
+    std::vector<const char*> env;
+    for (const auto& variable : variables) env.push_back(variable.c_str());
     env.push_back(nullptr);
     const char* argv[] = {kOpenProbe.c_str(), file.c_str(), parameters.c_str(), nullptr};
     char* output = nullptr;
@@ -254,6 +259,29 @@ class DefaultApplicationTest : public ::testing::Test {
     g_free(output);
     while (!result.empty() && result.back() == '\n') result.pop_back();
     return result;
+  }
+
+  // Opens `file` and tells whether the script that touches `ran` ran: once the open has
+  // started something, the script or the probe for its document, one of them leaves its file.
+  bool RanWhenOpened(const std::string& file, const std::string& ran,
+                     const std::vector<std::string>& more = {},
+                     const std::string& workingFolder = "") {
+    std::remove(ran.c_str());
+    std::remove(report.c_str());
+    if (OpenInDesktop(file, "", more, workingFolder) != "started") return false;
+    struct stat info {};
+    for (int i = 0; i < 3000 && stat(ran.c_str(), &info) != 0 && stat(report.c_str(), &info) != 0;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return stat(ran.c_str(), &info) == 0;
+  }
+
+  // An executable file that touches `ran` when run: by its "#!" line, or without one through
+  // /bin/sh, as the system hands an executable of no known format.
+  void PlantScript(const std::string& path, const std::string& ran, bool hashBang = true) {
+    WriteText(path, std::string(hashBang ? "#!/bin/sh\n" : "") + "touch " + ran + "\n");
+    chmod(path.c_str(), 0755);
   }
 
   TempFolder folder;
@@ -322,13 +350,18 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
   }
 }
 
-// A document's name followed by a character that shows nothing and is not marked in the rows
-// (a space, a no-break space, a Hangul filler, a variation selector, a grapheme joiner) reads as
-// the document's name: such a script opens as that document too, rather than running.
+// A document's name followed by characters that draw no ink (a space, a no-break space, a
+// Hangul filler, a variation selector, a grapheme joiner, the braille blank, the object
+// replacement, format, unassigned and private-use characters), or holding one in its
+// extension, reads as the document's name: such a script opens as that document too, rather
+// than running.
 TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
   struct stat info {};
-  for (const char* name : {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164",
-                           "report.pdf\uFE0F", "report.pdf\u034F"}) {
+  for (const char* name :
+       {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164", "report.pdf\uFE0F",
+        "report.pdf\u034F", "report.pdf\u2800", "report.pdf\uFFFC", "report.pdf\u200B",
+        "report.pdf\U000E0020", "report.pdf\u0378", "report.pdf\uE000", "report.pdf\u2800\u3000",
+        "report.p\u200Bdf"}) {
     SCOPED_TRACE(name);
     const std::string ran = folder / "ran";
     std::remove(ran.c_str());
