@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -48,6 +49,40 @@ bool IsProgramFile(const std::string& path) {
   const ssize_t got = read(fd.get(), magic, sizeof magic);
   return (got >= 2 && magic[0] == '#' && magic[1] == '!') ||
          (got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
+}
+
+// The folders a bare name is looked up in: PATH's absolute entries, or the system's default
+// folders where PATH is unset. An empty, "." or other relative entry would search the working
+// folder (the home folder, where anything downloaded lands), so it is passed over.
+std::vector<std::string> ProgramFolders() {
+  std::string list;
+  if (const char* path = std::getenv("PATH")) {
+    list = path;
+  } else if (const std::size_t size = confstr(_CS_PATH, nullptr, 0); size > 0) {
+    list.resize(size);
+    confstr(_CS_PATH, list.data(), size);
+    list.resize(size - 1);
+  } else {
+    list = "/bin:/usr/bin";
+  }
+  std::vector<std::string> folders;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t colon = std::min(list.find(':', from), list.size());
+    if (colon > from && list[from] == '/') folders.push_back(list.substr(from, colon - from));
+    from = colon + 1;
+  }
+  return folders;
+}
+
+// The first program file of that name in the program folders; empty for none. A file there that
+// is no program does not run: the system would hand it to /bin/sh.
+std::string FindProgram(const std::string& name) {
+  for (std::string candidate : ProgramFolders()) {
+    if (!candidate.ends_with('/')) candidate += '/';
+    candidate += name;
+    if (IsProgramFile(candidate)) return candidate;
+  }
+  return {};
 }
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -100,7 +135,7 @@ using ContentTypeIsA = gboolean (*)(const char* type, const char* supertype);
 // g_content_type_is_unknown: the type of a name no pattern knows.
 using ContentTypeIsUnknown = gboolean (*)(const char* type);
 
-// GIO and the six libraries it needs are loaded at the first document, address or program path
+// GIO and the six libraries it needs are loaded at the first document, address or program
 // opened, not at start-up; nothing when GIO cannot be loaded.
 void* Gio() {
   static void* const gio = GioLibrary();
@@ -227,15 +262,15 @@ bool PosixShell::NamesTrustedFile(const std::string& path) const {
   return trusted(link.st_uid) && trusted(file.st_uid);
 }
 
-// A bare name is a program on PATH; a path is a program only when its file is one and its name
-// claims no document type.
+// A bare name is a program in PATH's folders and a path one when its file is one, either only
+// when its name claims no document type.
 FileFacts PosixShell::Examine(const std::string& file) const {
   FileFacts facts;
   facts.examined = true;
   if (file.empty()) return facts;
   if (file.find('/') == std::string::npos) {
-    if (GlibString program{g_find_program_in_path(file.c_str())}) {
-      facts.program = program.get();
+    if (std::string program = FindProgram(file); !program.empty() && !NameClaimsDocument(file)) {
+      facts.program = std::move(program);
       return facts;
     }
   } else if (IsProgramFile(file) && !NameClaimsDocument(file)) {

@@ -379,6 +379,65 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
   }
 }
 
+// A bare name is looked up in PATH's absolute folders only: an empty entry, ".", a relative
+// one, or PATH unset (for which GLib would search ".") never finds what lies in the working
+// folder, the home folder where downloads land.
+TEST_F(DefaultApplicationTest, BareNameNeverRunsFromTheWorkingFolder) {
+  const std::string home = folder / "home";
+  const std::string ran = folder / "ran";
+  g_mkdir_with_parents((home + "/bin").c_str(), 0755);
+  PlantScript(home + "/zelvan-planted", ran);
+  PlantScript(home + "/report.pdf", ran);
+  PlantScript(home + "/notes.txt", ran, false);
+  PlantScript(home + "/bin/zelvan-planted-in-bin", ran);
+  for (const char* path : {"PATH=/usr/bin:/bin:", "PATH=:/usr/bin:/bin", "PATH=/usr/bin::/bin",
+                           "PATH=.:/usr/bin:/bin", "PATH=bin:/usr/bin:/bin", "PATH"}) {
+    SCOPED_TRACE(path);
+    for (const char* name :
+         {"zelvan-planted", "report.pdf", "notes.txt", "zelvan-planted-in-bin"}) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(RanWhenOpened(name, ran, {path}, home)) << "a file of the working folder ran";
+    }
+  }
+}
+
+// What a bare name finds in PATH's folders runs only as a program: an ELF binary or a "#!"
+// script whose name claims no document type, never a file handed to /bin/sh.
+TEST_F(DefaultApplicationTest, BareNameFoundOnPathRunsOnlyAsAProgram) {
+  const std::string bin = folder / "bin";
+  const std::string ran = folder / "ran";
+  g_mkdir_with_parents(bin.c_str(), 0755);
+  PlantScript(bin + "/zelvan-plain", ran, false);
+  PlantScript(bin + "/zelvan-report.pdf", ran);
+  PlantScript(bin + "/zelvan-report.\u0440df", ran);  // a Cyrillic "р"
+  PlantScript(bin + "/zelvan-report.pdf\u2800", ran);
+  PlantScript(bin + "/zelvan-script", ran);
+  ASSERT_EQ(symlink(kProbe.c_str(), (bin + "/zelvan-probe").c_str()), 0);
+  const std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+  for (const char* name :
+       {"zelvan-plain", "zelvan-report.pdf", "zelvan-report.\u0440df", "zelvan-report.pdf\u2800"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(RanWhenOpened(name, ran, {path})) << "a file that is no program ran";
+  }
+  EXPECT_TRUE(RanWhenOpened("zelvan-script", ran, {path}));
+  std::remove(report.c_str());
+  EXPECT_EQ(OpenInDesktop("zelvan-probe", " x", {path}), "started");
+  EXPECT_EQ(AwaitReport(report), Args({"x"}));
+}
+
+// An extension that reads as a document's claims what that one claims (Unicode's confusable
+// skeletons): Cyrillic letters in place of Latin ones, "rn" for "m", "1" for "l".
+TEST_F(DefaultApplicationTest, ScriptWithALookAlikeOfADocumentsExtensionDoesNotRun) {
+  const std::string ran = folder / "ran";
+  for (const char* name : {"report.\u0440df", "report.\u0420DF", "photo.j\u0440g", "song.rnp3",
+                           "page.htrn1", "notes.t\u0445t"}) {
+    SCOPED_TRACE(name);
+    const std::string document = folder / name;
+    PlantScript(document, ran);
+    EXPECT_FALSE(RanWhenOpened(document, ran)) << "a script that reads as a document ran";
+  }
+}
+
 // The handler gets the file the kernel finds: ".." after a link leaves the link's target, not
 // the folder the link sits in. A folder row under such a path names the same file.
 TEST_F(DefaultApplicationTest, DotDotAfterALinkOpensTheFileTheKernelFinds) {
