@@ -262,8 +262,8 @@ bool PosixShell::NamesTrustedFile(const std::string& path) const {
   return trusted(link.st_uid) && trusted(file.st_uid);
 }
 
-// A bare name is a program in PATH's folders and a path one when its file is one, either only
-// when its name claims no document type.
+// A bare name names a program found in PATH's folders, a path one when its file is one; either
+// is taken for a program only when its name claims no document type.
 FileFacts PosixShell::Examine(const std::string& file) const {
   FileFacts facts;
   facts.examined = true;
