@@ -86,7 +86,7 @@ std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const 
   const auto space = commandText.find(' ');
   const bool whole = paths.IsPathText(commandText) &&
                      (space == std::string_view::npos || !paths.SplitsPathsThatNameNothing() ||
-                      shell.Exists(std::string(commandText)));
+                      shell.NamesTrustedFile(std::string(commandText)));
   if (!whole && space != std::string_view::npos) {
     request.file = commandText.substr(0, space);
     request.parameters = commandText.substr(space);

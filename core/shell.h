@@ -32,6 +32,10 @@ class Shell {
   // Whether `path` names an existing file or folder.
   virtual bool Exists(const std::string& path) const = 0;
 
+  // Whether a whole path text names a file or folder that it is taken for, unsplit: one that
+  // exists, and where users share folders, one the user trusts (not planted by another user).
+  virtual bool NamesTrustedFile(const std::string& path) const { return Exists(path); }
+
   // Asks the file system what `file` names, ahead of OpenExamined; may be called on any thread.
   // By default nothing is asked ahead.
   virtual FileFacts Examine(const std::string&) const { return {}; }

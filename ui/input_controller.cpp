@@ -152,12 +152,15 @@ void InputController::SelectRelative(int step) {
   view_.SelectRow(target);
 }
 
+// The flag is down again when the write returns, whether or not it raised a change: a row that
+// shows as the box does (differing only in characters shown as marks) raises none.
 void InputController::CopySelectionToBox() {
   const int selected = view_.SelectedIndex();
   const std::string text = selected >= 0 && selected < RowCount() ? rows_->FullText(selected) : "";
   if (text != view_.BoxText()) {
     suppressRefresh_ = true;
     view_.SetBoxText(text);
+    suppressRefresh_ = false;
   }
   view_.PutCaretAtEnd();
 }

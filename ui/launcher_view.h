@@ -23,7 +23,8 @@ class LauncherView {
 
   virtual std::string BoxText() const = 0;
   // Replaces the box text. Called only with a text that differs from the current one; the
-  // window raises OnBoxTextChanged before this call returns.
+  // window raises OnBoxTextChanged before this call returns, or not at all where the new text
+  // shows as the old one does (the two differ only in characters shown as marks).
   virtual void SetBoxText(const std::string& text) = 0;
   // Puts the caret after the last character, nothing selected.
   virtual void PutCaretAtEnd() = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <glib.h>
 
 #include "platform/posix/gio_library.h"
+#include "platform/posix/look_alike_text.h"
 #include "platform/posix/unique_fd.h"
 
 namespace zelvan {
@@ -47,6 +49,40 @@ bool IsProgramFile(const std::string& path) {
   const ssize_t got = read(fd.get(), magic, sizeof magic);
   return (got >= 2 && magic[0] == '#' && magic[1] == '!') ||
          (got == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
+}
+
+// The folders a bare name is looked up in: PATH's absolute entries, or the system's default
+// folders where PATH is unset. An empty, "." or other relative entry would search the working
+// folder (the home folder, where anything downloaded lands), so it is passed over.
+std::vector<std::string> ProgramFolders() {
+  std::string list;
+  if (const char* path = std::getenv("PATH")) {
+    list = path;
+  } else if (const std::size_t size = confstr(_CS_PATH, nullptr, 0); size > 0) {
+    list.resize(size);
+    confstr(_CS_PATH, list.data(), size);
+    list.resize(size - 1);
+  } else {
+    list = "/bin:/usr/bin";
+  }
+  std::vector<std::string> folders;
+  for (std::size_t from = 0; from <= list.size();) {
+    const std::size_t colon = std::min(list.find(':', from), list.size());
+    if (colon > from && list[from] == '/') folders.push_back(list.substr(from, colon - from));
+    from = colon + 1;
+  }
+  return folders;
+}
+
+// The first program file of that name in the program folders; empty for none. A file there that
+// is no program does not run: the system would hand it to /bin/sh.
+std::string FindProgram(const std::string& name) {
+  for (std::string candidate : ProgramFolders()) {
+    if (!candidate.ends_with('/')) candidate += '/';
+    candidate += name;
+    if (IsProgramFile(candidate)) return candidate;
+  }
+  return {};
 }
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -99,7 +135,7 @@ using ContentTypeIsA = gboolean (*)(const char* type, const char* supertype);
 // g_content_type_is_unknown: the type of a name no pattern knows.
 using ContentTypeIsUnknown = gboolean (*)(const char* type);
 
-// GIO and the six libraries it needs are loaded at the first document, address or program path
+// GIO and the six libraries it needs are loaded at the first document, address or program
 // opened, not at start-up; nothing when GIO cannot be loaded.
 void* Gio() {
   static void* const gio = GioLibrary();
@@ -124,29 +160,15 @@ bool IsProgramType(const char* type, ContentTypeIsA isA) {
          isA(type, "application/x-sharedlib");
 }
 
-// The name without the characters at its end that show nothing (spaces, joiners, selectors,
-// fillers): "report.pdf" and a blank after it read alike, so they claim alike.
-std::string WithoutBlankTail(std::string name) {
-  while (!name.empty()) {
-    const char* end = name.data() + name.size();
-    const char* last = g_utf8_find_prev_char(name.data(), end);
-    if (last == nullptr) break;
-    const gunichar c = g_utf8_get_char_validated(last, end - last);
-    const bool blank = c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2) &&
-                       (g_unichar_isspace(c) || g_unichar_iszerowidth(c) || c == 0x115F ||
-                        c == 0x3164 || c == 0xFFA0);
-    if (!blank) break;
-    name.resize(static_cast<std::size_t>(last - name.data()));
-  }
-  return name;
-}
-
 // Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf,
 // song.ogg): such a file opens as a document even with its execute bit and a "#!" line, so that
 // a name cannot pose as a document and run. A name of no known type (tool) claims nothing. A
-// guess from a name alone is uncertain wherever two types share the extension (.ogg, .html,
-// .AppImage), yet each still names a type; g_content_type_can_be_executable counts every plain
-// text as a program, so the type is asked whether it is one.
+// name claims what it reads as: characters that draw no ink at its end or in its extension are
+// passed over ("report.pdf" and a blank), and an extension claims what its look-alikes claim
+// ("рdf" in Cyrillic, as "pdf"). A guess from a name alone is uncertain wherever two types
+// share the extension (.ogg, .html, .AppImage), yet each still names a type;
+// g_content_type_can_be_executable counts every plain text as a program, so the type is asked
+// whether it is one.
 bool NameClaimsDocument(const std::string& path) {
   static const auto guess = GioFunction<GuessContentType>("g_content_type_guess");
   static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
@@ -156,9 +178,20 @@ bool NameClaimsDocument(const std::string& path) {
   // A claim is made by an extension: GIO also types some bare names (install, Makefile, README),
   // which people give their scripts.
   if (name.find('.', 1) == std::string::npos) return false;
-  gboolean uncertain = FALSE;
-  const GlibString type(guess(name.c_str(), nullptr, 0, &uncertain));
-  return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
+  const auto claims = [&](const std::string& candidate) {
+    gboolean uncertain = FALSE;
+    const GlibString type(guess(candidate.c_str(), nullptr, 0, &uncertain));
+    return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
+  };
+  if (claims(name)) return true;
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot + 1);
+  const std::string extension = WithoutBlanks(name.substr(dot + 1));
+  if (claims(stem + extension)) return true;
+  for (const std::string& form : LookAlikes(extension)) {
+    if (claims(stem + form)) return true;
+  }
+  return false;
 }
 
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {
@@ -220,15 +253,24 @@ bool PosixShell::Exists(const std::string& path) const {
   return stat(path.c_str(), &info) == 0;
 }
 
-// A bare name is a program on PATH; a path is a program only when its file is one and its name
-// claims no document type.
+bool PosixShell::NamesTrustedFile(const std::string& path) const {
+  struct stat link {};
+  struct stat file {};
+  if (lstat(path.c_str(), &link) != 0 || stat(path.c_str(), &file) != 0) return false;
+  const uid_t user = geteuid();
+  const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+  return trusted(link.st_uid) && trusted(file.st_uid);
+}
+
+// A bare name names a program found in PATH's folders, a path one when its file is one; either
+// is taken for a program only when its name claims no document type.
 FileFacts PosixShell::Examine(const std::string& file) const {
   FileFacts facts;
   facts.examined = true;
   if (file.empty()) return facts;
   if (file.find('/') == std::string::npos) {
-    if (GlibString program{g_find_program_in_path(file.c_str())}) {
-      facts.program = program.get();
+    if (std::string program = FindProgram(file); !program.empty() && !NameClaimsDocument(file)) {
+      facts.program = std::move(program);
       return facts;
     }
   } else if (IsProgramFile(file) && !NameClaimsDocument(file)) {

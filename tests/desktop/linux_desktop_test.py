@@ -170,6 +170,20 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.history() ==
                                    b"zelvan_probe other\r\n" + entry + b"\r\n"), app.history())
 
+    def test_a_row_copied_over_one_that_shows_alike_leaves_the_next_change_rebuilding(self):
+        # The box shows both zero-width characters as the same mark: the second Up writes a
+        # text that shows as the box does, and the box raises no change for it.
+        app = self.launch([b"zelvan_probe other1", b"zelvan_probe other2",
+                           "za\u200bb".encode(), "za\u200cb".encode(), b"zelvan_probe other3"])
+        app.show()
+        type_text("za")
+        key("Up", "Up", "Escape")
+        self.assertTrue(app.wait_hidden())
+        app.show()
+        key("Up", "Return")  # the rows are all the history's again: Up takes the newest
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["other3"])
+
     def test_a_row_of_40000_characters_runs_whole(self):
         app = self.launch([b"zelvan_probe " + b"y" * 40000])
         app.show()

@@ -23,9 +23,10 @@ class FakeView final : public LauncherView {
   std::string BoxText() const override { return box; }
   void SetBoxText(const std::string& text) override {
     ++boxWrites;
+    const bool changes = !shown || shown(text) != shown(box);
     box = text;
     caretAtEnd = false;
-    if (controller) controller->OnBoxTextChanged();
+    if (controller && changes) controller->OnBoxTextChanged();
   }
   void PutCaretAtEnd() override {
     caretAtEnd = true;
@@ -127,6 +128,9 @@ class FakeView final : public LauncherView {
   bool visible = true;
   bool answerYes = true;
   std::function<void()> whileAsking;  // what happens while the question is up
+  // How the box shows a text: a write that shows as the box already does raises no change, as
+  // a real box compares what it shows. Unset, every write raises one.
+  std::function<std::string(const std::string&)> shown;
   int rebuilds = 0;
   int boxWrites = 0;
   std::vector<std::string> prompts;

@@ -141,6 +141,50 @@ TEST_F(ControllerTest, MovingOntoARowEqualToTheBoxLeavesTheFlagDown) {
   EXPECT_EQ(view.rebuilds, rebuilds + 1);
 }
 
+// Two names that differ only in a zero-width character, which the box shows as a mark: copying
+// one over the other shows the same text and raises no change, and the next real change of the
+// box rebuilds all the same.
+class RowsThatShowAlikeTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    view.shown = [](std::string text) {
+      for (const std::string hidden : {"\xE2\x80\x8B", "\xE2\x80\x8C"}) {
+        for (auto at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at)) {
+          text.replace(at, hidden.size(), "\xEF\xBF\xBD");
+        }
+      }
+      return text;
+    };
+    Start("other1\r\nother2\r\n" + kSpace + "\r\n" + kNonJoiner + "\r\nother3\r\n");
+    view.Type("za");
+    Press(Key::Up);
+    Press(Key::Up);
+    ASSERT_EQ(view.box, kSpace);
+  }
+
+  const std::string kSpace =
+      "za\xE2\x80\x8B"
+      "b";  // a zero-width space inside
+  const std::string kNonJoiner =
+      "za\xE2\x80\x8C"
+      "b";  // a zero-width non-joiner inside
+};
+
+TEST_F(RowsThatShowAlikeTest, EscapeRebuildsForTheEmptyBox) {
+  Press(Key::Escape);
+  EXPECT_EQ(view.FullRows(), (Rows{"other1", "other2", kSpace, kNonJoiner, "other3"}));
+  view.Show();
+  Press(Key::Up);
+  EXPECT_EQ(view.box, "other3");
+}
+
+TEST_F(RowsThatShowAlikeTest, TypingRebuildsForTheNewText) {
+  view.Type("x");
+  EXPECT_TRUE(view.rows->empty());
+  Press(Key::Up);
+  EXPECT_EQ(view.box, "");
+}
+
 TEST_F(ControllerTest, KeysInTheListActAsInTheBox) {
   Start("a\r\nb\r\n");
   view.focus = FakeView::Focus::List;

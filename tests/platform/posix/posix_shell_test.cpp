@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <utility>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "core/command_launch.h"
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_folder_search.h"
@@ -127,6 +130,66 @@ TEST_F(PosixShellTest, RefusesWhatItCannotOpen) {
   EXPECT_NE(stat(report.c_str(), &info), 0) << "a refused command started the program";
 }
 
+// A path text stays whole where the whole text names a file of the user's own or root's; a
+// file another user planted under that name (in a folder anyone can write, or reached through
+// a link) leaves the text split as any other: the user's program with its arguments.
+TEST(WholePathText, StaysWholeOnlyForAFileTheUserOrRootOwns) {
+  constexpr uid_t kOther = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempFolder folder;
+  chmod(folder.path().c_str(), 01777);
+  WriteText(folder / "tool", "#!/bin/sh\n");
+  chmod((folder / "tool").c_str(), 0755);
+  WriteText(folder / "theirs", "#!/bin/sh\n");
+  ASSERT_EQ(chown((folder / "theirs").c_str(), kOther, kOther), 0);
+  struct Case {
+    const char* how;
+    std::function<void(const std::string&)> plant;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"the user's file", [](const std::string& at) { WriteText(at, "#!/bin/sh\n"); }, true},
+      {"another user's file",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+      {"the user's link to another user's file",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "theirs").c_str(), at.c_str()), 0);
+       },
+       false},
+      {"another user's link to the user's file",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "tool").c_str(), at.c_str()), 0);
+         ASSERT_EQ(lchown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+      {"another user's folder",
+       [](const std::string& at) {
+         ASSERT_EQ(mkdir(at.c_str(), 0755), 0);
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       false},
+  };
+  const std::string text = folder / "tool --version";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(text);
+    c.plant(text);
+    const auto request = PrepareCommand(text, PosixPathSyntax(), PosixShell());
+    ASSERT_TRUE(request);
+    if (c.whole) {
+      EXPECT_EQ(request->file, text);
+      EXPECT_EQ(request->parameters, "");
+    } else {
+      EXPECT_EQ(request->file, folder / "tool");
+      EXPECT_EQ(request->parameters, " --version");
+    }
+  }
+}
+
 TEST(HasUriScheme, SchemeIsLettersThenLettersDigitsPlusMinusDot) {
   for (const char* text : {"https://x", "mailto:a@b", "svn+ssh://h", "x-y.z:1"}) {
     EXPECT_TRUE(HasUriScheme(text)) << text;
@@ -147,36 +210,41 @@ class DefaultApplicationTest : public ::testing::Test {
     WriteText(applications + "/zelvan-probe.desktop",
               "[Desktop Entry]\nType=Application\nName=Probe\nExec=" + kProbe +
                   " %u\nMimeType=text/plain;image/jpeg;application/pdf;audio/ogg;"
-                  "x-scheme-handler/zelvanprobe;x-scheme-handler/http;\n");
+                  "application/x-shellscript;x-scheme-handler/zelvanprobe;"
+                  "x-scheme-handler/http;\n");
     WriteText(folder / "config/mimeapps.list",
               "[Default Applications]\ntext/plain=zelvan-probe.desktop\n"
               "image/jpeg=zelvan-probe.desktop\napplication/pdf=zelvan-probe.desktop\n"
               "audio/ogg=zelvan-probe.desktop\n"
+              // a script opened as a document, which the machine's editor would take
+              "application/x-shellscript=zelvan-probe.desktop\n"
               "x-scheme-handler/zelvanprobe=zelvan-probe.desktop\n"
               "x-scheme-handler/http=zelvan-probe.desktop\n");
   }
 
   // Runs the open in a fresh process that sees only the test's desktop.
   // What came of it: "started", "not found", "no program for type" or "refused".
-  // `more` adds to its environment; `workingFolder` is where it runs.
+  // `more` adds to its environment or replaces a variable of the same name ("NAME=value"), or
+  // leaves one out ("NAME"); `workingFolder` is where it runs.
   std::string OpenInDesktop(const std::string& file, const std::string& parameters = "",
                             const std::vector<std::string>& more = {},
                             const std::string& workingFolder = "") {
-    const std::string data = "XDG_DATA_HOME=" + (folder / "data");
-    const std::string config = "XDG_CONFIG_HOME=" + (folder / "config");
-    const std::string home = "HOME=" + (folder / "home");
-    const std::string out = "ZELVAN_PROBE_OUT=" + report;
-    const std::string path = std::string("PATH=") + std::getenv("PATH");
-    std::vector<const char*> env = {
-        data.c_str(),
-        config.c_str(),
-        home.c_str(),
-        out.c_str(),
-        path.c_str(),
+    std::vector<std::string> variables = {
+        "XDG_DATA_HOME=" + (folder / "data"),
+        "XDG_CONFIG_HOME=" + (folder / "config"),
+        "HOME=" + (folder / "home"),
+        "ZELVAN_PROBE_OUT=" + report,
+        std::string("PATH=") + std::getenv("PATH"),
         "XDG_DATA_DIRS=/usr/share",
         "XDG_CONFIG_DIRS=/etc/xdg",
     };
-    for (const auto& variable : more) env.push_back(variable.c_str());
+    for (const auto& variable : more) {
+      const std::string name = variable.substr(0, variable.find('='));
+      std::erase_if(variables, [&](const std::string& v) { return v.starts_with(name + "="); });
+      if (variable.find('=') != std::string::npos) variables.push_back(variable);
+    }
+    std::vector<const char*> env;
+    for (const auto& variable : variables) env.push_back(variable.c_str());
     env.push_back(nullptr);
     const char* argv[] = {kOpenProbe.c_str(), file.c_str(), parameters.c_str(), nullptr};
     char* output = nullptr;
@@ -191,6 +259,29 @@ class DefaultApplicationTest : public ::testing::Test {
     g_free(output);
     while (!result.empty() && result.back() == '\n') result.pop_back();
     return result;
+  }
+
+  // Opens `file` and tells whether the script that touches `ran` ran: once the open has
+  // started something, the script or the probe for its document, one of them leaves its file.
+  bool RanWhenOpened(const std::string& file, const std::string& ran,
+                     const std::vector<std::string>& more = {},
+                     const std::string& workingFolder = "") {
+    std::remove(ran.c_str());
+    std::remove(report.c_str());
+    if (OpenInDesktop(file, "", more, workingFolder) != "started") return false;
+    struct stat info {};
+    for (int i = 0; i < 3000 && stat(ran.c_str(), &info) != 0 && stat(report.c_str(), &info) != 0;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return stat(ran.c_str(), &info) == 0;
+  }
+
+  // An executable file that touches `ran` when run: by its "#!" line, or without one through
+  // /bin/sh, as the system hands an executable of no known format.
+  void PlantScript(const std::string& path, const std::string& ran, bool hashBang = true) {
+    WriteText(path, std::string(hashBang ? "#!/bin/sh\n" : "") + "touch " + ran + "\n");
+    chmod(path.c_str(), 0755);
   }
 
   TempFolder folder;
@@ -259,13 +350,18 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
   }
 }
 
-// A document's name followed by a character that shows nothing and is not marked in the rows
-// (a space, a no-break space, a Hangul filler, a variation selector, a grapheme joiner) reads as
-// the document's name: such a script opens as that document too, rather than running.
+// A document's name followed by characters that draw no ink (a space, a no-break space, a
+// Hangul filler, a variation selector, a grapheme joiner, the braille blank, the object
+// replacement, format, unassigned and private-use characters), or holding one in its
+// extension, reads as the document's name: such a script opens as that document too, rather
+// than running.
 TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
   struct stat info {};
-  for (const char* name : {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164",
-                           "report.pdf\uFE0F", "report.pdf\u034F"}) {
+  for (const char* name :
+       {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164", "report.pdf\uFE0F",
+        "report.pdf\u034F", "report.pdf\u2800", "report.pdf\uFFFC", "report.pdf\u200B",
+        "report.pdf\U000E0020", "report.pdf\u0378", "report.pdf\uE000", "report.pdf\u2800\u3000",
+        "report.p\u200Bdf"}) {
     SCOPED_TRACE(name);
     const std::string ran = folder / "ran";
     std::remove(ran.c_str());
@@ -280,6 +376,65 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script that reads as a document ran";
+  }
+}
+
+// A bare name is looked up in PATH's absolute folders only: an empty entry, ".", a relative
+// one, or PATH unset (for which GLib would search ".") never finds what lies in the working
+// folder, the home folder where downloads land.
+TEST_F(DefaultApplicationTest, BareNameNeverRunsFromTheWorkingFolder) {
+  const std::string home = folder / "home";
+  const std::string ran = folder / "ran";
+  g_mkdir_with_parents((home + "/bin").c_str(), 0755);
+  PlantScript(home + "/zelvan-planted", ran);
+  PlantScript(home + "/report.pdf", ran);
+  PlantScript(home + "/notes.txt", ran, false);
+  PlantScript(home + "/bin/zelvan-planted-in-bin", ran);
+  for (const char* path : {"PATH=/usr/bin:/bin:", "PATH=:/usr/bin:/bin", "PATH=/usr/bin::/bin",
+                           "PATH=.:/usr/bin:/bin", "PATH=bin:/usr/bin:/bin", "PATH"}) {
+    SCOPED_TRACE(path);
+    for (const char* name :
+         {"zelvan-planted", "report.pdf", "notes.txt", "zelvan-planted-in-bin"}) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(RanWhenOpened(name, ran, {path}, home)) << "a file of the working folder ran";
+    }
+  }
+}
+
+// What a bare name finds in PATH's folders runs only as a program: an ELF binary or a "#!"
+// script whose name claims no document type, never a file handed to /bin/sh.
+TEST_F(DefaultApplicationTest, BareNameFoundOnPathRunsOnlyAsAProgram) {
+  const std::string bin = folder / "bin";
+  const std::string ran = folder / "ran";
+  g_mkdir_with_parents(bin.c_str(), 0755);
+  PlantScript(bin + "/zelvan-plain", ran, false);
+  PlantScript(bin + "/zelvan-report.pdf", ran);
+  PlantScript(bin + "/zelvan-report.\u0440df", ran);  // a Cyrillic "р"
+  PlantScript(bin + "/zelvan-report.pdf\u2800", ran);
+  PlantScript(bin + "/zelvan-script", ran);
+  ASSERT_EQ(symlink(kProbe.c_str(), (bin + "/zelvan-probe").c_str()), 0);
+  const std::string path = "PATH=" + bin + ":/usr/bin:/bin";
+  for (const char* name :
+       {"zelvan-plain", "zelvan-report.pdf", "zelvan-report.\u0440df", "zelvan-report.pdf\u2800"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(RanWhenOpened(name, ran, {path})) << "a file that is no program ran";
+  }
+  EXPECT_TRUE(RanWhenOpened("zelvan-script", ran, {path}));
+  std::remove(report.c_str());
+  EXPECT_EQ(OpenInDesktop("zelvan-probe", " x", {path}), "started");
+  EXPECT_EQ(AwaitReport(report), Args({"x"}));
+}
+
+// An extension that reads as a document's claims what that one claims (Unicode's confusable
+// skeletons): Cyrillic letters in place of Latin ones, "rn" for "m", "1" for "l".
+TEST_F(DefaultApplicationTest, ScriptWithALookAlikeOfADocumentsExtensionDoesNotRun) {
+  const std::string ran = folder / "ran";
+  for (const char* name : {"report.\u0440df", "report.\u0420DF", "photo.j\u0440g", "song.rnp3",
+                           "page.htrn1", "notes.t\u0445t"}) {
+    SCOPED_TRACE(name);
+    const std::string document = folder / name;
+    PlantScript(document, ran);
+    EXPECT_FALSE(RanWhenOpened(document, ran)) << "a script that reads as a document ran";
   }
 }
 

@@ -1,0 +1,50 @@
+#include "platform/posix/look_alike_text.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace zelvan {
+namespace {
+
+TEST(DrawsNoInk, BlanksComeFromUnicodesPropertiesNotALetterOrMark) {
+  for (const char32_t c :
+       {U' ',      U'\t',         U'\u00A0',     U'\u00AD',    U'\u034F', U'\u115F',
+        U'\u180E', U'\u200B',     U'\u2028',     U'\u2060',    U'\u2800', U'\u3000',
+        U'\u3164', U'\uFE0F',     U'\uFEFF',     U'\uFFA0',    U'\uFFFC', U'\u0378',
+        U'\uE000', U'\U000E0020', U'\U000E01EF', U'\U0010FFFD'}) {
+    EXPECT_TRUE(DrawsNoInk(c)) << std::hex << static_cast<unsigned>(c);
+  }
+  for (const char32_t c :
+       {U'a', U'.', U'\u0440', U'\u0301', U'\u2801', U'\uFFFD', U'\u4E00', U'\U0001F600'}) {
+    EXPECT_FALSE(DrawsNoInk(c)) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+TEST(WithoutBlankTail, DropsWhatDrawsNoInkAtTheEndOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"report.pdf \u2800\uFFFC\u200B", "report.pdf"},
+      {"a b\u3164", "a b"},
+      {"report.pdf\xFF ", "report.pdf\xFF"},  // a byte that is no UTF-8 shows as a mark
+      {"\u2800 ", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(WithoutBlankTail(text), expected) << text;
+  EXPECT_EQ(WithoutBlanks("p\u200Bd\u2800f \xFF"), "pdf\xFF");
+}
+
+TEST(LookAlikes, AnExtensionGivesTheAsciiFormsThatReadAsIt) {
+  const auto has = [](const std::vector<std::string>& forms, const std::string& form) {
+    return std::find(forms.begin(), forms.end(), form) != forms.end();
+  };
+  EXPECT_TRUE(has(LookAlikes("\u0440df"), "pdf"));  // Cyrillic "р"
+  EXPECT_TRUE(has(LookAlikes("\u0420DF"), "PDF"));  // Cyrillic "Р"
+  EXPECT_TRUE(has(LookAlikes("htrn1"), "html"));    // "rn" for "m", "1" for "l"
+  EXPECT_TRUE(has(LookAlikes("rnp3"), "mp3"));
+  EXPECT_TRUE(has(LookAlikes("AppImage"), "AppImage"));  // a text is among its own forms
+  EXPECT_LE(LookAlikes("rnrnrnrnrnrnrnrnllllllll", 16).size(), 16u);
+  EXPECT_TRUE(LookAlikes("p\xFF").empty());
+}
+
+}  // namespace
+}  // namespace zelvan
