@@ -447,6 +447,40 @@ class Win32DesktopTest(DesktopCase):
             lambda: app.history() == b"zelvan_probe kept\r\nzelvan_probe new\r\n"),
             app.describe())
 
+    def test_lock_file_held_elsewhere_is_waited_for_named_and_none_is_left(self):
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe old"]))
+        lock_path = os.path.join(app.folder, "history.lock")
+        open(lock_path, "wb").close()
+        app.hold_history("history.lock")  # another program has it open without sharing
+        app.start()
+        main = app.show()
+        type_text("zelvan_probe one")
+        started = time.monotonic()
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        app.wait_keys(exclude=[main])  # the report
+        waited = time.monotonic() - started
+        boxes = app.message_boxes()
+        self.assertEqual(len(boxes), 1, app.describe())
+        self.assertIn("history.lock", boxes[0])
+        # The lock is waited for a second, as the README says, before the report.
+        self.assertGreaterEqual(waited, 0.9, boxes)
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), app.describe())
+        self.assertEqual(app.history(), b"zelvan_probe old\r\n")
+        self.assertEqual(app.release(), 0)
+
+        # Free again, the lock file is taken, and removed with the lock.
+        app.show()
+        type_text("zelvan_probe two")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertTrue(wait_until(
+            lambda: app.history() == b"zelvan_probe old\r\nzelvan_probe two\r\n"),
+            app.describe())
+        self.assertTrue(wait_until(lambda: not os.path.exists(lock_path)),
+                        os.listdir(app.folder))
+
     def test_ctrl_delete_asks_and_removes_only_on_yes(self):
         app = self.launch([b"one", b"two", b"three"])
         main = app.show()
