@@ -1,5 +1,6 @@
 #include "core/history_encoding.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "core/text_rules.h"
@@ -59,22 +60,44 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
 
 // Each line by itself: UTF-8 as it is, any other in the older character set. Line breaks are
 // ASCII in every character set, and no UTF-8 sequence holds one, so the lines are cut first.
+// Lines in the older set that follow each other are converted in one piece, their line breaks
+// with them, where each ends in an ASCII byte: a character of that set then ends with the line.
 std::string LinesToUtf8(std::string_view bytes, const TextRules& text) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
+  std::size_t legacyStart = 0;  // of the lines in the older set not yet converted
+  std::size_t legacyEnd = 0;
+  const auto convert = [&] {
+    if (legacyEnd > legacyStart)
+      out += text.LegacyToUtf8(bytes.substr(legacyStart, legacyEnd - legacyStart));
+    legacyStart = legacyEnd = 0;
+  };
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = bytes.size();
     const std::string_view line = bytes.substr(pos, end - pos);
+    std::size_t next = std::min(end + 1, bytes.size());
+    if (bytes.substr(end).starts_with("\r\n")) ++next;
     if (!text.HasLegacyText() || IsUtf8(line)) {
-      out += line;
+      convert();
+      out += bytes.substr(pos, next - pos);
     } else {
-      out += text.LegacyToUtf8(line);
+      if (legacyEnd != pos) {
+        convert();
+        legacyStart = pos;
+      }
+      legacyEnd = end;
+      if (static_cast<unsigned char>(bytes[end - 1]) < 0x80) {
+        legacyEnd = next;  // the line break joins the piece
+      } else {
+        convert();
+        out += bytes.substr(end, next - end);
+      }
     }
-    if (end < bytes.size()) out += bytes[end];
-    pos = end + 1;
+    pos = next;
   }
+  convert();
   return out;
 }
 

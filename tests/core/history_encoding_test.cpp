@@ -86,6 +86,43 @@ TEST(HistoryTextOfFile, WithoutAnOlderCharacterSetOrUnicodeFilesTheBytesStay) {
   EXPECT_EQ(HistoryTextOfFile(bytes, AsciiTextRules()), bytes);
 }
 
+// Lines in the older set are converted together where that cannot join a character across a
+// line break: in a set of two-byte characters, a line that ends in a lead byte is cut there.
+TEST(HistoryTextOfFile, NoCharacterOfTheOlderSetSpansALineBreak) {
+  // A byte above 127 begins a character of two bytes, which reads as U+3042; alone, as "?".
+  class TwoByteLegacy final : public TextRules {
+   public:
+    void AppendUpper(std::string_view text, std::string& out) const override {
+      AsciiTextRules().AppendUpper(text, out);
+    }
+    std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+      return Utf8CharLength(text, pos);
+    }
+    bool HasLegacyText() const override { return true; }
+    std::string LegacyToUtf8(std::string_view text) const override {
+      ++calls;
+      std::string out;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+          out += text[i];
+        } else if (i + 1 < text.size()) {
+          out += "\xE3\x81\x82";
+          ++i;
+        } else {
+          out += '?';
+        }
+      }
+      return out;
+    }
+    mutable int calls = 0;
+  };
+  TwoByteLegacy text;
+  EXPECT_EQ(HistoryTextOfFile("\x81x\r\n\x82y\n\x83z\r\x84\r\n\x85\n\xC3\xA9\r\n", text),
+            "\xE3\x81\x82\r\n\xE3\x81\x82\n\xE3\x81\x82\r?\r\n?\n\xC3\xA9\r\n");
+  // The first four lines go together, the fourth ending the piece with its lead byte.
+  EXPECT_EQ(text.calls, 2);
+}
+
 // A system whose own character set is UTF-8 (Windows with its UTF-8 option): marks and NULs
 // as on any Windows, and a line that is not UTF-8 keeps its bytes.
 TEST(HistoryTextOfFile, UnicodeFilesWithoutAnOlderCharacterSet) {
