@@ -111,7 +111,9 @@ std::unique_ptr<Win32FileLock> TakeLock(const std::string& path, DWORD patience,
       return std::make_unique<Win32FileLock>(std::move(file), lockPath);
     }
     if (GetTickCount64() >= deadline) {
+      // Removed only if no copy has it open, as at a release.
       file.reset();
+      DeleteFileW(lockPath.c_str());
       SetLastError(ERROR_LOCK_VIOLATION);
       return nullptr;
     }
