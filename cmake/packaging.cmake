@@ -9,7 +9,9 @@ set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES TRUE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
+  # Everything in one folder, Zelvan, so that "Extract all" does not scatter the files.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /Zelvan)
   set(CPACK_PACKAGE_FILE_NAME zelvan-${PROJECT_VERSION}-windows)
   # The program without its symbols and debugging data: a third of its size.
   set(CPACK_STRIP_FILES ON)

@@ -40,6 +40,12 @@ class TextRules {
   // `text` in the older character set, converted to UTF-8.
   virtual std::string LegacyToUtf8(std::string_view text) const { return std::string(text); }
 
+  // Whether the system's own tools write text files in the Unicode form a byte-order mark at
+  // their start names (UTF-16 of either byte order, UTF-8), and its texts never hold a NUL:
+  // then a history file is read as the text it holds, a NUL as U+FFFD. By default a file's
+  // bytes are kept as they are.
+  virtual bool HasUnicodeTextFiles() const { return false; }
+
   // Byte length of the format character at `pos`, one that shows nothing or turns the text
   // around it (the bidirectional overrides and isolates, the zero-width characters); 0 for
   // any other character, and always where the system's characters have none. A format

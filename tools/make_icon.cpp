@@ -1,6 +1,7 @@
 // Draws the program icon, a computer display showing a blue desktop on a light stand, and
-// writes it as an .ico with eight 32-bit images (16 to 128 pixels), each an uncompressed
-// bitmap with its mask. Usage: make_icon OUTPUT.ico
+// writes it as an .ico with eight 32-bit images of 16 to 128 pixels, each an uncompressed
+// bitmap with its mask, and one of 256 pixels as a PNG, as Windows keeps its large icons.
+// Usage: make_icon OUTPUT.ico
 
 #include <algorithm>
 #include <cmath>
@@ -148,28 +149,128 @@ void Chunk(std::vector<std::uint8_t>& png, const char* type,
   PutBig32(png, Crc32(&png[start], png.size() - start));
 }
 
-// A PNG of the picture, its pixels in stored (uncompressed) deflate blocks.
+// Writes bits into bytes from the least significant bit up, as deflate packs them.
+class BitWriter {
+ public:
+  void Put(unsigned value, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (used_ == 0) bytes_.push_back(0);
+      bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (((value >> i) & 1u) << used_));
+      used_ = (used_ + 1) % 8;
+    }
+  }
+  // A Huffman code goes in from its most significant bit.
+  void PutCode(unsigned code, int length) {
+    for (int i = length - 1; i >= 0; --i) Put((code >> i) & 1u, 1);
+  }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  int used_ = 0;
+};
+
+// A literal or length symbol in deflate's fixed Huffman code.
+void PutSymbol(BitWriter& out, unsigned symbol) {
+  if (symbol < 144) {
+    out.PutCode(0x30 + symbol, 8);
+  } else if (symbol < 256) {
+    out.PutCode(0x190 + symbol - 144, 9);
+  } else if (symbol < 280) {
+    out.PutCode(symbol - 256, 7);
+  } else {
+    out.PutCode(0xC0 + symbol - 280, 8);
+  }
+}
+
+void PutMatch(BitWriter& out, unsigned length, unsigned distance) {
+  static const unsigned kLengthBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                         15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                         67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static const unsigned kDistanceBase[] = {
+      1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+      193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static const int kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                       6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  int code = 28;
+  while (kLengthBase[code] > length) --code;
+  PutSymbol(out, 257 + static_cast<unsigned>(code));
+  out.Put(length - kLengthBase[code], kLengthExtra[code]);
+  code = 29;
+  while (kDistanceBase[code] > distance) --code;
+  out.PutCode(static_cast<unsigned>(code), 5);
+  out.Put(distance - kDistanceBase[code], kDistanceExtra[code]);
+}
+
+// Deflate in one block of the fixed code, each match the longest of a few recent places that
+// begin with the same three bytes.
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data) {
+  constexpr std::size_t kWindow = 32768;
+  constexpr std::size_t kMaxMatch = 258;
+  constexpr int kTries = 64;
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::vector<std::size_t> head(1 << 15, kNone);
+  std::vector<std::size_t> previous(data.size(), kNone);
+  const auto hash = [&](std::size_t at) {
+    return ((data[at] << 10) ^ (data[at + 1] << 5) ^ data[at + 2]) & ((1u << 15) - 1);
+  };
+  const auto remember = [&](std::size_t at) {
+    if (at + 2 >= data.size()) return;
+    const unsigned h = hash(at);
+    previous[at] = head[h];
+    head[h] = at;
+  };
+  BitWriter out;
+  out.Put(1, 1);  // the last block
+  out.Put(1, 2);  // of the fixed code
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t bestLength = 0;
+    std::size_t bestDistance = 0;
+    if (pos + 2 < data.size()) {
+      std::size_t candidate = head[hash(pos)];
+      for (int tries = 0; tries < kTries && candidate != kNone && pos - candidate <= kWindow;
+           ++tries, candidate = previous[candidate]) {
+        std::size_t length = 0;
+        const std::size_t limit = std::min(kMaxMatch, data.size() - pos);
+        while (length < limit && data[candidate + length] == data[pos + length]) ++length;
+        if (length > bestLength) {
+          bestLength = length;
+          bestDistance = pos - candidate;
+        }
+      }
+    }
+    if (bestLength >= 3) {
+      PutMatch(out, static_cast<unsigned>(bestLength), static_cast<unsigned>(bestDistance));
+      for (std::size_t i = 0; i < bestLength; ++i) remember(pos + i);
+      pos += bestLength;
+    } else {
+      PutSymbol(out, data[pos]);
+      remember(pos);
+      ++pos;
+    }
+  }
+  PutSymbol(out, 256);  // end of block
+  return std::move(out.bytes());
+}
+
+// A PNG of the picture: each row filtered by its left neighbours, then deflated.
 std::vector<std::uint8_t> Png(int size) {
   const std::vector<std::uint8_t> rgba = Render(size);
   std::vector<std::uint8_t> raw;
+  const std::size_t stride = static_cast<std::size_t>(size) * 4;
   for (int row = 0; row < size; ++row) {
-    raw.push_back(0);  // no filter
-    const auto* start = &rgba[static_cast<std::size_t>(row * size * 4)];
-    raw.insert(raw.end(), start, start + size * 4);
+    raw.push_back(1);  // the Sub filter: a run of one colour becomes zeros
+    const auto* start = &rgba[static_cast<std::size_t>(row) * stride];
+    for (std::size_t i = 0; i < stride; ++i) {
+      raw.push_back(static_cast<std::uint8_t>(start[i] - (i >= 4 ? start[i - 4] : 0)));
+    }
   }
   std::vector<std::uint8_t> zlib{0x78, 0x01};
-  for (std::size_t pos = 0; pos < raw.size();) {
-    const std::size_t length = std::min<std::size_t>(raw.size() - pos, 65535);
-    const bool last = pos + length == raw.size();
-    zlib.push_back(last ? 1 : 0);
-    zlib.push_back(static_cast<std::uint8_t>(length & 0xFF));
-    zlib.push_back(static_cast<std::uint8_t>(length >> 8));
-    zlib.push_back(static_cast<std::uint8_t>(~length & 0xFF));
-    zlib.push_back(static_cast<std::uint8_t>((~length >> 8) & 0xFF));
-    zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos),
-                raw.begin() + static_cast<std::ptrdiff_t>(pos + length));
-    pos += length;
-  }
+  const std::vector<std::uint8_t> deflated = Deflate(raw);
+  zlib.insert(zlib.end(), deflated.begin(), deflated.end());
   std::uint32_t a = 1, b = 0;
   for (std::uint8_t byte : raw) {
     a = (a + byte) % 65521;
@@ -205,17 +306,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int sizes[] = {16, 24, 32, 48, 64, 72, 96, 128};
+  constexpr int kLarge = 256;  // a PNG image: a bitmap of this size would take 320 KB
   std::vector<std::vector<std::uint8_t>> images;
   for (int size : sizes) images.push_back(BitmapImage(size));
+  images.push_back(Png(kLarge));
 
   std::vector<std::uint8_t> file;
   Put16(file, 0);
   Put16(file, 1);  // icon
-  Put16(file, static_cast<unsigned>(std::size(sizes)));
-  unsigned offset = 6 + 16 * static_cast<unsigned>(std::size(sizes));
+  Put16(file, static_cast<unsigned>(images.size()));
+  unsigned offset = 6 + 16 * static_cast<unsigned>(images.size());
   for (std::size_t i = 0; i < images.size(); ++i) {
-    file.push_back(static_cast<std::uint8_t>(sizes[i]));
-    file.push_back(static_cast<std::uint8_t>(sizes[i]));
+    const int size = i < std::size(sizes) ? sizes[i] : kLarge;
+    file.push_back(static_cast<std::uint8_t>(size % 256));  // 0 stands for 256
+    file.push_back(static_cast<std::uint8_t>(size % 256));
     file.push_back(0);  // no palette
     file.push_back(0);
     Put16(file, 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -39,18 +40,24 @@ std::string LockPath(const std::string& path) {
   return FolderOf(path) + "\\" + NameOf(path) + ".lock";
 }
 
+// Released, the lock file is removed unless another copy has it open (waiting for it, or
+// holding it by now): no copy shares it for deletion, so the last one to let go removes it.
 class Win32FileLock final : public FileLock {
  public:
-  explicit Win32FileLock(UniqueHandle file) : file_(std::move(file)) {}
+  Win32FileLock(UniqueHandle file, std::wstring path)
+      : file_(std::move(file)), path_(std::move(path)) {}
   ~Win32FileLock() override {
     OVERLAPPED start{};
     UnlockFileEx(file_.get(), 0, 1, 0, &start);
+    file_.reset();
+    DeleteFileW(path_.c_str());
   }
   Win32FileLock(const Win32FileLock&) = delete;
   Win32FileLock& operator=(const Win32FileLock&) = delete;
 
  private:
   UniqueHandle file_;
+  std::wstring path_;
 };
 
 // The store's temporary file, deleted on every way out unless it has been moved into place.
@@ -71,25 +78,44 @@ class TemporaryFileName {
 };
 
 // Takes the lock on the history's lock file, made when `disposition` is OPEN_ALWAYS, trying for
-// up to `patience` milliseconds; the handle, or an empty one with the last error set.
-UniqueHandle TakeLock(const std::string& path, DWORD patience, DWORD disposition = OPEN_ALWAYS) {
-  // Not shared for deletion: a lock file removed while held would let another copy lock a
-  // new one beside it.
-  UniqueHandle file(CreateFileW(Wide(LockPath(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                FILE_ATTRIBUTE_HIDDEN, nullptr));
-  if (!file) return {};
+// up to `patience` milliseconds; the lock, or none with the last error set.
+std::unique_ptr<Win32FileLock> TakeLock(const std::string& path, DWORD patience,
+                                        DWORD disposition = OPEN_ALWAYS) {
   const ULONGLONG deadline = GetTickCount64() + patience;
+  const std::wstring lockPath = Wide(LockPath(path));
+  UniqueHandle file;
   DWORD pause = 1;
+  for (;;) {
+    // Not shared for deletion: a lock file removed while held would let another copy lock a
+    // new one beside it.
+    file.reset(CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file) break;
+    // Held open without sharing (by another program), or being removed by a copy that let go
+    // of it this moment: wait as for the lock itself.
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+        GetTickCount64() >= deadline) {
+      SetLastError(error);
+      return nullptr;
+    }
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 10);
+  }
+  pause = 1;
   for (;;) {
     OVERLAPPED start{};
     if (LockFileEx(file.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                    &start)) {
-      return file;
+      return std::make_unique<Win32FileLock>(std::move(file), lockPath);
     }
     if (GetTickCount64() >= deadline) {
+      // Removed only if no copy has it open, as at a release.
+      file.reset();
+      DeleteFileW(lockPath.c_str());
       SetLastError(ERROR_LOCK_VIOLATION);
-      return {};
+      return nullptr;
     }
     Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 10);
@@ -237,9 +263,10 @@ FileStamp Win32FileStore::Stamp(const std::string& path) {
 std::unique_ptr<FileLock> Win32FileStore::Lock(const std::string& path) {
   // The first write makes the history's folder (one in the user's application data).
   MakeFolders(FolderOf(path));
-  UniqueHandle held = TakeLock(path, 1000);
-  if (!held) ThrowCreateError(path, GetLastError());
-  return std::make_unique<Win32FileLock>(std::move(held));
+  std::unique_ptr<Win32FileLock> lock = TakeLock(path, 1000);
+  // Named, so that the user can find what stands in the way.
+  if (!lock) ThrowCreateError(LockPath(path), GetLastError());
+  return lock;
 }
 
 void Win32FileStore::RemoveLeftovers(const std::string& path) {
@@ -251,11 +278,10 @@ void Win32FileStore::RemoveLeftovers(const std::string& path) {
   }
   // A writer at work holds the lock; without the lock at once, tidy up another time. No lock
   // file is made here: nothing is made before the first write. Without one no writer is at
-  // work, and one that starts now makes no temporary file a minute old.
-  UniqueHandle held = TakeLock(path, 0, OPEN_EXISTING);
-  if (!held && GetLastError() != ERROR_FILE_NOT_FOUND) return;
-  const std::unique_ptr<Win32FileLock> lock =
-      held ? std::make_unique<Win32FileLock>(std::move(held)) : nullptr;
+  // work, and one that starts now makes no temporary file a minute old. A lock file that a
+  // killed copy left goes with this lock.
+  const std::unique_ptr<Win32FileLock> lock = TakeLock(path, 0, OPEN_EXISTING);
+  if (!lock && GetLastError() != ERROR_FILE_NOT_FOUND) return;
 
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

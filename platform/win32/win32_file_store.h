@@ -8,7 +8,7 @@ namespace zelvan {
 // meanwhile. A write goes to a temporary file in the same folder, opened without sharing, flushed,
 // and then replaces the history file in one step (MoveFileExW); when that fails the temporary file
 // is deleted and the history file is unchanged. Copies of the program take turns through LockFileEx
-// on a hidden lock file beside the history.
+// on a hidden lock file beside the history, which the last copy to let go of it removes.
 class Win32FileStore final : public FileStore {
  public:
   bool IsFile(const std::string& path) override;

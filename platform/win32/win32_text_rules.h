@@ -27,6 +27,8 @@ class Win32TextRules final : public TextRules {
   }
   bool HasLegacyText() const override;
   std::string LegacyToUtf8(std::string_view text) const override;
+  // Notepad and PowerShell write UTF-16 and UTF-8 with a mark; no Windows text holds a NUL.
+  bool HasUnicodeTextFiles() const override { return true; }
 
  private:
   // Appends the character at `pos` upper-cased; returns its length in `text`.

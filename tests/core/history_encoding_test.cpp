@@ -9,6 +9,8 @@
 namespace zelvan {
 namespace {
 
+using namespace std::string_literals;
+
 using support::AsciiTextRules;
 using support::EntriesOf;
 using support::FakeFileStore;
@@ -24,7 +26,7 @@ void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
 
 class HistoryTextOfFileTest : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(HistoryTextOfFileTest, Utf8StaysAndAnythingElseIsReadInTheOlderCharacterSet) {
+TEST_P(HistoryTextOfFileTest, EachLineIsUtf8OrTheOlderCharacterSetAndAMarkNamesTheText) {
   EXPECT_EQ(HistoryTextOfFile(GetParam().file, Latin1LegacyTextRules()), GetParam().kept);
 }
 
@@ -36,23 +38,112 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Utf8", "caf\xC3\xA9\r\n\xD0\x9E\xF0\x9F\x8E\x89\r\n",
                      "caf\xC3\xA9\r\n\xD0\x9E\xF0\x9F\x8E\x89\r\n"},
         EncodingCase{"Legacy", "caf\xE9\r\n\xC0\r\n", "caf\xC3\xA9\r\n\xC3\x80\r\n"},
-        // One stray byte makes the whole file the older kind: its UTF-8-looking pairs too.
-        EncodingCase{"MixedIsLegacyThroughout", "\xC3\xA9\r\n\xE9\r\n",
-                     "\xC3\x83\xC2\xA9\r\n\xC3\xA9\r\n"},
+        // One line in the older set leaves the UTF-8 lines around it as they are.
+        EncodingCase{"MixedLinesEachByItself", "\xC3\xA9\r\n\xE9\r\n\xF0\x9F\x8E\x89 party\r\n",
+                     "\xC3\xA9\r\n\xC3\xA9\r\n\xF0\x9F\x8E\x89 party\r\n"},
+        EncodingCase{"OverlongFormIsThatLineOnly", "\xD0\x9E\r\n\xC0\xAF\r\n\xD0\x9E",
+                     "\xD0\x9E\r\n\xC3\x80\xC2\xAF\r\n\xD0\x9E"},
+        EncodingCase{"EveryLineBreakKept", "\xE9\r\xC3\xA9\n\xE9\n\r\xE9",
+                     "\xC3\xA9\r\xC3\xA9\n\xC3\xA9\n\r\xC3\xA9"},
         EncodingCase{"CutSequenceIsLegacy", "ab\xC3", "ab\xC3\x83"},
         EncodingCase{"LongAsciiRunThenLegacy", std::string(40, 'x') + "\xE9",
                      std::string(40, 'x') + "\xC3\xA9"},
         EncodingCase{"SurrogateCodeIsLegacy", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
-        // A NUL byte is text like any other: what follows it is judged and kept too.
-        EncodingCase{"LegacyAfterNulIsConverted", std::string("a\r\n\0\xE9", 5),
-                     std::string("a\r\n\0\xC3\xA9", 6)},
-        EncodingCase{"NothingAfterANulIsLost", std::string("\xE9\r\n\0junk", 8),
-                     std::string("\xC3\xA9\r\n\0junk", 9)}),
+        // A NUL costs no line: it reads as U+FFFD, in a line of either kind.
+        EncodingCase{"NulInUtf8Line", "a\0b\r\nc\r\n"s,
+                     "a\xEF\xBF\xBD"
+                     "b\r\nc\r\n"},
+        EncodingCase{"NulInLegacyLine", "a\r\n\0\xE9\r\nb\r\n"s,
+                     "a\r\n\xEF\xBF\xBD\xC3\xA9\r\nb\r\n"},
+        EncodingCase{"Utf8Mark",
+                     "\xEF\xBB\xBF"
+                     "caf\xC3\xA9\r\nb\r\n",
+                     "caf\xC3\xA9\r\nb\r\n"},
+        EncodingCase{"Utf8MarkThenALegacyLine", "\xEF\xBB\xBF\xC3\xA9\r\n\xE9\r\n",
+                     "\xC3\xA9\r\n\xC3\xA9\r\n"},
+        // U+041E and U+1F389 (a surrogate pair), as Notepad's "Unicode" and PowerShell write.
+        EncodingCase{"Utf16LittleEndian",
+                     "\xFF\xFE"
+                     "a\0\r\0\n\0\x1E\x04<\xD8\x89\xDF\r\0\n\0"s,
+                     "a\r\n\xD0\x9E\xF0\x9F\x8E\x89\r\n"},
+        EncodingCase{"Utf16BigEndian", "\xFE\xFF\0a\0\r\0\n\x04\x1E\xD8<\xDF\x89\0\r\0\n"s,
+                     "a\r\n\xD0\x9E\xF0\x9F\x8E\x89\r\n"},
+        EncodingCase{"Utf16LoneSurrogateNulAndOddByte",
+                     "\xFF\xFE\x00\xD8"
+                     "a\0\0\0b\0x"s,
+                     "\xEF\xBF\xBD"
+                     "a\xEF\xBF\xBD"
+                     "b\xEF\xBF\xBD"},
+        EncodingCase{"Utf16MarkAlone", "\xFF\xFE", ""},
+        // Only at the start are these bytes a mark.
+        EncodingCase{"MarkBytesInALaterLine", "a\r\n\xFF\xFE\r\n", "a\r\n\xC3\xBF\xC3\xBE\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HistoryTextOfFile, WithoutAnOlderCharacterSetTheBytesStay) {
-  const std::string bytes = "caf\xE9\r\n\xFF\r\n";
+TEST(HistoryTextOfFile, WithoutAnOlderCharacterSetOrUnicodeFilesTheBytesStay) {
+  const std::string bytes =
+      "\xFF\xFE"
+      "caf\xE9\r\n\0\xFF\r\n"s;
   EXPECT_EQ(HistoryTextOfFile(bytes, AsciiTextRules()), bytes);
+}
+
+// Lines in the older set are converted together where that cannot join a character across a
+// line break: in a set of two-byte characters, a line that ends in a lead byte is cut there.
+TEST(HistoryTextOfFile, NoCharacterOfTheOlderSetSpansALineBreak) {
+  // A byte above 127 begins a character of two bytes, which reads as U+3042; alone, as "?".
+  class TwoByteLegacy final : public TextRules {
+   public:
+    void AppendUpper(std::string_view text, std::string& out) const override {
+      AsciiTextRules().AppendUpper(text, out);
+    }
+    std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+      return Utf8CharLength(text, pos);
+    }
+    bool HasLegacyText() const override { return true; }
+    std::string LegacyToUtf8(std::string_view text) const override {
+      ++calls;
+      std::string out;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+          out += text[i];
+        } else if (i + 1 < text.size()) {
+          out += "\xE3\x81\x82";
+          ++i;
+        } else {
+          out += '?';
+        }
+      }
+      return out;
+    }
+    mutable int calls = 0;
+  };
+  TwoByteLegacy text;
+  EXPECT_EQ(HistoryTextOfFile("\x81x\r\n\x82y\n\x83z\r\x84\r\n\x85\n\xC3\xA9\r\n", text),
+            "\xE3\x81\x82\r\n\xE3\x81\x82\n\xE3\x81\x82\r?\r\n?\n\xC3\xA9\r\n");
+  // The first four lines go together, the fourth ending the piece with its lead byte.
+  EXPECT_EQ(text.calls, 2);
+}
+
+// A system whose own character set is UTF-8 (Windows with its UTF-8 option): marks and NULs
+// as on any Windows, and a line that is not UTF-8 keeps its bytes.
+TEST(HistoryTextOfFile, UnicodeFilesWithoutAnOlderCharacterSet) {
+  class Utf8System final : public TextRules {
+   public:
+    void AppendUpper(std::string_view text, std::string& out) const override {
+      AsciiTextRules().AppendUpper(text, out);
+    }
+    std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+      return Utf8CharLength(text, pos);
+    }
+    bool HasUnicodeTextFiles() const override { return true; }
+  };
+  EXPECT_EQ(HistoryTextOfFile("\xEF\xBB\xBF"
+                              "a\r\n\xE9\0\r\n"s,
+                              Utf8System()),
+            "a\r\n\xE9\xEF\xBF\xBD\r\n");
+  EXPECT_EQ(HistoryTextOfFile("\xFF\xFE"
+                              "a\0"s,
+                              Utf8System()),
+            "a");
 }
 
 TEST(IsUtf8, WholeShortestSequencesOnly) {
@@ -111,6 +202,36 @@ TEST_F(LegacyHistoryTest, Utf8FileIsNotWrittenUntilAChange) {
   EXPECT_EQ(files.content[kPath], utf8);
   history.RecordCommand("x");
   EXPECT_EQ(files.content[kPath], utf8 + "x\r\n");
+}
+
+// The files Windows itself writes, a marked one and one holding a NUL: each loads as its text,
+// stays as it is until a change, and every line of it is then written as UTF-8 without a mark.
+TEST_F(LegacyHistoryTest, MarkedAndNulHoldingFilesKeepEveryLineAndTheNextRecordWritesUtf8) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-16 LE",
+       "\xFF\xFE"
+       "a\0\r\0\n\0\xE9\0\r\0\n\0b\0\r\0\n\0"s},
+      {"UTF-16 BE", "\xFE\xFF\0a\0\r\0\n\0\xE9\0\r\0\n\0b\0\r\0\n"s},
+      {"UTF-8 mark",
+       "\xEF\xBB\xBF"
+       "a\r\n\xC3\xA9\r\nb\r\n"},
+      {"mixed lines", "a\r\n\xE9\r\nb\n"},
+  };
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    files.content[kPath] = file;
+    history.LoadHistory();
+    EXPECT_EQ(EntriesOf(*history.Entries()), (std::vector<std::string>{"a", "\xC3\xA9", "b"}));
+    EXPECT_EQ(files.content[kPath], file);
+    history.RecordCommand("c");
+    EXPECT_EQ(files.content[kPath], "a\r\n\xC3\xA9\r\nb\r\nc\r\n");
+    EXPECT_EQ(EntriesOf(*history.Entries()), (std::vector<std::string>{"a", "\xC3\xA9", "b", "c"}));
+  }
+  files.content[kPath] = "a\r\nx\0y\r\nb\r\n"s;
+  history.LoadHistory();
+  ASSERT_TRUE(history.RemoveCommand("a"));
+  history.SaveHistory();
+  EXPECT_EQ(files.content[kPath], "x\xEF\xBF\xBDy\r\nb\r\n");
 }
 
 }  // namespace

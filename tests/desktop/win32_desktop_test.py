@@ -368,6 +368,46 @@ class Win32DesktopTest(DesktopCase):
         written = b"".join(entry.encode() + b"\r\n" for entry in entries)
         self.assertTrue(wait_until(lambda: app.history() == written), app.describe())
 
+    def history_loads_shows_runs_and_is_written_as_utf8(self, data, entries, ran):
+        """Starts a copy on a history file of `data`: its rows read as `entries`, the file stays
+        as it is until Up and Enter run the last one (the probe gets `ran`), and the history is
+        then every entry in UTF-8 without a mark."""
+        app = self.watch(WineLauncher(BUILD_DIR))
+        with open(app.history_path, "wb") as f:
+            f.write(data)
+        app.start()
+        app.show()
+        expected = ["strings: yes"] + ["row: " + entry for entry in entries]
+        self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
+                        app.list_as_read())
+        self.assertEqual(app.history(), data)  # read, not yet written
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(" " + ran), app.probe_lines())
+        written = "".join(entry + "\r\n" for entry in entries).encode()
+        self.assertTrue(wait_until(lambda: app.history() == written), app.describe())
+        app.stop()
+
+    def test_history_lines_of_both_kinds_each_load_as_themselves(self):
+        # A line an older version added in the code page (1252 here) among UTF-8 lines.
+        data = ("C:\\Names\\Отчёт.txt\r\n".encode() + b"zelvan_probe caf\xe9\r\n"
+                + "🎉 party\r\nzelvan_probe łódź\r\n".encode())
+        self.history_loads_shows_runs_and_is_written_as_utf8(
+            data, ["C:\\Names\\Отчёт.txt", "zelvan_probe café", "🎉 party",
+                   "zelvan_probe łódź"], "łódź")
+
+    def test_history_files_windows_writes_load_as_their_text(self):
+        entries = ["Отчёт.txt", "🎉 party", "zelvan_probe Ωmega"]
+        text = "".join(entry + "\r\n" for entry in entries)
+        for name, data in [("UTF-16 LE", b"\xff\xfe" + text.encode("utf-16-le")),
+                           ("UTF-16 BE", b"\xfe\xff" + text.encode("utf-16-be")),
+                           ("UTF-8 with its mark", b"\xef\xbb\xbf" + text.encode())]:
+            with self.subTest(name):
+                self.history_loads_shows_runs_and_is_written_as_utf8(data, entries, "Ωmega")
+        # A NUL costs no line after it: it shows as U+FFFD.
+        self.history_loads_shows_runs_and_is_written_as_utf8(
+            b"bad\x00line\r\n" + text.encode(), ["bad\ufffdline"] + entries, "Ωmega")
+
     def test_tab_moves_to_the_list_where_keys_act_alike(self):
         app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
         app.show()
@@ -406,6 +446,40 @@ class Win32DesktopTest(DesktopCase):
         self.assertTrue(wait_until(
             lambda: app.history() == b"zelvan_probe kept\r\nzelvan_probe new\r\n"),
             app.describe())
+
+    def test_lock_file_held_elsewhere_is_waited_for_named_and_none_is_left(self):
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe old"]))
+        lock_path = os.path.join(app.folder, "history.lock")
+        open(lock_path, "wb").close()
+        app.hold_history("history.lock")  # another program has it open without sharing
+        app.start()
+        main = app.show()
+        type_text("zelvan_probe one")
+        started = time.monotonic()
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        app.wait_keys(exclude=[main])  # the report
+        waited = time.monotonic() - started
+        boxes = app.message_boxes()
+        self.assertEqual(len(boxes), 1, app.describe())
+        self.assertIn("history.lock", boxes[0])
+        # The lock is waited for a second, as the README says, before the report.
+        self.assertGreaterEqual(waited, 0.9, boxes)
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), app.describe())
+        self.assertEqual(app.history(), b"zelvan_probe old\r\n")
+        self.assertEqual(app.release(), 0)
+
+        # Free again, the lock file is taken, and removed with the lock.
+        app.show()
+        type_text("zelvan_probe two")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertTrue(wait_until(
+            lambda: app.history() == b"zelvan_probe old\r\nzelvan_probe two\r\n"),
+            app.describe())
+        self.assertTrue(wait_until(lambda: not os.path.exists(lock_path)),
+                        os.listdir(app.folder))
 
     def test_ctrl_delete_asks_and_removes_only_on_yes(self):
         app = self.launch([b"one", b"two", b"three"])

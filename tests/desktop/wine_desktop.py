@@ -54,7 +54,8 @@ class WineLauncher(Launcher):
         shutil.copy(os.path.join(build_dir, "app/win32/zelvan.exe"), self.exe)
         helpers = os.path.join(build_dir, "tests/platform/win32")
         for helper in ("zelvan_probe.exe", "zelvan_send_hotkey.exe", "zelvan_hold_file.exe",
-                       "zelvan_read_list.exe", "zelvan_window_tool.exe"):
+                       "zelvan_read_list.exe", "zelvan_window_tool.exe",
+                       "zelvan_read_box.exe"):
             shutil.copy(os.path.join(helpers, helper), self.folder)
         self.history_path = os.path.join(self.folder, "history")
         self.write_history(history)
@@ -216,14 +217,21 @@ class WineLauncher(Launcher):
         with open(path, "rb") as f:
             return "\n".join(f.read().decode("utf-8", "replace").splitlines()[-lines:])
 
-    def hold_history(self):
-        """Holds the history file open without sharing, as another program can on Windows,
-        until release() is called; returns once the file is held."""
+    def message_boxes(self):
+        """The messages of the shown boxes captioned Zelvan."""
+        code, out = run("wine", os.path.join(self.folder, "zelvan_read_box.exe"))
+        return [line[len("box: "):] for line in out.splitlines()
+                if line.startswith("box: ")] if code == 0 else []
+
+    def hold_history(self, name="history"):
+        """Holds the history file (or the file `name` beside it) open without sharing, as
+        another program can on Windows, until release() is called; returns once the file is
+        held."""
         wait_desktop_closed()
         ready = os.path.join(self.folder, "held")
         self.release_path = os.path.join(self.folder, "release")
         self.holder = subprocess.Popen(
-            ["wine", os.path.join(self.folder, "zelvan_hold_file.exe"), "history", "release",
+            ["wine", os.path.join(self.folder, "zelvan_hold_file.exe"), name, "release",
              "held"], cwd=self.folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         if not wait_until(lambda: os.path.exists(ready) or self.holder.poll() is not None,

@@ -39,8 +39,8 @@ class Utf8StepTextRules final : public TextRules {
   }
 };
 
-// UTF-8 with ASCII capitals on a system whose older character set is Latin-1: every byte is
-// the character of that number.
+// UTF-8 with ASCII capitals on a system whose older character set is Latin-1 (every byte is
+// the character of that number) and whose text files are Unicode, as on Windows.
 class Latin1LegacyTextRules final : public TextRules {
  public:
   void AppendUpper(std::string_view text, std::string& out) const override {
@@ -50,6 +50,7 @@ class Latin1LegacyTextRules final : public TextRules {
     return Utf8CharLength(text, pos);
   }
   bool HasLegacyText() const override { return true; }
+  bool HasUnicodeTextFiles() const override { return true; }
   std::string LegacyToUtf8(std::string_view text) const override {
     std::string utf8;
     for (const char c : text) {

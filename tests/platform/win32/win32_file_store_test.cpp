@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -132,26 +134,101 @@ TEST_F(Win32FileStoreTest, HistoryReadFailureProtectsTheFile) {
   EXPECT_EQ(ReadBytes(path), "one\r\ntwo\r\nthree\r\n");
 }
 
-TEST_F(Win32FileStoreTest, LockHeldByAnotherCopyIsReportedAndNothingIsWritten) {
-  WriteBytes(path, "a\r\n");
-  Win32TextRules text;
-  History history(store, text, path);
-  history.LoadHistory();
-  // Another copy of the program holds the lock.
-  HANDLE other = CreateFileA((folder / "history.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, 0, nullptr);
+// Another copy of the program holds the lock, or another program holds the lock file open
+// without sharing: the record waits the second, names the lock file, and writes nothing.
+TEST_F(Win32FileStoreTest, LockHeldElsewhereIsWaitedForAndReportedByTheLockFilesName) {
+  const std::string lockPath = folder / "history.lock";
+  struct Holder {
+    const char* name;
+    DWORD share;
+    bool locks;
+  };
+  for (const Holder holder : {Holder{"another copy", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                              Holder{"a program without sharing", 0, false}}) {
+    SCOPED_TRACE(holder.name);
+    WriteBytes(path, "a\r\n");
+    Win32TextRules text;
+    History history(store, text, path);
+    history.LoadHistory();
+    HANDLE other = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, holder.share,
+                               nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED start{};
+    if (holder.locks) {
+      ASSERT_TRUE(
+          LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start));
+    }
+    const ULONGLONG started = GetTickCount64();
+    ExpectCreateError([&] { history.RecordCommand("b"); }, lockPath);
+    EXPECT_GE(GetTickCount64() - started, 900u);
+    EXPECT_EQ(ReadBytes(path), "a\r\n");
+    if (holder.locks) UnlockFileEx(other, 0, 1, 0, &start);
+    CloseHandle(other);
+    history.RecordCommand("b");
+    EXPECT_EQ(ReadBytes(path), "a\r\nb\r\n");
+    EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
+  }
+}
+
+// The lock file stands beside the history only while a copy has it open: the last one to let
+// go of it removes it.
+TEST_F(Win32FileStoreTest, LockFileIsRemovedByTheLastCopyToLetGo) {
+  const std::string lockPath = folder / "history.lock";
+  {
+    const auto lock = store.Lock(path);
+    const DWORD attributes = GetFileAttributesA(lockPath.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
+  }
+  EXPECT_TRUE(FolderContent().empty());
+
+  // A copy that waits for the lock has the file open: it stays for that copy, which locks it.
+  auto first = store.Lock(path);
+  HANDLE waiting =
+      CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(waiting, INVALID_HANDLE_VALUE);
+  first.reset();
+  EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history.lock"}));
   OVERLAPPED start{};
-  ASSERT_TRUE(
-      LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start));
-  const ULONGLONG started = GetTickCount64();
-  ExpectCreateError([&] { history.RecordCommand("b"); }, path);
-  EXPECT_GE(GetTickCount64() - started, 900u);
-  EXPECT_EQ(ReadBytes(path), "a\r\n");
-  UnlockFileEx(other, 0, 1, 0, &start);
-  CloseHandle(other);
-  history.RecordCommand("b");
-  EXPECT_EQ(ReadBytes(path), "a\r\nb\r\n");
+  EXPECT_TRUE(
+      LockFileEx(waiting, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start));
+  UnlockFileEx(waiting, 0, 1, 0, &start);
+  CloseHandle(waiting);
+
+  // One that a killed copy left goes with the next lock, and with the tidying at start.
+  { const auto lock = store.Lock(path); }
+  EXPECT_TRUE(FolderContent().empty());
+  WriteBytes(lockPath, "");
+  store.RemoveLeftovers(path);
+  EXPECT_TRUE(FolderContent().empty());
+}
+
+// Copies take turns however the lock file comes and goes between them.
+TEST_F(Win32FileStoreTest, LockLetsOneCopyInAtATime) {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> failures{0};
+  std::vector<std::thread> copies;
+  for (int copy = 0; copy < 4; ++copy) {
+    copies.emplace_back([&] {
+      Win32FileStore own;
+      for (int round = 0; round < 100; ++round) {
+        try {
+          const auto lock = own.Lock(path);
+          if (inside.fetch_add(1) != 0) ++overlaps;
+          Sleep(0);
+          inside.fetch_sub(1);
+        } catch (const FileCreateError&) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (auto& copy : copies) copy.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(FolderContent().empty());
 }
 
 TEST_F(Win32FileStoreTest, StartRemovesOnlyOldLeftovers) {
@@ -191,8 +268,7 @@ TEST_F(Win32FileStoreTest, StartRemovesOnlyOldLeftovers) {
   store.RemoveLeftovers(path);
   names = FolderContent();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"history", "history.lock", "other.tmp", "zlv3C.tmp",
-                                             "zlvnote.tmp"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"history", "other.tmp", "zlv3C.tmp", "zlvnote.tmp"}));
 }
 
 TEST_F(Win32FileStoreTest, LoadingMakesNoFileAndTheFirstRecordMakesTheFolder) {
@@ -252,7 +328,7 @@ TEST_F(Win32FileStoreTest, LockFileCannotBeRemovedWhileHeld) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_NE(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
   }
-  EXPECT_TRUE(DeleteFileA(lockPath.c_str()));
+  EXPECT_EQ(GetFileAttributesA(lockPath.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A history in a folder whose name no single code page holds: written, read, stamped, locked
@@ -268,7 +344,8 @@ TEST_F(Win32FileStoreTest, FolderNamedInSeveralScriptsHoldsTheHistory) {
   EXPECT_TRUE(store.Stamp(inside).exists);
   { const auto lock = store.Lock(inside); }
   store.RemoveLeftovers(inside);
-  EXPECT_TRUE(store.IsFile(scripts + "\\history.lock"));
+  EXPECT_FALSE(store.IsFile(scripts + "\\history.lock"));
+  EXPECT_TRUE(store.IsFile(inside));
 
   SetFileAttributesW(Wide(inside).c_str(), FILE_ATTRIBUTE_READONLY);
   ExpectCreateError([&] { store.Write(inside, "b\r\n"); }, inside);

@@ -14,6 +14,7 @@
 namespace zelvan {
 namespace {
 
+using namespace std::string_literals;
 using support::EntriesOf;
 using support::ReadBytes;
 using support::Win32TempFolder;
@@ -64,6 +65,48 @@ TEST_F(Win32HistoryTest, Utf8FileIsNotTouchedUntilAChange) {
   EXPECT_EQ(ReadBytes(path), utf8 + "Ωmega\r\n");
 }
 
+// The forms Windows itself writes a text file in: UTF-16 with its mark (Notepad's "Unicode",
+// PowerShell 5's > and Out-File), big-endian too, and UTF-8 with its mark (older Notepad's
+// "UTF-8"); and a file holding a NUL. Each loads as the text it holds, stays as it is until a
+// change, and the next record writes every line of it as UTF-8 without a mark.
+TEST_F(Win32HistoryTest, FilesWindowsWritesLoadAsTheirTextAndTheNextRecordWritesUtf8) {
+  const Entries entries = {"Отчёт.txt", "🎉 party", "notepad"};
+  std::wstring wide;
+  for (const auto& entry : entries) wide += Wide(entry) + L"\r\n";
+  std::string littleEndian = "\xFF\xFE";
+  std::string bigEndian = "\xFE\xFF";
+  for (const wchar_t unit : wide) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    littleEndian += {low, high};
+    bigEndian += {high, low};
+  }
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-16 LE", littleEndian},
+      {"UTF-16 BE", bigEndian},
+      {"UTF-8 with its mark", "\xEF\xBB\xBFОтчёт.txt\r\n🎉 party\r\nnotepad\r\n"},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    WriteBytes(path, bytes);
+    const FileStamp before = store.Stamp(path);
+    history.LoadHistory();
+    EXPECT_EQ(InMemory(), entries);
+    EXPECT_EQ(store.Stamp(path), before);
+    EXPECT_EQ(ReadBytes(path), bytes);
+    history.RecordCommand("Ωmega");
+    EXPECT_EQ(InMemory(), (Entries{"Отчёт.txt", "🎉 party", "notepad", "Ωmega"}));
+    EXPECT_EQ(ReadBytes(path), "Отчёт.txt\r\n🎉 party\r\nnotepad\r\nΩmega\r\n");
+  }
+
+  // No Windows text holds a NUL: it shows as U+FFFD, and the lines after it stay.
+  WriteBytes(path, "notepad\r\nbad\0line\r\nОтчёт.txt\r\n"s);
+  history.LoadHistory();
+  EXPECT_EQ(InMemory(), (Entries{"notepad", "bad\uFFFDline", "Отчёт.txt"}));
+  history.RecordCommand("calc");
+  EXPECT_EQ(ReadBytes(path), "notepad\r\nbad\uFFFDline\r\nОтчёт.txt\r\ncalc\r\n");
+}
+
 // A history written by an older version in the system's code page: its entries come through
 // unchanged in meaning, the file stays as it is, and the next record writes it all as UTF-8.
 // Run under the code pages 1252 (the default), 1251 and 932 (see CMakeLists.txt).
@@ -108,6 +151,44 @@ TEST(LegacyHistory, OldFileInTheSystemCodePageIsReadAndTheNextRecordWritesUtf8) 
   std::string utf8;
   for (const auto& entry : after) utf8 += entry + "\r\n";
   EXPECT_EQ(ReadBytes(path), utf8);
+}
+
+// A history with lines of both kinds: an entry an older version added to a UTF-8 file, or a
+// hand edit saved in the code page. Each line is read by itself, the UTF-8 ones as UTF-8.
+TEST(LegacyHistory, EachLineIsReadByItselfAsUtf8OrInTheSystemCodePage) {
+  struct OldLine {
+    UINT codePage;
+    std::string bytes;
+    std::string meant;
+  };
+  const OldLine lines[] = {{1252, "caf\xE9", "café"},
+                           {1251, "\xCE\xF2\xF7\xB8\xF2.txt", "Отчёт.txt"},
+                           {932, "\x95\xF1\x8D\x90.txt", "報告.txt"}};
+  std::string oldLine;
+  std::string oldMeant;
+  for (const auto& line : lines) {
+    if (line.codePage == GetACP()) {
+      oldLine = line.bytes;
+      oldMeant = line.meant;
+    }
+  }
+  if (oldLine.empty()) GTEST_SKIP() << "no old line for code page " << GetACP();
+
+  Win32TempFolder folder;
+  const std::string path = folder / "history";
+  Win32FileStore store;
+  Win32TextRules text;
+  History history(store, text, path);
+  const std::string bytes = "Папка\r\n" + oldLine + "\r\n🎉 party\r\nC:\\Names\\łódź.txt\r\n";
+  WriteBytes(path, bytes);
+  history.LoadHistory();
+  const Entries entries = {"Папка", oldMeant, "🎉 party", "C:\\Names\\łódź.txt"};
+  EXPECT_EQ(EntriesOf(*history.Entries()), entries);
+  EXPECT_EQ(ReadBytes(path), bytes);
+  history.RecordCommand("Ωmega");
+  std::string utf8;
+  for (const auto& entry : entries) utf8 += entry + "\r\n";
+  EXPECT_EQ(ReadBytes(path), utf8 + "Ωmega\r\n");
 }
 
 }  // namespace
