@@ -79,8 +79,8 @@ void ListPass(const FolderMatches& matches, const FolderQuery& query, FolderSear
 
 // The folder is read once; its folders and then its files make two passes over what the
 // search brought.
-FolderRows ListFolderRows(const FolderQuery& query, FolderSearch& folders, std::stop_token stop,
-                          const std::function<std::string()>& newest) {
+FolderRows ListFolderRows(const FolderQuery& query, FolderSearch& folders,
+                          const std::stop_token& stop, const std::function<std::string()>& newest) {
   const auto matches = folders.SearchLatest(
       query.pattern, newest ? newest : [&query] { return query.pattern; }, stop);
   if (!matches) return {};

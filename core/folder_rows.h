@@ -53,7 +53,7 @@ FolderQuery FolderQueryFor(std::string_view commandText, const PathSyntax& paths
 // `stop` is requested. With `newest`, the rows are those of the text in the same folder that
 // `newest` gives once the folder is listed (see FolderSearch::SearchLatest).
 FolderRows ListFolderRows(const FolderQuery& query, FolderSearch& folders,
-                          std::stop_token stop = {},
+                          const std::stop_token& stop = {},
                           const std::function<std::string()>& newest = {});
 
 }  // namespace zelvan

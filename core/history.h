@@ -21,6 +21,25 @@ class TextRules;
 // user edited it), or the last read of it failed, a write first reads the file again and
 // applies its change to what it read, so a list that lacks the file's entries never
 // replaces it. Where the file's times are coarse, its bytes tell whether it changed.
+//
+// What holds after every step, whatever shortcut it takes (tests/fuzz/fuzz_history_model.cpp
+// checks it against a plain list that follows these rules and takes none):
+// - LoadHistory: the list is the file's entries in the read form, duplicates and empty entries
+//   included; none without a file.
+// - Before RecordCommand, RemoveCommand or SaveHistory changes anything, a file changed since
+//   this copy last read or wrote it, or one whose last read failed, is read again and the
+//   removals it has not had are applied to what was read; a file gone since leaves the list.
+// - RecordCommand: the file holds, in the written form, the list less every entry equal
+//   ignoring case to the command or to an older entry, then the command; the list is what the
+//   file reads back as (for a command without a line break: no two entries equal ignoring
+//   case, the command last). Where the read-back fails, the list is what was written.
+// - RemoveCommand changes the list alone: its first entry equal byte for byte goes.
+// - SaveHistory: the file holds the list in the written form.
+// - A step that throws before it writes leaves the file as it was; a failed save forgets the
+//   removals it did not write.
+// - Each entry's key is its text upper-cased; a prefix matches the entries whose key begins
+//   with it, in order.
+// - A snapshot taken from Entries() never changes.
 class History {
  public:
   History(FileStore& files, const TextRules& text, std::string filePath);

@@ -20,7 +20,7 @@ void ForEachHistoryEntry(std::string_view text, Visit&& visit) {
       continue;
     }
     visit(text.substr(start, pos - start));
-    pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+    pos += (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2u : 1u;
     start = pos;
   }
   if (start < text.size()) visit(text.substr(start));

@@ -69,7 +69,7 @@ void LaunchChecker::Start(Check check) {
   }
   const auto checking = [shared = shared_, id, check = std::move(check)] {
     auto result = check();
-    const std::lock_guard lock(shared->mutex);
+    const std::lock_guard answerLock(shared->mutex);
     --shared->checks;
     if (id != shared->current || shared->closed) return;
     shared->checked = std::move(result);
@@ -79,8 +79,8 @@ void LaunchChecker::Start(Check check) {
     std::thread(checking).detach();
     ++shared_->checks;
     std::thread([shared = shared_, id, deadline = deadline_] {
-      std::unique_lock lock(shared->mutex);
-      shared->changed.wait_for(lock, deadline, [&] {
+      std::unique_lock waitLock(shared->mutex);
+      shared->changed.wait_for(waitLock, deadline, [&] {
         return shared->closed || id != shared->current || shared->checked.has_value();
       });
       if (shared->closed || id != shared->current) return;

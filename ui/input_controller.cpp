@@ -156,7 +156,9 @@ void InputController::SelectRelative(int step) {
 // shows as the box does (differing only in characters shown as marks) raises none.
 void InputController::CopySelectionToBox() {
   const int selected = view_.SelectedIndex();
-  const std::string text = selected >= 0 && selected < RowCount() ? rows_->FullText(selected) : "";
+  const std::string text = selected >= 0 && selected < RowCount()
+                               ? rows_->FullText(static_cast<std::size_t>(selected))
+                               : "";
   if (text != view_.BoxText()) {
     suppressRefresh_ = true;
     view_.SetBoxText(text);
@@ -198,7 +200,7 @@ bool InputController::DeleteSelectedCommand() {
   const int chosen = view_.SelectedIndex();
   if (chosen < 0 || chosen >= RowCount()) return false;
   // Taken before asking: the folder rows may join while the question is up and move the rows.
-  const std::string fullText(rows_->FullText(chosen));
+  const std::string fullText(rows_->FullText(static_cast<std::size_t>(chosen)));
   if (!view_.AskYesNo(texts::kDeletePrompt, texts::kProgramName)) return true;
 
   // After a removal the index as the user chose it is reused as a number on the rebuilt list;

@@ -99,7 +99,7 @@ struct Launcher {
               }
             },
         .reportHotKeyFailure =
-            [this](const std::string& text) { ReportHotKeyFailure(window, text); },
+            [this](const std::string& message) { ReportHotKeyFailure(window, message); },
         .guarded = [this](const std::function<void()>& step) { window.Guarded(step); },
         // Where there is neither a tray icon nor the hot key, the window shows at start-up.
         .trayIconShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },

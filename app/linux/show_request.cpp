@@ -103,7 +103,7 @@ QString PrivateTempFolder() {
       sizeof(sockaddr_un::sun_path)) {
     temp = QStringLiteral("/tmp");
   }
-  const QString folder = temp + u'/' + name;
+  QString folder = temp + u'/' + name;
   mkdir(QFile::encodeName(folder).constData(), 0700);
   const QString taken = RuntimeFolderProblem(folder);
   if (taken.isEmpty()) return folder;
@@ -132,15 +132,15 @@ QString ShowRequestSocketPath() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (runtime.startsWith(u'/')) {
     if (TakenByAnotherUser(runtime)) {  // left by `sudo -E` or `su -m`: not this user's to use
-      const QString elsewhere = PrivateTempFolder() + u'/' + name;
+      QString elsewhere = PrivateTempFolder() + u'/' + name;
       SayWhereTheSocketGoes(RuntimeFolderProblem(runtime), elsewhere);
       return elsewhere;
     }
-    const QString path = QDir::cleanPath(runtime) + u'/' + name;
+    QString path = QDir::cleanPath(runtime) + u'/' + name;
     if (static_cast<std::size_t>(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path))
       return path;
     // Too long for a socket's address: a shorter private path, checked the same way.
-    const QString shorter = PrivateTempFolder() + u'/' + name;
+    QString shorter = PrivateTempFolder() + u'/' + name;
     SayWhereTheSocketGoes(runtime + QStringLiteral(" is too long for a socket's address"), shorter);
     return shorter;
   }
@@ -151,7 +151,7 @@ QString ShowRequestSocketPath() {
       (user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString::number(geteuid()));
   mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked as it is
   if (TakenByAnotherUser(folder)) {
-    const QString elsewhere = PrivateTempFolder() + u'/' + name;
+    QString elsewhere = PrivateTempFolder() + u'/' + name;
     SayWhereTheSocketGoes(RuntimeFolderProblem(folder), elsewhere);
     return elsewhere;
   }

@@ -46,9 +46,9 @@ bool IsLoaded(const std::string& name) {
   } search{name};
   dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
-        auto* search = static_cast<Search*>(data);
-        if (info->dlpi_name && NameOf(info->dlpi_name) == search->wanted) search->found = true;
-        return search->found ? 1 : 0;
+        auto* searched = static_cast<Search*>(data);
+        if (info->dlpi_name && NameOf(info->dlpi_name) == searched->wanted) searched->found = true;
+        return searched->found ? 1 : 0;
       },
       &search);
   return search.found;

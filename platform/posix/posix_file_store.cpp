@@ -565,7 +565,7 @@ void PosixFileStore::PrepareBlock(void* data, std::size_t size) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-  void* const first = reinterpret_cast<void*>(begin);
+  void* const first = static_cast<char*>(data) + (begin - reinterpret_cast<std::uintptr_t>(data));
   // Hints: a kernel without them fills the block all the same.
   madvise(first, end - begin, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE

@@ -33,7 +33,7 @@ import signal
 import subprocess
 import tempfile
 
-from desktop import PATIENCE, run, wait_until
+from desktop import PATIENCE, wait_until
 
 SUPPORT_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support")
 KWIN = "/usr/bin/kwin_wayland"

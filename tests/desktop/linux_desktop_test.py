@@ -10,7 +10,7 @@ import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
                      drag_from_strip, drag_strip_to, focus, geometry, key, no_tray_host_message,
-                     park_pointer, run, scaled, tray_host, type_text, wait_rows, wait_until,
+                     park_pointer, scaled, tray_host, type_text, wait_rows, wait_until,
                      windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)

@@ -27,7 +27,8 @@ class SelectedObject {
  public:
   SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
   ~SelectedObject() {
-    if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+    // HGDI_ERROR spelt out: mingw-w64's macro changes a sign on the way.
+    if (old_ && old_ != reinterpret_cast<HGDIOBJ>(LONG_PTR{-1})) SelectObject(dc_, old_);
   }
   SelectedObject(const SelectedObject&) = delete;
   SelectedObject& operator=(const SelectedObject&) = delete;

@@ -328,7 +328,7 @@ void LauncherWindow::SetBoxText(const std::string& text) {
 
 void LauncherWindow::PutCaretAtEnd() {
   const int length = GetWindowTextLengthW(commandBox_);  // in UTF-16 units, as EM_SETSEL counts
-  SendMessageA(commandBox_, EM_SETSEL, length, length);
+  SendMessageA(commandBox_, EM_SETSEL, static_cast<WPARAM>(length), length);
 }
 
 void LauncherWindow::FocusBox() { SetFocus(commandBox_); }
