@@ -51,7 +51,7 @@ chroot "$root" zelvan --version
 
 step "start the installed program on $DISPLAY"
 # The X server's abstract socket is reachable from the chroot: it shares the network namespace.
-chroot "$root" /bin/sh -c 'mkdir -p /home/user /run/user && chmod 700 /run/user'
+chroot "$root" /bin/sh -c 'mkdir -p /home/user /run/user && chmod 700 /home/user /run/user'
 chroot "$root" /usr/bin/env -i DISPLAY="$DISPLAY" HOME=/home/user XDG_RUNTIME_DIR=/run/user \
   PATH=/usr/bin:/bin /bin/sh -c 'cd /home/user && exec zelvan' >"$root/tmp/zelvan.log" 2>&1 &
 program=$!  # every step execs the next: this is the program's own process
