@@ -16,6 +16,19 @@ std::string PosixHomeFolder() {
   return "/";
 }
 
+namespace {
+
+// The home folder is, or leads through (at `through`, empty for the home itself), another
+// user's link.
+std::string ForeignLinkProblem(const std::string& said, const std::string& through, uid_t owner,
+                               const std::string& notThisUsers) {
+  const std::string link = "a symbolic link of user " + std::to_string(owner) + "'s";
+  if (through.empty()) return said + " is " + link + notThisUsers;
+  return said + " leads through " + link + notThisUsers + ": " + through;
+}
+
+}  // namespace
+
 std::string HomeFolderProblem(const std::string& homeFolder, uid_t user) {
   std::string home = homeFolder;
   while (home.size() > 1 && home.back() == '/') home.pop_back();
@@ -28,9 +41,8 @@ std::string HomeFolderProblem(const std::string& homeFolder, uid_t user) {
     struct stat info {};
     if (lstat(prefix.c_str(), &info) != 0) return {};  // not there: nothing is made in it
     if (S_ISLNK(info.st_mode) && info.st_uid != user && info.st_uid != 0) {
-      const std::string link = "a symbolic link of user " + std::to_string(info.st_uid) + "'s";
-      if (prefix.size() == home.size()) return said + " is " + link + notThisUsers;
-      return said + " leads through " + link + notThisUsers + ": " + prefix;
+      return ForeignLinkProblem(said, prefix.size() == home.size() ? std::string() : prefix,
+                                info.st_uid, notThisUsers);
     }
     if (end == std::string::npos) break;
   }
