@@ -70,6 +70,11 @@ inline constexpr const char* kWayInWindows =
     "zelvan: Alt+Space is not available. To bring up Zelvan, give a shortcut to\n"
     "`zelvan.exe --show` a \"Shortcut key\" in its Properties, or bind it with another tool.\n";
 
+// Said on Windows by a `zelvan --show` that waited in vain for the window of the copy started
+// together with it.
+inline constexpr const char* kWinnerWithoutWindow =
+    "zelvan: the copy that runs did not make its window in time\n";
+
 // The description the desktop shows beside the launcher's global shortcut.
 inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
 

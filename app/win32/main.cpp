@@ -161,7 +161,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!election.Won() && action == zelvan::StartAction::Show) {
     if (election.ShowWinner(kWinnerWaitMs)) return zelvan::kExitDone;
     if (!election.Won()) {
-      TellConsole("zelvan: the copy that runs did not make its window in time\n");
+      TellConsole(zelvan::texts::kWinnerWithoutWindow);
       return zelvan::kExitFailed;
     }
   }

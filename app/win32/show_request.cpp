@@ -58,15 +58,13 @@ bool Taken(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }  // namespace
 
 CopyElection::CopyElection() {
-  mutex_ = CreateMutexW(nullptr, FALSE, ElectionName().c_str());
+  mutex_.reset(CreateMutexW(nullptr, FALSE, ElectionName().c_str()));
   // Without a mutex there is no election: this copy runs, as one always did.
-  won_ = !mutex_ || Taken(WaitForSingleObject(mutex_, 0));
+  won_ = !mutex_ || Taken(WaitForSingleObject(mutex_.get(), 0));
 }
 
 CopyElection::~CopyElection() {
-  if (!mutex_) return;
-  if (won_) ReleaseMutex(mutex_);
-  CloseHandle(mutex_);
+  if (mutex_ && won_) ReleaseMutex(mutex_.get());
 }
 
 bool CopyElection::ShowWinner(unsigned long timeoutMs) {
@@ -74,7 +72,7 @@ bool CopyElection::ShowWinner(unsigned long timeoutMs) {
   while (!won_) {
     if (SendShowRequest()) return true;
     // The winner may end before its window is made: then this copy is the one.
-    if (Taken(WaitForSingleObject(mutex_, 20))) {
+    if (Taken(WaitForSingleObject(mutex_.get(), 20))) {
       won_ = true;
       return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win32/unique_handle.h"
+
 namespace zelvan {
 
 // Asks the copy of Zelvan that runs to show its window (`zelvan --show`), and lets it take the
@@ -26,7 +28,7 @@ class CopyElection {
   bool ShowWinner(unsigned long timeoutMs);
 
  private:
-  void* mutex_ = nullptr;
+  UniqueHandle mutex_;
   bool won_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ui/win32/device_context.h"
 #include "ui/window_placement.h"
 
 namespace zelvan {
@@ -52,24 +53,26 @@ void WidenForFirstLine(HWND box) {
   text.resize(static_cast<std::size_t>(GetWindowTextW(label, text.data(), length + 1)));
   RECT place{};
   GetClientRect(label, &place);
-  const HDC dc = GetDC(label);
-  const HGDIOBJ old =
-      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
   const std::wstring first = text.substr(0, text.find(L'\n'));
   RECT line{0, 0, 0, 0};
-  DrawTextW(dc, first.c_str(), static_cast<int>(first.size()), &line,
-            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
-  // A little room to spare: a font that lacks a script's letters draws them from another, and
-  // that can come out a few pixels wider than measured.
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  const int width = line.right + 2 * metrics.tmAveCharWidth;
+  RECT wrapped{0, 0, 0, 0};
+  int width = 0;
+  {
+    const WindowDc dc(label);
+    const SelectedObject font(dc.get(),
+                              reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    DrawTextW(dc.get(), first.c_str(), static_cast<int>(first.size()), &line,
+              DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+    // A little room to spare: a font that lacks a script's letters draws them from another, and
+    // that can come out a few pixels wider than measured.
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.get(), &metrics);
+    width = line.right + 2 * metrics.tmAveCharWidth;
+    wrapped.right = width;
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &wrapped,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  }
   const int wider = line.right > place.right ? width - place.right : 0;
-  RECT wrapped{0, 0, width, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
-            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
   if (wider <= 0) return;
   const int taller = std::max(0, static_cast<int>(wrapped.bottom - place.bottom));
   for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
