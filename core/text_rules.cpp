@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace zelvan {
 
@@ -73,6 +75,20 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
+std::optional<char32_t> Utf8CodePoint(std::string_view text, std::size_t pos) {
+  const std::size_t length = Utf8CharLength(text, pos);
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (length == 1) {
+    if (lead >= 0x80) return std::nullopt;
+    return lead;
+  }
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    code = (code << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  }
+  return code;
+}
+
 std::size_t CharCount(std::string_view text, const TextRules& rules) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += rules.CharLength(text, pos)) ++count;
@@ -85,6 +101,45 @@ std::size_t CharOffset(std::string_view text, std::size_t index, const TextRules
   return pos;
 }
 
+bool IsFormatCharacter(char32_t code) {
+  static constexpr std::pair<char32_t, char32_t> kInvisible[] = {
+      {0x00AD, 0x00AD},    // soft hyphen
+      {0x034F, 0x034F},    // combining grapheme joiner
+      {0x061C, 0x061C},    // Arabic letter mark
+      {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
+      {0x180E, 0x180E},    // Mongolian vowel separator
+      {0x200B, 0x200F},    // zero-width characters, left-to-right and right-to-left marks
+      {0x2028, 0x202E},    // line and paragraph separators, embeddings and overrides
+      {0x2060, 0x2064},    // word joiner, invisible operators
+      {0x2066, 0x206F},    // isolates, deprecated format characters
+      {0x3164, 0x3164},    // Hangul filler
+      {0xFEFF, 0xFEFF},    // zero-width no-break space
+      {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+      {0xFFF9, 0xFFFB},    // interlinear annotation
+      {0xE0000, 0xE007F},  // tags
+  };
+  return std::any_of(std::begin(kInvisible), std::end(kInvisible), [code](const auto& range) {
+    return code >= range.first && code <= range.second;
+  });
+}
+
+namespace {
+
+void AppendUtf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+}  // namespace
+
 std::string MarkInvisibleCharacters(std::string text, const TextRules& rules) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
   // Format characters are none of ASCII: a text of ASCII and no control character is as it is.
@@ -95,15 +150,25 @@ std::string MarkInvisibleCharacters(std::string text, const TextRules& rules) {
   for (std::size_t pos = 0; pos < text.size();) {
     const char c = text[pos];
     if (control(c)) {
-      marked += rules.ControlMark(static_cast<unsigned char>(c));
+      if (rules.CodePointAt(text, pos)) {
+        AppendUtf8(c == 127 ? 0x2421 : 0x2400 + static_cast<unsigned char>(c), marked);
+      } else {
+        marked += '?';
+      }
       ++pos;
-    } else if (const std::size_t length = rules.FormatCharLength(text, pos); length > 0) {
-      marked += rules.FormatMark();
-      pos += length;
-    } else {
-      marked += c;
-      ++pos;
+      continue;
     }
+    const std::size_t length =
+        static_cast<unsigned char>(c) < 128 ? 1 : rules.CharLength(text, pos);
+    if (length > 1) {
+      if (const auto code = rules.CodePointAt(text, pos); code && IsFormatCharacter(*code)) {
+        AppendUtf8(0xFFFD, marked);
+        pos += length;
+        continue;
+      }
+    }
+    marked.append(text, pos, length);
+    pos += length;
   }
   return marked;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,6 @@ class TextRules {
   // `bytes` bytes have been appended or the text ends: the head of a key without the rest.
   virtual void AppendUpperHead(std::string_view text, std::size_t bytes, std::string& out) const;
 
-  // What a row shows in place of a control character (a byte below 32, or 127), one character
-  // wide: "?" where the system's characters have nothing better.
-  virtual std::string ControlMark(unsigned char) const { return "?"; }
-
   // The system's older text: where the program once kept its texts in another character set,
   // a history file that is not UTF-8 was written in it. By default there is none, and a file's
   // bytes are kept as they are.
@@ -46,17 +43,25 @@ class TextRules {
   // bytes are kept as they are.
   virtual bool HasUnicodeTextFiles() const { return false; }
 
-  // Byte length of the format character at `pos`, one that shows nothing or turns the text
-  // around it (the bidirectional overrides and isolates, the zero-width characters); 0 for
-  // any other character, and always where the system's characters have none. A format
-  // character is never an ASCII one.
-  virtual std::size_t FormatCharLength(std::string_view, std::size_t) const { return 0; }
-  // What a row shows in place of a format character, one character wide.
-  virtual std::string FormatMark() const { return "?"; }
+  // Which character stands at `pos`, where the system's characters are Unicode: its code point,
+  // for the marks below. Nothing for bytes that name no Unicode character (not UTF-8, or a
+  // system without Unicode text), which are shown as they are.
+  virtual std::optional<char32_t> CodePointAt(std::string_view, std::size_t) const {
+    return std::nullopt;
+  }
 };
+
+// Whether the character shows nothing, breaks a row where nobody sees it, or turns the text
+// around it: the bidirectional overrides, embeddings and isolates, the zero-width characters,
+// the blank fillers, the byte-order mark, the tags and a few more. Variation selectors are not
+// among them: they pick how the character before them looks.
+bool IsFormatCharacter(char32_t code);
 
 // The text with every control and format character shown as its mark, so that a name holding
 // a line break, a tab, a right-to-left override or a zero-width space cannot pose as another.
+// Where the rules give code points, a control character shows as its picture (U+2400 to U+241F,
+// U+2421 for DEL) and a format character as U+FFFD; elsewhere both show as "?". Each mark is one
+// character in place of one.
 std::string MarkInvisibleCharacters(std::string text, const TextRules& rules);
 
 // Whether `text` is UTF-8 throughout: every byte part of a whole, shortest-form sequence.
@@ -64,6 +69,9 @@ bool IsUtf8(std::string_view text);
 
 // Length of the UTF-8 sequence at `pos`; a byte that starts no valid sequence counts as one.
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos);
+
+// The code point of the UTF-8 sequence at `pos`; nothing for a byte that starts no valid one.
+std::optional<char32_t> Utf8CodePoint(std::string_view text, std::size_t pos);
 
 // Number of characters in `text` under `rules`.
 std::size_t CharCount(std::string_view text, const TextRules& rules);

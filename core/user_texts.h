@@ -70,6 +70,11 @@ inline constexpr const char* kWayInWindows =
     "zelvan: Alt+Space is not available. To bring up Zelvan, give a shortcut to\n"
     "`zelvan.exe --show` a \"Shortcut key\" in its Properties, or bind it with another tool.\n";
 
+// Said on Windows by a `zelvan --show` that waited in vain for the window of the copy started
+// together with it.
+inline constexpr const char* kWinnerWithoutWindow =
+    "zelvan: the copy that runs did not make its window in time\n";
+
 // The description the desktop shows beside the launcher's global shortcut.
 inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
 
@@ -112,5 +117,22 @@ inline constexpr const char* kHelpHistoryWindows =
 inline constexpr const char* kHelpStatusOneLinux =
     "zelvan --show could not ask the running copy (it says why)";
 inline constexpr const char* kHelpStatusOneWindows = "Zelvan could not make its window";
+// --help on Windows started without a console: a box, which wraps its lines in a proportional
+// font, so the text has paragraphs rather than columns.
+inline constexpr const char* kHelpBoxWindows =
+    "usage: zelvan [--show | --help | --version]\n"
+    "\n"
+    "Zelvan waits in the notification area; Alt+Space brings up its window. Type a command, a "
+    "path or an address and press Enter.\n"
+    "\n"
+    "--show: show the window of the copy that runs, or start one and show it.\n"
+    "--help: this text. --version: the version.\n"
+    "\n"
+    "Enter runs the command in the box. Escape empties the box and hides the window. Up and "
+    "Down walk the suggestions. Ctrl+Delete removes the selected one from the history. Tab "
+    "moves between the box and the list. Alt+F4 ends Zelvan.\n"
+    "\n"
+    "The history is the file history beside zelvan.exe, or %LOCALAPPDATA%\\Zelvan\\history "
+    "where that folder cannot be written.";
 
 }  // namespace zelvan::texts

@@ -42,14 +42,14 @@ std::vector<std::string> Arguments() {
 }
 
 // A program without a console: the text goes to the console it was started from, if any,
-// else into a message box.
-void Say(const std::string& text) {
+// else into a message box, as `boxText` where a box needs a text of its own.
+void Say(const std::string& text, const std::string& boxText = {}) {
   if (AttachConsole(ATTACH_PARENT_PROCESS)) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
               &written, nullptr);
   } else {
-    MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
+    MessageBoxW(nullptr, zelvan::Wide(boxText.empty() ? text : boxText).c_str(),
                 zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
   }
 }
@@ -62,6 +62,10 @@ void TellConsole(const char* text) {
             nullptr);
 }
 
+// How long a copy that lost the election waits for the winner's window: a start on a loaded
+// machine takes a few seconds.
+constexpr unsigned long kWinnerWaitMs = 20000;
+
 // What a step of the start leaves WinMain to do: go on (nothing), or end with this status.
 using EndOrGoOn = std::optional<int>;
 
@@ -71,7 +75,8 @@ EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
   switch (action) {
     case zelvan::StartAction::Help:
       Say(zelvan::HelpText(zelvan::texts::kHelpHistoryWindows,
-                           zelvan::texts::kHelpStatusOneWindows));
+                           zelvan::texts::kHelpStatusOneWindows),
+          zelvan::texts::kHelpBoxWindows);
       return zelvan::kExitDone;
     case zelvan::StartAction::Version:
       Say(std::string(zelvan::texts::kProgramName) + " " + ZELVAN_VERSION + "\n");
@@ -117,10 +122,13 @@ zelvan::StartUpSteps StartUpStepsFor(zelvan::LauncherWindow& window, zelvan::Sta
           },
       .reportHotKeyFailure =
           [&window](const std::string& text) {
-            window.OnWindowsMonitor([&text] {
-              return MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
-                                 zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
-            });
+            // The Russian sentence stays one line: broken inside a word it reads wrong.
+            window.OnWindowsMonitor(
+                [&text] {
+                  return MessageBoxW(nullptr, zelvan::Wide(text).c_str(),
+                                     zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
+                },
+                zelvan::FirstLine::Whole);
           },
       .guarded = [&window](const std::function<void()>& step) { window.Guarded(step); },
       .tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); },
@@ -146,6 +154,17 @@ int RunMessageLoop() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const zelvan::StartAction action = zelvan::ParseCommandLine(Arguments());
   if (const EndOrGoOn answered = AnswerWithoutStarting(action)) return *answered;
+  // Copies of `zelvan --show` started together with none running: one wins and starts, the
+  // others ask its window to show once it is there. A plain second start runs on as always,
+  // and says that the hot key is taken.
+  zelvan::CopyElection election;
+  if (!election.Won() && action == zelvan::StartAction::Show) {
+    if (election.ShowWinner(kWinnerWaitMs)) return zelvan::kExitDone;
+    if (!election.Won()) {
+      TellConsole(zelvan::texts::kWinnerWithoutWindow);
+      return zelvan::kExitFailed;
+    }
+  }
   StartInProfileFolder();
 
   // Per-monitor DPI awareness is declared in the program's manifest.

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/win32/unique_handle.h"
 #include "ui/win32/window_identity.h"
@@ -29,7 +32,54 @@ bool RunsZelvan(DWORD processId) {
                               TRUE) == CSTR_EQUAL;
 }
 
+// The name of the election's mutex: in the session's own namespace, and the user's own there
+// (another user's programs in the same session, started with runas, have another).
+std::wstring ElectionName() {
+  std::wstring name = L"Local\\Zelvan";
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return name;
+  const UniqueHandle owned(token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return name;
+  wchar_t* sid = nullptr;
+  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+    return name;
+  }
+  name += L".";
+  name += sid;
+  LocalFree(sid);
+  return name;
+}
+
+bool Taken(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
+
 }  // namespace
+
+CopyElection::CopyElection() {
+  mutex_.reset(CreateMutexW(nullptr, FALSE, ElectionName().c_str()));
+  // Without a mutex there is no election: this copy runs, as one always did.
+  won_ = !mutex_ || Taken(WaitForSingleObject(mutex_.get(), 0));
+}
+
+CopyElection::~CopyElection() {
+  if (mutex_ && won_) ReleaseMutex(mutex_.get());
+}
+
+bool CopyElection::ShowWinner(unsigned long timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!won_) {
+    if (SendShowRequest()) return true;
+    // The winner may end before its window is made: then this copy is the one.
+    if (Taken(WaitForSingleObject(mutex_.get(), 20))) {
+      won_ = true;
+      return false;
+    }
+    if (GetTickCount64() >= deadline) return false;
+  }
+  return false;
+}
 
 bool SendShowRequest() {
   const std::wstring className = WideClassName();

@@ -13,12 +13,10 @@ class Utf8TextRules final : public TextRules {
   std::size_t CharLength(std::string_view text, std::size_t pos) const override {
     return Utf8CharLength(text, pos);
   }
-  // The control pictures: U+2400 to U+241F, and U+2421 for DEL.
-  std::string ControlMark(unsigned char c) const override;
-  // The characters that show nothing or turn the text around them (zero-width characters, marks,
-  // separators, embeddings, overrides and isolates, the byte-order mark, tags), shown as U+FFFD.
-  std::size_t FormatCharLength(std::string_view text, std::size_t pos) const override;
-  std::string FormatMark() const override { return "\xEF\xBF\xBD"; }
+  // Characters are Unicode code points: control and format characters show as the core's marks.
+  std::optional<char32_t> CodePointAt(std::string_view text, std::size_t pos) const override {
+    return Utf8CodePoint(text, pos);
+  }
 };
 
 }  // namespace zelvan

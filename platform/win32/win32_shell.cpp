@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "platform/win32/wide_text.h"
 
 namespace zelvan {
@@ -24,9 +26,36 @@ OpenOutcome OutcomeOfShellAnswer(unsigned long answer) {
   }
 }
 
+namespace {
+
+// An address's scheme: a letter, then letters, digits, "+", "-" or ".", then a colon. One letter
+// alone is a drive.
+bool HasScheme(std::wstring_view file) {
+  const auto colon = file.find(L':');
+  if (colon == std::wstring_view::npos || colon < 2) return false;
+  const auto letter = [](wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+  };
+  if (!letter(file[0])) return false;
+  return std::all_of(
+      file.begin() + 1, file.begin() + static_cast<std::ptrdiff_t>(colon), [&](wchar_t c) {
+        return letter(c) || (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
+      });
+}
+
+}  // namespace
+
+bool FitsTheShell(std::wstring_view file) {
+  if (HasScheme(file)) return file.size() <= kLongestAddress;
+  if (file.starts_with(L"\\\\?\\")) return true;
+  return file.size() < MAX_PATH;
+}
+
 OpenOutcome Win32Shell::Open(const std::string& file, const std::string& parameters) {
+  const std::wstring wideFile = Wide(file);
+  if (!FitsTheShell(wideFile)) return OpenOutcome::Refused;
   // The parameters are never a null pointer: an empty string when there are none.
-  const HINSTANCE result = ShellExecuteW(owner_, L"open", Wide(file).c_str(),
+  const HINSTANCE result = ShellExecuteW(owner_, L"open", wideFile.c_str(),
                                          Wide(parameters).c_str(), nullptr, SW_SHOWNORMAL);
   return OutcomeOfShellAnswer(static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(result)));
 }

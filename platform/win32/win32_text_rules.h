@@ -25,6 +25,11 @@ class Win32TextRules final : public TextRules {
   std::size_t CharLength(std::string_view text, std::size_t pos) const override {
     return Utf8CharLength(text, pos);
   }
+  // Characters are Unicode code points: control and format characters show as the core's marks,
+  // as in the Linux program.
+  std::optional<char32_t> CodePointAt(std::string_view text, std::size_t pos) const override {
+    return Utf8CodePoint(text, pos);
+  }
   bool HasLegacyText() const override;
   std::string LegacyToUtf8(std::string_view text) const override;
   // Notepad and PowerShell write UTF-16 and UTF-8 with a mark; no Windows text holds a NUL.

@@ -34,34 +34,57 @@ TEST(MarkInvisibleCharacters, EachControlCharacterShowsAsItsMarkAndNothingElseCh
   EXPECT_EQ(MarkInvisibleCharacters("plain \xC3\xA9 text", rules), "plain \xC3\xA9 text");
 }
 
-// Rules whose bytes 0x80 0x81 form one format character.
+// Rules whose bytes 0x80 0x81 form one character, a right-to-left override, and whose other
+// bytes are characters of their own byte's number.
 class AngleFormatRules final : public TextRules {
  public:
   void AppendUpper(std::string_view text, std::string& out) const override { out += text; }
-  std::size_t CharLength(std::string_view, std::size_t) const override { return 1; }
-  std::size_t FormatCharLength(std::string_view text, std::size_t pos) const override {
-    return text.substr(pos, 2) == "\x80\x81" ? 2 : 0;
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+    return text.substr(pos, 2) == "\x80\x81" ? 2 : 1;
   }
-  std::string FormatMark() const override { return "#"; }
+  std::optional<char32_t> CodePointAt(std::string_view text, std::size_t pos) const override {
+    if (text.substr(pos, 2) == "\x80\x81") return 0x202E;
+    return static_cast<unsigned char>(text[pos]);
+  }
 };
 
-TEST(MarkInvisibleCharacters, EachFormatCharacterShowsAsTheMarkOfTheRules) {
+TEST(MarkInvisibleCharacters, TheRulesSayWhichCharactersAreFormatOnes) {
   const AngleFormatRules rules;
   EXPECT_EQ(MarkInvisibleCharacters("a\x80\x81"
                                     "b\n\x80\x80\x81\x81",
                                     rules),
-            "a#b?\x80#\x81");
-  EXPECT_EQ(MarkInvisibleCharacters("a\x80\x81"
-                                    "b",
-                                    rules),
-            "a#b");
+            "a\uFFFDb\u240A\x80\uFFFD\x81");
   EXPECT_EQ(MarkInvisibleCharacters("\x80", rules), "\x80");
-  // Rules without format characters mark none.
+  // Rules without code points mark no format character, and a control character as "?".
   EXPECT_EQ(MarkInvisibleCharacters("a\xE2\x80\xAE"
                                     "b",
                                     support::AsciiTextRules()),
             "a\xE2\x80\xAE"
             "b");
+}
+
+// One rule for every program whose characters are Unicode: which characters are marked.
+TEST(IsFormatCharacter, OverridesIsolatesZeroWidthAndBlankFillersButNotTheirNeighbours) {
+  for (const char32_t code :
+       {0x00AD, 0x034F, 0x061C, 0x115F, 0x1160, 0x180E, 0x200B, 0x200F, 0x2028, 0x202E,  0x2060,
+        0x2064, 0x2066, 0x2069, 0x206F, 0x3164, 0xFEFF, 0xFFA0, 0xFFF9, 0xFFFB, 0xE0000, 0xE007F}) {
+    EXPECT_TRUE(IsFormatCharacter(code)) << std::hex << static_cast<unsigned>(code);
+  }
+  for (const char32_t code : {0x0041, 0x00AC, 0x061B, 0x200A, 0x2010, 0x2027, 0x202F, 0x2065,
+                              0x2070, 0xFE0F, 0xFEFE, 0xFFF8, 0xFFFC, 0xE0080, 0xE0100}) {
+    EXPECT_FALSE(IsFormatCharacter(code)) << std::hex << static_cast<unsigned>(code);
+  }
+}
+
+TEST(Utf8CodePoint, DecodesWholeSequencesAndNothingForOtherBytes) {
+  EXPECT_EQ(Utf8CodePoint("a", 0), U'a');
+  EXPECT_EQ(Utf8CodePoint("\t", 0), U'\t');
+  EXPECT_EQ(Utf8CodePoint("\xD0\x96", 0), U'\u0416');
+  EXPECT_EQ(Utf8CodePoint("\xE2\x80\xAE", 0), U'\u202E');
+  EXPECT_EQ(Utf8CodePoint("\xF3\xA0\x80\x81", 0), U'\U000E0001');
+  for (const std::string text : {"\x80", "\xC3", "\xE2\x80", "\xFF"}) {
+    EXPECT_EQ(Utf8CodePoint(text, 0), std::nullopt);
+  }
 }
 
 TEST(CharCount, CountsCharactersAndFindsTheirOffsets) {

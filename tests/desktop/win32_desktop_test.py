@@ -685,6 +685,150 @@ class Win32DesktopTest(DesktopCase):
         shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-windows.png")
         check_window_pixels(self, shot, window)
 
+    def test_format_and_control_characters_show_as_marks_in_rows_and_box(self):
+        # Names that would read as others: "invoice<RLO>fdp.exe" shows as "invoiceexe.pdf".
+        posing = "zelvan_probe invoice\u202efdp.exe"
+        tab = "zelvan_probe tab\there"
+        app = self.launch([posing.encode(), tab.encode()])
+        app.show()
+        expected = ["strings: yes", "row: zelvan_probe invoice\ufffdfdp.exe",
+                    "row: zelvan_probe tab\u2409here"]
+        self.assertTrue(wait_until(lambda: app.list_as_read() == expected, timeout=20),
+                        app.list_as_read())
+        key("Down")  # the top row into the box: shown with its mark, run as it is
+        self.assertTrue(app.wait_box("zelvan_probe invoice\ufffdfdp.exe"), app.describe())
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertTrue(app.probe_lines()[0].endswith(" invoice\u202efdp.exe"), app.probe_lines())
+        # Typed, a zero-width space shows as the mark too, and runs as typed.
+        app.show()
+        app.type_unicode("zelvan_probe a\u200bb")
+        self.assertTrue(app.wait_box("zelvan_probe a\ufffdb"), app.describe())
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertTrue(app.probe_lines()[1].endswith(" a\u200bb"), app.probe_lines())
+
+    def test_long_names_are_refused_before_the_shell_and_the_program_lives(self):
+        app = self.launch([])
+        # Addresses still go to the shell, which hands them to the browser: a script that notes
+        # what it was given, so that nothing goes to the network.
+        opened = os.path.join(app.folder, "browser.log")
+        browser = os.path.join(app.folder, "browser.sh")
+        with open(browser, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
+        os.chmod(browser, 0o755)
+        key_name = r"HKCU\Software\Wine\WineBrowser"
+        run("wine", "reg", "add", key_name, "/v", "Browsers", "/d", browser, "/f", check=True)
+        self.addCleanup(run, "wine", "reg", "delete", key_name, "/v", "Browsers", "/f")
+        app.show()
+        for length in (1000, 3000, 5000):
+            with self.subTest(length=length):
+                word = "a" * length
+                app.type_unicode(word)
+                self.assertTrue(app.wait_box(word, timeout=30), app.describe())
+                key("Return")
+                # Refused: the window stays with the text, and a key after Enter lands in it.
+                type_text("z")
+                self.assertTrue(app.wait_box(word + "z", timeout=30), app.describe())
+                self.assertIsNone(app.processes[0].poll(), app.describe())
+                key("Escape")
+                self.assertTrue(app.wait_hidden(), app.describe())
+                app.show()
+        # Wine's own shell copes with addresses up to about a thousand characters.
+        address = "https://example.com/" + "b" * 900
+        app.type_unicode(address)
+        self.assertTrue(app.wait_box(address, timeout=30), app.describe())
+        key("Return")
+        self.assertTrue(wait_until(lambda: os.path.exists(opened), timeout=30), app.describe())
+        with open(opened) as f:
+            self.assertEqual(f.read().strip(), address)
+        app.show()
+        type_text("zelvan_probe alive")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+
+    def wait_box(self, app, **expected):
+        """Waits until the message box captioned Zelvan reads as `expected`; returns it."""
+        found = wait_until(lambda: (app.box() or {}) if all(
+            (app.box() or {}).get(k.replace("_", " ")) == v for k, v in expected.items())
+            else None, timeout=20)
+        self.assertTrue(found, f"{app.box()}\n" + app.describe())
+        return found
+
+    def test_a_show_while_a_message_box_is_up_brings_the_box_to_the_front(self):
+        app = self.launch([b"one", b"two"])
+        main = app.show()
+        key("Up", "ctrl+Delete")
+        app.wait_keys(exclude=[main])  # the question
+        self.wait_box(app, owner="launcher", above="yes", foreground="yes")
+        app.hotkey()
+        # The box stays in front of the window it belongs to, and answers the keys.
+        self.wait_box(app, owner="launcher", above="yes", foreground="yes")
+        app.wait_keys(exclude=[main])
+        key("n")
+        self.assertTrue(wait_until(lambda: app.box() is None), app.describe())
+        app.wait_keys()  # then the window, with the keyboard
+        self.assertEqual(app.history(), b"one\r\ntwo\r\n")
+
+        # An error report after a launch, the window hidden: the show waits for the report.
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), app.describe())
+        app.show()
+        app.hold_history(running=True)
+        type_text("zelvan_probe new")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.wait_box(app, owner="launcher", foreground="yes")
+        app.hotkey()
+        self.wait_box(app, owner="launcher", above="yes", foreground="yes")
+        self.assertFalse(app.visible() and app.box() is None, app.describe())
+        key("Return")
+        self.assertTrue(wait_until(lambda: app.box() is None), app.describe())
+        app.wait_keys()
+        self.assertEqual(app.release(), 0)
+
+    def test_show_copies_started_together_leave_one(self):
+        for count in (2, 10):
+            with self.subTest(count=count):
+                app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe one"]))
+                try:
+                    wait_desktop_closed()
+                    copies = [app.start("--show") for _ in range(count)]
+                    self.assertTrue(wait_until(
+                        lambda: sum(c.poll() is None for c in copies) == 1, timeout=60),
+                        [c.poll() for c in copies])
+                    self.assertEqual(sorted(c.poll() for c in copies if c.poll() is not None),
+                                     [0] * (count - 1))
+                    window = app.wait_keys(timeout=30)
+                    self.assertEqual(windows_named("Zelvan"), [window])
+                    key("Up", "Return")
+                    self.assertTrue(app.wait_probe_lines(1), app.describe())
+                    self.assertEqual(sum(c.poll() is None for c in copies), 1)
+                finally:
+                    app.stop()
+
+    def test_help_shows_a_box_laid_out_for_a_box(self):
+        app = self.watch(WineLauncher(BUILD_DIR, []))
+        helping = app.start("--help")
+        box = self.wait_box(app, fits="yes")
+        self.assertNotIn("  ", box["text"])  # no columns, which a box's font does not keep
+        self.assertIn("--show", box["text"])
+        self.assertTrue(wait_until(lambda: app.close_windows_named("Zelvan")), app.describe())
+        self.assertEqual(helping.wait(timeout=20), 0)
+
+    def test_hot_key_box_holds_the_russian_sentence_on_its_first_line(self):
+        first = self.launch([])
+        first.show()
+        key("Escape")
+        self.assertTrue(first.wait_hidden(), first.describe())
+        first.start()
+        box = self.wait_box(first, first_line="whole", fits="yes")
+        self.assertTrue(box["text"].startswith("Не удалось зарегистрировать горячие кнопки: "
+                                               "альт+пробел\n"), box)
+        first.wait_keys()
+        key("Return")
+        self.assertTrue(wait_until(lambda: first.box() is None), first.describe())
+
 
 if __name__ == "__main__":
     unittest.main()

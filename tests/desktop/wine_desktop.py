@@ -124,6 +124,17 @@ class WineLauncher(Launcher):
             "foreground": "Zelvan", "focus": "Edit", "inside": True, "text": text},
             timeout=timeout))
 
+    def box(self):
+        """The message box captioned Zelvan, as the window tool reads it: a dict of "owner",
+        "above", "foreground", "fits", "first line" and "text"; None while there is none."""
+        code, out = run("wine", os.path.join(self.folder, "zelvan_window_tool.exe"), "box")
+        if code != 0 or "\ntext: " not in out:
+            return None
+        head, text = out.split("\ntext: ", 1)
+        report = dict(line.split(": ", 1) for line in head.splitlines() if ": " in line)
+        report["text"] = text.rstrip("\n").replace("\r\n", "\n")
+        return report
+
     def list_as_read(self):
         """The suggestion list as a screen reader's list box support reads it from outside:
         whether it says it holds text, and each row's text."""
@@ -223,11 +234,12 @@ class WineLauncher(Launcher):
         return [line[len("box: "):] for line in out.splitlines()
                 if line.startswith("box: ")] if code == 0 else []
 
-    def hold_history(self, name="history"):
+    def hold_history(self, name="history", running=False):
         """Holds the history file (or the file `name` beside it) open without sharing, as
         another program can on Windows, until release() is called; returns once the file is
-        held."""
-        wait_desktop_closed()
+        held. `running`: the program runs already, and with it Wine's desktop."""
+        if not running:
+            wait_desktop_closed()
         ready = os.path.join(self.folder, "held")
         self.release_path = os.path.join(self.folder, "release")
         self.holder = subprocess.Popen(

@@ -10,6 +10,12 @@
 //   dpi FROM TO DX DY        sends WM_DPICHANGED for TO dots per inch, suggesting the window's
 //                            place moved by DX, DY and its size scaled from FROM to TO, as the
 //                            system does when the window moves to a monitor of another scale
+//   box                      of the message box captioned "Zelvan" shown by any program (exit 1:
+//                            none): "owner: launcher|none|other", "above: yes|no" (above the
+//                            launcher's window, or no launcher), "foreground: yes|no", then
+//                            "fits: yes|no" (its text, wrapped as the box wraps it, fits in its
+//                            text's place), "first line: whole|broken" (its first line fits in
+//                            one line of that place) and "text: <its text>", in UTF-8
 // The launcher's window is the top-level window captioned "Zelvan" of its class (or of the
 // class older versions used). Exit status 1: no such window.
 
@@ -18,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -83,6 +90,103 @@ int Foreign(const char* className, const char* log, const char* ready) {
   return 0;
 }
 
+std::string Utf8(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+// The text of a window of another process, asked with a message.
+std::wstring TextOf(HWND window) {
+  static wchar_t text[1 << 15];
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                           SMTO_ABORTIFHUNG, 5000, &length)) {
+    return L"";
+  }
+  return std::wstring(text, length);
+}
+
+HWND FindMessageBox() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        char className[16] = {};
+        if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
+            std::strcmp(className, "#32770") == 0 && TextOf(window) == L"Zelvan") {
+          *reinterpret_cast<HWND*>(data) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// The static control that holds a message box's text (id 0xFFFF on Windows, another in Wine):
+// the one that shows no icon.
+HWND BoxText(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") == 0 &&
+        (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// Whether `upper` lies above `lower` in the order of top-level windows.
+bool Above(HWND upper, HWND lower) {
+  for (HWND window = GetWindow(upper, GW_HWNDNEXT); window; window = GetWindow(window, GW_HWNDNEXT))
+    if (window == lower) return true;
+  return false;
+}
+
+int Box(HWND launcher) {
+  const HWND box = FindMessageBox();
+  if (!box) return 1;
+  const HWND owner = GetWindow(box, GW_OWNER);
+  const auto yes = [](bool value) { return std::string(value ? "yes" : "no"); };
+  Print(std::string("owner: ") +
+        (!owner              ? "none"
+         : owner == launcher ? "launcher"
+                             : "other") +
+        "\n");
+  Print("above: " + yes(!launcher || !IsWindowVisible(launcher) || Above(box, launcher)) + "\n");
+  Print("foreground: " + yes(GetForegroundWindow() == box) + "\n");
+  const HWND label = BoxText(box);
+  const std::wstring text = label ? TextOf(label) : L"";
+  RECT place{};
+  GetClientRect(label, &place);
+  const HDC dc = GetDC(label);
+  // The font message boxes write in: a font of the box's own process is not this process's.
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  const HGDIOBJ old = SelectObject(dc, font);
+  RECT wrapped{0, 0, place.right, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &wrapped,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  const std::wstring first = text.substr(0, text.find(L'\n'));
+  RECT line{0, 0, 0, 0};
+  DrawTextW(dc, first.c_str(), static_cast<int>(first.size()), &line,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(label, dc);
+  Print("fits: " + yes(label && wrapped.right <= place.right && wrapped.bottom <= place.bottom) +
+        "\n");
+  Print(std::string("first line: ") + (line.right <= place.right ? "whole" : "broken") + "\n");
+  Print("text: " + Utf8(text) + "\n");
+  return 0;
+}
+
 std::string Rect(const RECT& rect) {
   return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
          std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top);
@@ -143,6 +247,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "foreign" && argc == 5) return Foreign(argv[2], argv[3], argv[4]);
   const HWND window = Launcher();
+  if (command == "box") return Box(window);
   if (!window) return 1;
   if (command == "minimise") {
     ShowWindow(window, SW_MINIMIZE);

@@ -3,11 +3,14 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/suggestion_rows.h"
+#include "core/text_rules.h"
 #include "core/user_texts.h"
 #include "platform/win32/system_error_text.h"
 #include "platform/win32/wide_text.h"
@@ -101,6 +104,7 @@ placement::Screens CurrentScreens() {
 
 LauncherWindow::LauncherWindow(HINSTANCE instance, const ControllerServices& services)
     : instance_(instance),
+      text_(services.text),
       controller_(*this, services),
       rows_(std::make_shared<const SuggestionRows>()) {
   icon_ = LoadIconA(instance, MAKEINTRESOURCEA(1));
@@ -266,7 +270,7 @@ void LauncherWindow::Guarded(const std::function<void()>& handler) {
   // A report after a launch comes to the front, above the program just started: the window is
   // hidden by then, and the report is the user's only word of the failed write.
   RunReportingErrors(handler, [this](const std::string& text) {
-    OnWindowsMonitor([&] {
+    OwnedBox([&] {
       return MessageBoxW(hwnd_, Wide(text).c_str(), Wide(texts::kProgramName).c_str(),
                          MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
     });
@@ -287,10 +291,45 @@ layout::Rect LauncherWindow::ShowRect(const placement::Screens& screens) const {
   return {origin.left, origin.top, width, height};
 }
 
-int LauncherWindow::OnWindowsMonitor(const std::function<int()>& show) const {
+int LauncherWindow::OnWindowsMonitor(const std::function<int()>& show, FirstLine firstLine) const {
   const placement::Screens screens = CurrentScreens();
   const auto area = placement::WorkAreaUnder(screens.monitors, ShowRect(screens));
-  return area ? CentredMessageBox(*area, show) : show();
+  return area ? CentredMessageBox(*area, show, firstLine) : show();
+}
+
+int LauncherWindow::OwnedBox(const std::function<int()>& show) {
+  const ShowRequestGate::Hold hold(&showRequests_);
+  return OnWindowsMonitor(show);
+}
+
+namespace {
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  char className[8] = {};
+  if (IsWindowVisible(window) && GetClassNameA(window, className, sizeof className) &&
+      std::string_view(className) == "#32770") {  // the dialog class of message boxes
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The message box this thread has up, if any.
+HWND OpenBox() {
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&box));
+  return box;
+}
+
+}  // namespace
+
+// While a message box is up the window takes no input: the show waits until the box is closed,
+// and the box comes to the front now, so that the user sees what holds the window back.
+void LauncherWindow::RequestShow() {
+  if (showRequests_.Held()) {
+    if (const HWND box = OpenBox()) SetForegroundWindow(box);
+  }
+  showRequests_.Request([this] { BringUp(); });
 }
 
 void LauncherWindow::BringUp() {
@@ -314,16 +353,93 @@ void LauncherWindow::WakeForLaunch() { PostMessageA(hwnd_, kLaunchChecked, 0, 0)
 
 // --- The view ---
 
+namespace {
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+// A text the program put into the box runs with its own bytes until it is changed; a text typed
+// or pasted runs with the characters that its marks stand for.
 std::string LauncherWindow::BoxText() const {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(commandBox_)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(commandBox_, text.data(), static_cast<int>(text.size()))));
-  return Utf8(text);
+  const std::wstring shown = WindowText(commandBox_);
+  if (shown != boxShown_) return Utf8(shown);
+  if (boxFromProgram_) return boxBytes_;
+  std::wstring real;
+  real.reserve(boxShown_.size());
+  for (const std::wstring& unit : boxUnits_) real += unit;
+  return Utf8(real);
+}
+
+// `text` as the box shows it, its control and format characters as marks, appended to the
+// shown text and, unit by unit, what each shown unit stands for.
+void LauncherWindow::AppendMarked(std::wstring_view text, std::wstring& shown,
+                                  std::vector<std::wstring>& units) const {
+  for (std::size_t at = 0; at < text.size();) {
+    const bool pair = text[at] >= 0xD800 && text[at] < 0xDC00 && at + 1 < text.size() &&
+                      text[at + 1] >= 0xDC00 && text[at + 1] < 0xE000;
+    const std::wstring_view character = text.substr(at, pair ? 2 : 1);
+    const std::string bytes = Utf8(character);
+    const std::string marked = MarkInvisibleCharacters(bytes, text_);
+    if (marked != bytes) {
+      shown += Wide(marked);  // one unit: a control picture or U+FFFD
+      units.emplace_back(character);
+    } else {
+      for (const wchar_t unit : character) {
+        shown += unit;
+        units.emplace_back(1, unit);
+      }
+    }
+    at += character.size();
+  }
 }
 
 // The edit control raises EN_CHANGE inside this call.
 void LauncherWindow::SetBoxText(const std::string& text) {
-  SetWindowTextW(commandBox_, Wide(text).c_str());
+  boxBytes_ = text;
+  boxFromProgram_ = true;
+  boxShown_.clear();
+  boxUnits_.clear();
+  AppendMarked(Wide(text), boxShown_, boxUnits_);
+  SetWindowTextW(commandBox_, boxShown_.c_str());
+}
+
+// What was typed or pasted (the part of the text that changed) shows its control and format
+// characters as marks too; the rest keeps what its marks stood for. The caret stays where it
+// was, counted from the end, as a mark may take fewer UTF-16 units than what it stands for.
+void LauncherWindow::MarkBoxText() {
+  const std::wstring now = WindowText(commandBox_);
+  if (now == boxShown_) return;
+  std::size_t head = 0;
+  while (head < now.size() && head < boxShown_.size() && now[head] == boxShown_[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < now.size() - head && tail < boxShown_.size() - head &&
+         now[now.size() - 1 - tail] == boxShown_[boxShown_.size() - 1 - tail]) {
+    ++tail;
+  }
+  std::wstring shown = now.substr(0, head);
+  std::vector<std::wstring> units(boxUnits_.begin(),
+                                  boxUnits_.begin() + static_cast<std::ptrdiff_t>(head));
+  AppendMarked(std::wstring_view(now).substr(head, now.size() - head - tail), shown, units);
+  shown.append(now, now.size() - tail, tail);
+  units.insert(units.end(), boxUnits_.end() - static_cast<std::ptrdiff_t>(tail), boxUnits_.end());
+  boxShown_ = std::move(shown);
+  boxUnits_ = std::move(units);
+  boxFromProgram_ = false;
+  if (boxShown_ == now) return;
+  DWORD caret = 0;
+  SendMessageW(commandBox_, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+  const std::size_t fromEnd = now.size() - std::min<std::size_t>(caret, now.size());
+  marking_ = true;
+  SetWindowTextW(commandBox_, boxShown_.c_str());
+  marking_ = false;
+  const auto at = static_cast<WPARAM>(boxShown_.size() - std::min(fromEnd, boxShown_.size()));
+  SendMessageW(commandBox_, EM_SETSEL, at, static_cast<LPARAM>(at));
 }
 
 void LauncherWindow::PutCaretAtEnd() {
@@ -405,7 +521,7 @@ int LauncherWindow::ListWidth() const {
 }
 
 bool LauncherWindow::AskYesNo(const std::string& text, const std::string& caption) {
-  return OnWindowsMonitor([&] {
+  return OwnedBox([&] {
            return MessageBoxW(hwnd_, Wide(text).c_str(), Wide(caption).c_str(),
                               MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL);
          }) == IDYES;
@@ -534,8 +650,8 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         Guarded([this] { controller_.OnHidden(); });
       }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
-    case WM_HOTKEY:  // a show request like any other: it waits while a start-up report is up
-      showRequests_.Request([this] { BringUp(); });
+    case WM_HOTKEY:  // a show request like any other: it waits while a message box is up
+      RequestShow();
       return 0;
     case TrayIcon::kCommandMessage:
       HandleTrayCommand(static_cast<TrayIcon::Command>(wParam));
@@ -549,7 +665,7 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        showRequests_.Request([this] { BringUp(); });
+        RequestShow();
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
@@ -560,6 +676,8 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
 // What the command box and the list report of the user's doing.
 void LauncherWindow::HandleCommand(HWND control, UINT code) {
   if (control == commandBox_ && code == EN_CHANGE) {
+    if (marking_) return;  // the marks put in place of what was typed: the change was told
+    MarkBoxText();
     Guarded([this] { controller_.OnBoxTextChanged(); });
   } else if (control == suggestionList_ && code == LBN_SELCHANGE) {
     // The list box reports only the user's changes, never those of LB_SETCURSEL.
@@ -572,7 +690,7 @@ void LauncherWindow::HandleCommand(HWND control, UINT code) {
 void LauncherWindow::HandleTrayCommand(TrayIcon::Command command) {
   switch (command) {
     case TrayIcon::Command::Show:
-      showRequests_.Request([this] { BringUp(); });
+      RequestShow();
       break;
     case TrayIcon::Command::Hide:
       Hide();
@@ -647,11 +765,12 @@ bool LauncherWindow::HandleMouse(UINT message, LPARAM lParam) {
   return true;
 }
 
-// What a screen reader reads of a row (its full text, not its shortened display), in UTF-16:
-// the list is a wide window, and the system converts for readers that ask in a code page.
+// What a screen reader reads of a row (its full text, not its shortened display, with the marks
+// the row shows, so that a right-to-left override cannot make it read as another name), in
+// UTF-16: the list is a wide window, and the system converts for readers that ask in a code page.
 LRESULT LauncherWindow::RowText(UINT message, WPARAM row, LPARAM buffer) const {
   if (!rows_ || row >= rows_->size()) return LB_ERR;
-  const std::wstring text = Wide(rows_->SpokenText(row));
+  const std::wstring text = Wide(MarkInvisibleCharacters(rows_->SpokenText(row), text_));
   if (message == LB_GETTEXT) {
     if (buffer == 0) return LB_ERR;
     auto* out = reinterpret_cast<wchar_t*>(buffer);

@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
 #include "ui/pointer_tracker.h"
 #include "ui/show_request_gate.h"
 #include "ui/win32/gdi_object.h"
+#include "ui/win32/message_box_placement.h"
 #include "ui/win32/tray_icon.h"
 #include "ui/window_placement.h"
 
@@ -43,8 +46,16 @@ class LauncherWindow final : public LauncherView {
   void Guarded(const std::function<void()>& handler);
 
   // Runs `show`, which opens a message box; the box opens centred on the monitor that the
-  // window is on, or would be shown on.
-  int OnWindowsMonitor(const std::function<int()>& show) const;
+  // window is on, or would be shown on, as wide as `firstLine` asks.
+  int OnWindowsMonitor(const std::function<int()>& show,
+                       FirstLine firstLine = FirstLine::MayWrap) const;
+
+  // Runs `show`, which opens a message box owned by the window, on the window's monitor; a show
+  // asked for while it is up brings the box to the front and waits until it is closed.
+  int OwnedBox(const std::function<int()>& show);
+
+  // A show asked for from outside (the hot key, `zelvan --show`, the tray's Show).
+  void RequestShow();
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
   // keyboard: what the hot key, the tray's Show, `zelvan --show` and start-up ask for.
@@ -87,6 +98,10 @@ class LauncherWindow final : public LauncherView {
   // Lays the window out anew for a monitor of `dpi` dots per inch, its top left corner at
   // `origin`: fonts, character width, controls, row height and rows, as a start at that scale.
   void ApplyDpi(int dpi, POINT origin);
+  // Shows the control and format characters typed or pasted into the box as their marks.
+  void MarkBoxText();
+  void AppendMarked(std::wstring_view text, std::wstring& shown,
+                    std::vector<std::wstring>& units) const;
   void Paint();
   void DrawRow(const DRAWITEMSTRUCT& item);
   // Whether the list shows `count` rows as `rule` leaves them, with none selected.
@@ -96,6 +111,7 @@ class LauncherWindow final : public LauncherView {
   int Scaled(int length) const;
 
   HINSTANCE instance_;
+  const TextRules& text_;
   HWND hwnd_ = nullptr;
   HWND commandBox_ = nullptr;
   HWND suggestionList_ = nullptr;
@@ -114,6 +130,13 @@ class LauncherWindow final : public LauncherView {
   ShowRequestGate showRequests_;
   bool swallowChar_ = false;  // the character of a key the controller consumed
   HWND lastFocus_ = nullptr;
+  // The box's text as it shows it, marks and all, and for each of its UTF-16 units what it
+  // stands for: itself, or the character its mark stands in for.
+  std::wstring boxShown_;
+  std::vector<std::wstring> boxUnits_;
+  std::string boxBytes_;         // the last text the program put into the box, as bytes
+  bool boxFromProgram_ = false;  // whether the box holds that text unchanged
+  bool marking_ = false;         // while the marks replace the box's text
 
   InputController controller_;
   std::shared_ptr<const SuggestionRows> rows_;

@@ -20,5 +20,28 @@ TEST(OutcomeOfShellAnswer, OnlyNumbersAbove32AreAStart) {
   }
 }
 
+// A name or path longer than the system's paths is refused before the shell sees it (Wine's
+// shell overran its stack on one of 1,000 characters); an address keeps its browsers' lengths.
+TEST(FitsTheShell, NamesFitAPathAddressesTheirOwnLengthAndLongPathsGoAsTheyAre) {
+  const std::pair<std::wstring, bool> cases[] = {
+      {L"notepad", true},
+      {std::wstring(259, L'a'), true},
+      {std::wstring(260, L'a'), false},
+      {std::wstring(5000, L'a'), false},
+      {L"C:\\" + std::wstring(300, L'a'), false},
+      {L"\\\\server\\share\\" + std::wstring(300, L'a'), false},
+      {L"\\\\?\\C:\\" + std::wstring(1000, L'a'), true},
+      {L"https://example.org/" + std::wstring(2000, L'a'), true},
+      {L"mailto:" + std::wstring(2076, L'a'), true},
+      {L"mailto:" + std::wstring(2077, L'a'), false},
+      {L"web+zelvan:" + std::wstring(1000, L'a'), true},
+      {L"a b:" + std::wstring(300, L'a'), false},  // a space is no part of a scheme
+      {L"1a:" + std::wstring(300, L'a'), false},   // nor a digit first
+  };
+  for (const auto& [file, fits] : cases) {
+    EXPECT_EQ(FitsTheShell(file), fits) << file.size() << " " << file.substr(0, 24).size();
+  }
+}
+
 }  // namespace
 }  // namespace zelvan
