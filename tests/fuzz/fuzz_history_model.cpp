@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/history.h"
+#include "core/history_encoding.h"
 #include "core/text_rules.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/fakes.h"
@@ -87,12 +88,24 @@ class Model {
   explicit Model(World& world) : world_(world) {}
 
   // What the copy keeps of a file's bytes: UTF-8 as it is; where the system has an older
-  // character set, anything else converted from it.
+  // character set, each line by itself: a UTF-8 line as it is, any other converted from it.
+  // Where text files are Unicode, a UTF-8 mark at the start is dropped, and a file marked as
+  // UTF-16 is taken as the encoding step reads it (its own tests and fuzzer check that step).
   Entries EntriesOf(const std::string& bytes) const {
-    if (world_.rules->HasLegacyText() && !zelvan::IsUtf8(bytes)) {
-      return ReadForm(world_.rules->LegacyToUtf8(bytes));
+    const zelvan::TextRules& rules = *world_.rules;
+    std::string_view text = bytes;
+    if (rules.HasUnicodeTextFiles()) {
+      if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        return ReadForm(zelvan::HistoryTextOfFile(bytes, rules));
+      }
+      if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     }
-    return ReadForm(bytes);
+    Entries entries = ReadForm(text);
+    if (!rules.HasLegacyText()) return entries;
+    for (auto& entry : entries) {
+      if (!zelvan::IsUtf8(entry)) entry = rules.LegacyToUtf8(entry);
+    }
+    return entries;
   }
 
   bool RemoveFirst(Entries& entries, const std::string& command) const {
