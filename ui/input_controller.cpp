@@ -78,24 +78,50 @@ void InputController::OnShown() {
 }
 
 // One launch is checked at a time: Enter again on the same text starts none, on another text
-// drops the older one. A blank or refused text asks nothing of the system.
+// drops the older one. A blank or refused text asks nothing of the system. Every path the check
+// asks is walked device by device first, so that one hung on a stalled disk holds back launches
+// that need that disk only.
 void InputController::RunCommand() {
   std::string text = view_.BoxText();
   if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
   launchText_ = text;
   // A check hung on a stalled disk may wake after the window is gone: it holds what it asks.
-  launches_.Start([text = std::move(text), paths = services_.paths, shell = services_.shell] {
-    return CheckCommand(text, *paths, *shell);
-  });
+  auto check = [text = std::move(text), paths = services_.paths, shell = services_.shell,
+                folders = services_.folders](
+                   const LaunchChecker::EnterDevice& enter) -> std::optional<CheckedCommand> {
+    if (paths->IsPathText(text) && !folders->WalkDevices(text, enter)) return std::nullopt;
+    auto request = PrepareCommand(text, *paths, *shell);
+    if (!request) return std::nullopt;
+    for (const std::string& path : shell->PathsExamined(request->file)) {
+      if (!folders->WalkDevices(path, enter)) return std::nullopt;
+      if (shell->Exists(path)) break;  // where a search of PATH ends
+    }
+    FileFacts facts = shell->Examine(request->file);
+    return CheckedCommand{std::move(*request), std::move(facts)};
+  };
+  LaunchChecker::Launch launch;
+  if (services_.shell->OpensOnAnyThread()) {
+    launch = [shell = services_.shell](const CheckedCommand& command) {
+      return CarryOut(command, *shell);
+    };
+  }
+  launches_.Start(std::move(check), std::move(launch));
 }
 
 // A started command hides the window and empties the box before it is recorded, so that a
 // history error is reported over a launcher that has done its job; the rows follow the record.
-// Checks given up at the deadline, and a box changed meanwhile, leave everything as it is.
+// Checks given up at the deadline, and a box changed before the launch was handed to the shell,
+// leave everything as it is.
 void InputController::OnLaunchChecked() {
   const auto answer = launches_.Take();
-  if (!answer || !answer->command || view_.BoxText() != launchText_) return;
-  const LaunchResult launched = CarryOut(*answer->command, *services_.shell);
+  if (!answer || !answer->command) return;
+  LaunchResult launched;
+  if (answer->launched) {
+    launched = *answer->launched;
+  } else {
+    if (view_.BoxText() != launchText_) return;
+    launched = CarryOut(*answer->command, *services_.shell);
+  }
   if (!launched.started) return;
   DropRead();
   view_.Hide();
@@ -163,6 +189,8 @@ void InputController::CopySelectionToBox() {
 }
 
 void InputController::OnBoxTextChanged() {
+  // A launch not yet handed to the shell is no longer asked for once the box changes.
+  if (launches_.Checking() && view_.BoxText() != launchText_) launches_.Cancel();
   if (!suppressRefresh_) RefreshCommandList();
   suppressRefresh_ = false;
 }

@@ -73,9 +73,10 @@ class InputController {
   void OnShown();
 
   // A launch comes in two steps too: its checks, which ask the file system, on a thread of
-  // their own; then, once the window is woken (LauncherView::WakeForLaunch), the shell's "open"
-  // and its effects, if the box still holds the text. Checks that have not answered within
-  // kLaunchDeadline give the launch up: the window stays as after a failed "open".
+  // their own, followed there by the shell's "open" where the shell opens on any thread; then,
+  // once the window is woken (LauncherView::WakeForLaunch), the shell's "open" if it is still to
+  // come and the box still holds the text, and its effects. A launch that has not answered
+  // within kLaunchDeadline is given up: the window stays as after a failed "open".
   void RunCommand();
   void OnLaunchChecked();
   bool Launching() const { return launches_.Checking(); }

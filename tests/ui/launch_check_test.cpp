@@ -116,7 +116,8 @@ TEST_F(LongLaunchCheckTest, EnterAgainStartsNothingAndAChangedBoxDropsTheLaunch)
   view.Type("x");
   EXPECT_EQ(view.rebuilds, rebuilds + 1);
   shell.Release();
-  ASSERT_TRUE(view.AwaitLaunch());
+  ASSERT_TRUE(shell.AwaitExamined(1));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
   EXPECT_EQ(shell.Examining(), 1);
   EXPECT_TRUE(shell.calls.empty());
   EXPECT_TRUE(view.visible);
