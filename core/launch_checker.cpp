@@ -30,6 +30,7 @@ struct LaunchChecker::Shared {
   bool closed = false;           // the checker is gone: wake nobody
   std::optional<Answer> ready;   // the current check's, for the waiting thread to hand on
   std::optional<Answer> answer;  // handed on: in time, or given up
+  bool answered = false;         // the current launch's answer has been handed on
   std::function<void()> wake;
   int checks = 0;  // checking threads alive, hung ones too
   // Checking threads by the device they asked last, hung ones too.
@@ -41,12 +42,14 @@ struct LaunchChecker::Shared {
     checking = false;
     ready.reset();
     answer.reset();
+    answered = false;
     changed.notify_all();
   }
 
   // With the mutex held: the answer is ready.
   void Answered(Answer given) {
     answer = std::move(given);
+    answered = true;
     if (wake) wake();
   }
 
@@ -100,7 +103,7 @@ void LaunchChecker::Start(Check check, Launch launch) {
       {
         const std::lock_guard lock(shared->mutex);
         // Dropped, or given up at the deadline: nothing runs.
-        if (id != shared->current || shared->closed || shared->answer) {
+        if (id != shared->current || shared->closed || shared->answered) {
           shared->Leave(device);
           --shared->checks;
           return;
@@ -113,7 +116,7 @@ void LaunchChecker::Start(Check check, Launch launch) {
     shared->Leave(device);
     --shared->checks;
     if (shared->handedOn == id) shared->handedOn = 0;
-    if (id != shared->current || shared->closed || shared->answer) return;
+    if (id != shared->current || shared->closed || shared->answered) return;
     shared->ready = std::move(ready);
     shared->changed.notify_all();
   };
