@@ -281,10 +281,11 @@ TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText)
 TEST_F(FolderReadTest, ReadsHungOnOneDeviceHoldBackNoOtherDevice) {
   view.Type("C:\\");
   ASSERT_TRUE(folders->AwaitStarted(1));
+  std::size_t hung = 1;
   for (const char* folder : {"a", "b", "c", "d"}) {
     Retype("C:\\" + std::string(folder) + "\\");
-    if (const std::size_t started = folders->Started().size(); started < 4) {
-      ASSERT_TRUE(folders->AwaitStarted(started + 1));
+    if (hung < 4) {
+      ASSERT_TRUE(folders->AwaitStarted(++hung));
     }
   }
   ASSERT_TRUE(folders->AwaitStarted(4));

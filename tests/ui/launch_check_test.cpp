@@ -200,15 +200,16 @@ class StallingOpenShell final : public Shell {
   std::vector<ShellCall> calls_;
 };
 
-class OpenOffThreadTest : public ::testing::Test {
+class LaunchOpenedOffThreadTest : public ::testing::Test {
  protected:
-  explicit OpenOffThreadTest(std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
+  explicit LaunchOpenedOffThreadTest(
+      std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
       : controller(view, ControllerServices{history, shell, folders, paths, text}, deadline) {
     files.content[kPath] = "calc\r\n";
     view.controller = &controller;
     controller.LoadAndShowHistory();
   }
-  ~OpenOffThreadTest() override { shell->Release(); }
+  ~LaunchOpenedOffThreadTest() override { shell->Release(); }
 
   std::shared_ptr<StallingOpenShell> shell = std::make_shared<StallingOpenShell>();
   std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
@@ -223,7 +224,7 @@ class OpenOffThreadTest : public ::testing::Test {
 // The "open" itself may hang (a program whose file will not open): it runs off the window's
 // thread and is given up at the deadline like a check; one that comes through late changes
 // nothing the user sees.
-TEST_F(OpenOffThreadTest, AHungOpenLeavesTheWindowFreeAndIsGivenUpAtTheDeadline) {
+TEST_F(LaunchOpenedOffThreadTest, AHungOpenLeavesTheWindowFreeAndIsGivenUpAtTheDeadline) {
   view.Type("tool");
   controller.OnKey(Key::Enter, {});
   ASSERT_TRUE(shell->AwaitOpening(1));
@@ -237,14 +238,14 @@ TEST_F(OpenOffThreadTest, AHungOpenLeavesTheWindowFreeAndIsGivenUpAtTheDeadline)
   EXPECT_EQ(files.content[kPath], "calc\r\n");
 }
 
-class LongOpenOffThreadTest : public OpenOffThreadTest {
+class LongLaunchOpenedOffThreadTest : public LaunchOpenedOffThreadTest {
  protected:
-  LongOpenOffThreadTest() : OpenOffThreadTest(std::chrono::seconds(60)) {}
+  LongLaunchOpenedOffThreadTest() : LaunchOpenedOffThreadTest(std::chrono::seconds(60)) {}
 };
 
 // Once handed to the shell the launch counts, also when the box changed meanwhile: the program
 // has started, so the window hides and the command is recorded.
-TEST_F(LongOpenOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBoxHolds) {
+TEST_F(LongLaunchOpenedOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBoxHolds) {
   view.Type("tool x");
   controller.OnKey(Key::Enter, {});
   ASSERT_TRUE(shell->AwaitOpening(1));
