@@ -77,6 +77,9 @@ inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
 inline constexpr const char* kCannotOpenFile = "Cannot open file ";
 inline constexpr const char* kCannotCreateFile = "Cannot create file ";
 inline constexpr const char* kStreamWriteError = "Stream write error";
+// Follows kCannotCreateFile and the path when the history's disk has not answered in time.
+inline constexpr const char* kDiskDoesNotAnswer =
+    "The disk does not answer; the change is kept and written once it does";
 
 // The command line's answers.
 inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";

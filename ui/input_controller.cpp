@@ -1,5 +1,7 @@
 #include "ui/input_controller.h"
 
+#include <exception>
+
 #include "core/folder_search.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -14,12 +16,55 @@ InputController::InputController(LauncherView& view, const ControllerServices& s
       services_(services),
       rows_(std::make_shared<const SuggestionRows>()),
       reads_(services.folders, [&view] { view.WakeForFolderRows(); }),
-      launches_([&view] { view.WakeForLaunch(); }, launchDeadline) {}
+      launches_([&view] { view.WakeForLaunch(); }, launchDeadline) {
+  if (services.historyOnItsThread) {
+    keeper_.emplace(
+        services.historyOnItsThread, [&view] { view.WakeForHistory(); }, launchDeadline);
+  }
+}
 
+std::shared_ptr<const HistoryList> InputController::HistoryEntries() const {
+  return keeper_ ? keeper_->Entries() : services_.history.Entries();
+}
+
+// A read that fails is reported once the first rows are built, as one on this thread is.
 void InputController::LoadAndShowHistory() {
-  services_.history.LoadHistory();
+  if (!keeper_) {
+    services_.history.LoadHistory();
+    RefreshCommandList();
+    suppressRefresh_ = false;
+    return;
+  }
+  keeper_->Load();
+  std::exception_ptr error;
+  if (keeper_->AwaitLoaded(kFirstLoadWait)) error = keeper_->TakeNews().error;
   RefreshCommandList();
   suppressRefresh_ = false;
+  if (error) std::rethrow_exception(error);
+}
+
+namespace {
+
+bool SameEntries(const HistoryList& a, const HistoryList& b) {
+  if (&a == &b) return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Entries that read as those the rows show (a removal's step ending as it was applied) leave the
+// rows and their selection as they are.
+void InputController::OnHistoryNews() {
+  if (!keeper_) return;
+  const HistoryKeeper::News news = keeper_->TakeNews();
+  if (news.changed && (!rowsHistory_ || !SameEntries(*keeper_->Entries(), *rowsHistory_))) {
+    RefreshCommandList();
+  }
+  if (news.error) std::rethrow_exception(news.error);
 }
 
 RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) const {
@@ -29,7 +74,8 @@ RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) 
 
 void InputController::RefreshCommandList() {
   const std::string text = view_.BoxText();
-  const RowSources sources = Sources(services_.history.Entries());
+  const RowSources sources = Sources(HistoryEntries());
+  rowsHistory_ = sources.history;
   readDroppedByHide_ = false;
   if (services_.paths->IsPathText(text)) {
     reads_.Start(FolderQueryFor(text, *services_.paths));
@@ -126,7 +172,13 @@ void InputController::OnLaunchChecked() {
   DropRead();
   view_.Hide();
   WriteBox("");
-  if (launched.toRecord) services_.history.RecordCommand(*launched.toRecord);
+  if (launched.toRecord) {
+    if (keeper_) {
+      keeper_->Record(*launched.toRecord);
+    } else {
+      services_.history.RecordCommand(*launched.toRecord);
+    }
+  }
   RefreshCommandList();
 }
 
@@ -229,7 +281,16 @@ bool InputController::DeleteSelectedCommand() {
   // After a removal the index as the user chose it is reused as a number on the rebuilt list;
   // otherwise the chosen row is selected again where the joined rows have moved it.
   int selected = chosen;
-  if (services_.history.RemoveCommand(fullText)) {
+  bool removed = false;
+  if (keeper_) {
+    const auto entries = keeper_->Entries();
+    for (std::size_t i = 0; i < entries->size() && !removed; ++i)
+      removed = (*entries)[i] == fullText;
+    if (removed) keeper_->Remove(fullText);  // written on the history's thread
+  } else {
+    removed = services_.history.RemoveCommand(fullText);
+  }
+  if (removed) {
     WriteBox("");
     RefreshCommandList();
   } else if (view_.SelectedIndex() >= 0) {
@@ -241,7 +302,7 @@ bool InputController::DeleteSelectedCommand() {
   } else if (count > 0) {
     view_.SelectRow(count - 1);
   }
-  services_.history.SaveHistory();
+  if (!keeper_) services_.history.SaveHistory();
   return true;
 }
 

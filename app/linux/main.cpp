@@ -111,10 +111,17 @@ struct Launcher {
   std::shared_ptr<zelvan::Shell> shell = std::make_shared<zelvan::PosixShell>();
   std::shared_ptr<zelvan::PosixFolderSearch> folders =
       std::make_shared<zelvan::PosixFolderSearch>();
-  zelvan::PosixFileStore files;
-  zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
+  // The history and what it reads and writes through, shared with the thread that does so,
+  // which a stalled disk may hold past the window's end.
+  struct HistoryParts {
+    zelvan::Utf8TextRules text;
+    zelvan::PosixFileStore files;
+    zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
+  };
+  std::shared_ptr<HistoryParts> historyParts = std::make_shared<HistoryParts>();
+  std::shared_ptr<zelvan::History> history{historyParts, &historyParts->history};
   TrimMemoryOnHide trimMemory;
-  zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
+  zelvan::LauncherWindow window{{*history, shell, folders, paths, text, history}};
   // The hot key is a show request like any other: it waits while a start-up report is up.
   zelvan::X11HotKey x11Key{[this] { window.showRequests().Request([this] { window.BringUp(); }); }};
   zelvan::PortalHotKey portalKey{
