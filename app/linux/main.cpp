@@ -23,6 +23,7 @@
 #include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
 #include "app/linux/show_request_rules.h"
+#include "app/linux/stalled_data_home.h"
 #include "app/linux/tray_icon_shown.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -236,7 +237,9 @@ int main(int argc, char** argv) {
 
   const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
   const bool platformSetHere = ChooseX11WhereThereIsOne();
+  zelvan::StalledDataHome dataHome(std::chrono::seconds(1));
   QApplication application(argc, argv);
+  dataHome.LibrariesRead();
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program

@@ -142,7 +142,8 @@ class LinuxDesktopTest(DesktopCase):
                 with open(start) as f:
                     self.assertEqual(f.read().splitlines(), [
                         "cwd=" + home, "QT_QPA_PLATFORM=" + (platform or "<unset>"),
-                        "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>"])
+                        "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>",
+                        "XDG_DATA_HOME=" + os.path.join(app.folder, "data")])
                 app.stop()
 
     def test_only_the_left_button_selects_and_a_double_click_below_the_rows_runs(self):
@@ -511,6 +512,52 @@ class LinuxDesktopTest(DesktopCase):
         key("ctrl+a", "BackSpace")
         type_text("/usr/")
         self.assertTrue(wait_rows(window, 1, self.shot(app)), "/usr/ was never listed")
+
+    def test_a_history_on_a_stalled_mount_leaves_the_window_free_and_is_reported_once(self):
+        app = self.watch(LinuxLauncher(BUILD_DIR))
+        stalled = self.stalled_folder(app, [("zelvan", True)], hold_lookups=True)
+        app.start(environment={"XDG_DATA_HOME": stalled.path})
+        self.assertTrue(stalled.wait_looked_up(1), describe_desktop(app))  # the read waits
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        type_text("zelvan_probe one")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        # The record waits for the disk too: it is reported, and once only.
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10),
+                        describe_desktop(app))
+        key("Return")
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        type_text("zelvan_probe two")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2), describe_desktop(app))
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertFalse(wait_until(lambda: windows_named("Zelvan"), timeout=4),
+                         "a second report")
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["one", "two"])
+        # The programs started get the user's data folder, which the window's libraries did not.
+        with open(os.path.join(app.folder, "probe-report.start")) as f:
+            self.assertIn("XDG_DATA_HOME=" + stalled.path, f.read().splitlines())
+
+    def test_a_record_that_fails_is_written_with_the_next_one(self):
+        app = self.launch([b"old"])
+        os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails
+        app.show()
+        type_text("zelvan_probe run")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10))  # the report
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        os.chmod(app.history_path, stat.S_IRUSR | stat.S_IWUSR)
+        app.show()
+        type_text("zelvan_probe next")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2))
+        expected = b"old\r\nzelvan_probe run\r\nzelvan_probe next\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
 
     def test_rows_of_a_folder_join_only_the_text_they_were_read_for(self):
         app = self.launch([b"zelvan_probe other"])
