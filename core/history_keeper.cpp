@@ -185,6 +185,8 @@ void HistoryKeeper::Load() {
 void HistoryKeeper::Record(std::string command) {
   const std::lock_guard lock(shared_->mutex);
   shared_->steps.push_back({StepKind::Record, std::move(command)});
+  // Asked while the disk is told not to answer: the same stall, told already.
+  shared_->steps.back().told = shared_->hangTold;
   shared_->changed.notify_all();
 }
 
@@ -192,6 +194,7 @@ void HistoryKeeper::Remove(const std::string& command) {
   const std::lock_guard lock(shared_->mutex);
   shared_->entries = WithoutFirst(shared_->entries, command);
   shared_->steps.push_back({StepKind::Remove, command});
+  shared_->steps.back().told = shared_->hangTold;
   shared_->changed.notify_all();
 }
 

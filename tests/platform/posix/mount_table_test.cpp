@@ -2,8 +2,10 @@
 // names each mount a path's resolution asks, links followed.
 #include "platform/posix/mount_table.h"
 
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -50,25 +52,44 @@ Mounts Walk(MountTable& mounts, const std::string& path, std::size_t refuseAfter
   return entered;
 }
 
+// What the table's reads were, as a number per step, from a child in a mount namespace of its
+// own: mounts made meanwhile by other programs on the machine reach it no more.
+int ReadsSeenInOwnNamespace(const std::string& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(100);
+    const std::string point = folder + "/a mount";
+    MountTable mounts;
+    const std::string around = mounts.MountOf(folder);
+    for (int i = 0; i < 100; ++i) {
+      if (mounts.MountOf(point + "/sub") != around) _exit(1);
+    }
+    if (mounts.Reads() != 1) _exit(2);
+    MountedFolder mounted(point);
+    if (!mounted.Mounted()) _exit(101);
+    // With a space, which the table writes escaped; whole names only.
+    if (mounts.MountOf(point + "/sub") != point || mounts.MountOf(point) != point ||
+        mounts.MountOf(folder) != around || mounts.MountOf(point + "x") != around)
+      _exit(3);
+    if (mounts.Reads() != 2) _exit(4);
+    mounted.Unmount();
+    if (mounts.MountOf(point + "/sub") != around || mounts.Reads() != 3) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(MountTable, IsReadOnceAndAgainOnlyWhenAMountChanges) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   const TempFolder folder;
-  const std::string point = folder / "a mount";
-  MountTable mounts;
-  const std::string around = mounts.MountOf(folder.path());
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(mounts.MountOf(point + "/sub"), around);
-  EXPECT_EQ(mounts.Reads(), 1u);
-
-  MountedFolder mounted(point);
-  if (!mounted.Mounted()) GTEST_SKIP() << "no tmpfs mount here";
-  EXPECT_EQ(mounts.MountOf(point + "/sub"), point);  // with a space, escaped in the table
-  EXPECT_EQ(mounts.MountOf(point), point);
-  EXPECT_EQ(mounts.MountOf(folder.path()), around);
-  EXPECT_EQ(mounts.MountOf(point + "x"), around);  // whole names only
-  EXPECT_EQ(mounts.Reads(), 2u);
-  mounted.Unmount();
-  EXPECT_EQ(mounts.MountOf(point + "/sub"), around);
-  EXPECT_EQ(mounts.Reads(), 3u);
+  const int seen = ReadsSeenInOwnNamespace(folder.path());
+  if (seen >= 100) GTEST_SKIP() << "no private mount namespace or tmpfs here";
+  EXPECT_EQ(seen, 0) << "1: a path looked up anew, 2: read again without a change, 3: the new "
+                        "mount not found, 4: not read once after it, 5: the unmount not seen";
 }
 
 TEST(MountTable, KnowsTheSystemsOwnMounts) {
