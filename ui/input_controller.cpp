@@ -138,9 +138,11 @@ void InputController::RunCommand() {
     if (paths->IsPathText(text) && !folders->WalkDevices(text, enter)) return std::nullopt;
     auto request = PrepareCommand(text, *paths, *shell);
     if (!request) return std::nullopt;
-    for (const std::string& path : shell->PathsExamined(request->file)) {
-      if (!folders->WalkDevices(path, enter)) return std::nullopt;
-      if (shell->Exists(path)) break;  // where a search of PATH ends
+    const std::vector<std::string> examined = shell->PathsExamined(request->file);
+    for (std::size_t i = 0; i < examined.size(); ++i) {
+      if (!folders->WalkDevices(examined[i], enter)) return std::nullopt;
+      // Where a search of PATH ends.
+      if (i + 1 < examined.size() && shell->Exists(examined[i])) break;
     }
     FileFacts facts = shell->Examine(request->file);
     return CheckedCommand{std::move(*request), std::move(facts)};
