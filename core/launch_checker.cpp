@@ -159,6 +159,11 @@ bool LaunchChecker::Checking() const {
   return shared_->checking;
 }
 
+bool LaunchChecker::HandedOn() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->handedOn != 0 && shared_->handedOn == shared_->current;
+}
+
 std::optional<LaunchChecker::Answer> LaunchChecker::Take() {
   const std::lock_guard lock(shared_->mutex);
   if (!shared_->answer) return std::nullopt;

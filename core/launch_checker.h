@@ -48,6 +48,8 @@ class LaunchChecker {
   void Cancel();
   // A launch is being checked and its answer has not been taken.
   bool Checking() const;
+  // The current launch has been handed to the shell on its checking thread and has not ended.
+  bool HandedOn() const;
   // The current launch's answer once it is ready; nothing before, and never an older launch's.
   std::optional<Answer> Take();
 

@@ -124,12 +124,14 @@ void InputController::OnShown() {
 }
 
 // One launch is checked at a time: Enter again on the same text starts none, on another text
-// drops the older one. A blank or refused text asks nothing of the system. Every path the check
-// asks is walked device by device first, so that one hung on a stalled disk holds back launches
-// that need that disk only.
+// drops the older one, unless the shell is starting that one already. A blank or refused text asks
+// nothing of the system. Every path the check asks is walked device by device first, so that one
+// hung on a stalled disk holds back launches that need that disk only.
 void InputController::RunCommand() {
   std::string text = view_.BoxText();
   if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
+  // A program being started is not dropped half-way: its answer still hides and records.
+  if (launches_.HandedOn()) return;
   launchText_ = text;
   // A check hung on a stalled disk may wake after the window is gone: it holds what it asks.
   auto check = [text = std::move(text), paths = services_.paths, shell = services_.shell,

@@ -258,6 +258,22 @@ TEST_F(LongLaunchOpenedOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBo
   EXPECT_EQ(files.content[kPath], "calc\r\ntool x\r\n");
 }
 
+// Enter on another text while the shell starts the older launch starts nothing: the older one
+// is not dropped half-way, and its answer hides the window and records it.
+TEST_F(LongLaunchOpenedOffThreadTest, EnterWhileTheShellStartsTheOlderLaunchStartsNothing) {
+  view.Type("tool");
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell->AwaitOpening(1));
+  view.box = "other";
+  controller.OnBoxTextChanged();
+  controller.OnKey(Key::Enter, {});
+  shell->Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell->Calls(), (std::vector<ShellCall>{{"tool", ""}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(files.content[kPath], "calc\r\ntool\r\n");
+}
+
 class LongLaunchCheckTest : public LaunchCheckTest {
  protected:
   LongLaunchCheckTest() : LaunchCheckTest(std::chrono::seconds(60)) {}
