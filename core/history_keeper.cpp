@@ -203,11 +203,6 @@ std::shared_ptr<const HistoryList> HistoryKeeper::Entries() const {
   return shared_->entries;
 }
 
-bool HistoryKeeper::Loading() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->loading;
-}
-
 bool HistoryKeeper::AwaitLoaded(std::chrono::milliseconds deadline) const {
   std::unique_lock lock(shared_->mutex);
   return shared_->changed.wait_for(lock, deadline, [&] { return !shared_->loading; });

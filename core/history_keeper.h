@@ -36,8 +36,6 @@ class HistoryKeeper {
 
   // The entries as the last step left them (with a removal asked since already applied).
   std::shared_ptr<const HistoryList> Entries() const;
-  // Whether a load has been asked for and has not ended yet.
-  bool Loading() const;
   // Waits up to `deadline` for the load asked for to end; tells whether it did.
   bool AwaitLoaded(std::chrono::milliseconds deadline) const;
 
