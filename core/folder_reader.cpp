@@ -20,6 +20,9 @@ namespace {
 // typed. Reads of other devices go on as usual.
 constexpr int kMostReadingThreadsPerDevice = 4;
 
+// Counts the threads that have not yet found the device of their read, as a device of its own.
+const std::string kFindingDevice(1, '\0');
+
 // Two texts name the same folder when all before their last separator is the same.
 bool SameFolder(const FolderQuery& a, const FolderQuery& b) {
   const auto folderOf = [](const FolderQuery& query) {
@@ -71,11 +74,31 @@ struct FolderReader::Shared {
 };
 
 // A reading thread's life: its read, then any read queued while it ran, until none is left. A
-// read that letters joined filters the folder's listing for the newest text once the listing is
-// made; a text typed while it filters is filtered for next, from the listing the search keeps.
+// new read first walks its folder's path to the device it lies on, moving the thread's count to
+// each device as it comes to ask it: a read that would be one too many on a device waits for one
+// of that device's threads to come back instead. A read that letters joined filters the folder's
+// listing for the newest text once the listing is made; a text typed while it filters is
+// filtered for next, from the listing the search keeps.
 void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
                           const std::shared_ptr<FolderSearch>& folders, Read read) {
+  const auto enter = [&](const std::string& device) {
+    const std::lock_guard lock(shared->mutex);
+    if (shared->closed || read.id != shared->current) return false;
+    if (device == read.device) return true;
+    if (!shared->MayRead(device)) {
+      Read waiting = read;
+      waiting.device = device;
+      shared->queued = std::move(waiting);
+      return false;
+    }
+    shared->Ended(read.device);
+    ++shared->threads[device];
+    read.device = device;
+    return true;
+  };
   for (;;) {
+    const bool found =
+        read.device != kFindingDevice || folders->WalkDevices(read.query.directory, enter);
     std::string filtered = read.query.pattern;  // the text the rows are for
     const auto newest = [&] {
       const std::lock_guard lock(shared->mutex);
@@ -83,9 +106,10 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
         filtered = shared->wanted.pattern;
       return filtered;
     };
-    auto rows = ListFolderRows(read.query, *folders, read.stop, newest);
+    std::optional<FolderRows> rows;
+    if (found) rows = ListFolderRows(read.query, *folders, read.stop, newest);
     const std::lock_guard lock(shared->mutex);
-    const bool counts = !shared->closed && read.id == shared->current && shared->reading;
+    const bool counts = found && !shared->closed && read.id == shared->current && shared->reading;
     if (counts && shared->wanted.pattern != filtered) {
       read.query = shared->wanted;
       continue;
@@ -130,8 +154,7 @@ void FolderReader::Start(FolderQuery query) {
   shared_->stop = std::stop_source();
   shared_->reading = true;
   shared_->wanted = query;
-  std::string device = folders_->DeviceOf(query.directory);
-  Read read{std::move(query), std::move(device), shared_->stop.get_token(), shared_->current};
+  Read read{std::move(query), kFindingDevice, shared_->stop.get_token(), shared_->current};
   if (!shared_->MayRead(read.device)) {
     shared_->queued = std::move(read);
     return;

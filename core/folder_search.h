@@ -64,6 +64,15 @@ class FolderSearch {
   // One name for all by default.
   virtual std::string DeviceOf(const std::string&) const { return {}; }
 
+  // Resolves `path` as the system would, calling `enter` with each device's name before a step
+  // asks that device (the name DeviceOf gives for the folder the step looks in); stops at once
+  // and tells false when `enter` does. A step may hang on a stalled device, after `enter` has
+  // named it. By default the device DeviceOf names for the path's text.
+  virtual bool WalkDevices(const std::string& path,
+                           const std::function<bool(const std::string&)>& enter) const {
+    return enter(DeviceOf(path));
+  }
+
   // The window has hidden: whatever the search keeps between searches goes.
   virtual void Forget() {}
   // Whether a search keeps the folder's listing for the next search of that folder to filter:

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -11,8 +12,11 @@ namespace zelvan {
 
 namespace {
 
-// Checks that hang (a stalled mount) each hold a thread; past this many a launch is given up.
-constexpr int kMostHungChecks = 4;
+// Checks that hang (a stalled mount) each hold a thread; past this many asking one device, a
+// launch that would ask it too is given up.
+constexpr int kMostHungChecksPerDevice = 4;
+// And past this many checking threads in all, whichever devices they hang on.
+constexpr int kMostCheckingThreads = 32;
 
 }  // namespace
 
@@ -20,27 +24,47 @@ constexpr int kMostHungChecks = 4;
 struct LaunchChecker::Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  std::uint64_t current = 0;  // the launch whose answer counts
+  std::uint64_t current = 0;   // the launch whose answer counts
+  std::uint64_t handedOn = 0;  // the launch being carried out by its checking thread, if any
   bool checking = false;
-  bool closed = false;                                   // the checker is gone: wake nobody
-  std::optional<std::optional<CheckedCommand>> checked;  // the current check's result
-  std::optional<Answer> answer;
+  bool closed = false;           // the checker is gone: wake nobody
+  std::optional<Answer> ready;   // the current check's, for the waiting thread to hand on
+  std::optional<Answer> answer;  // handed on: in time, or given up
+  bool answered = false;         // the current launch's answer has been handed on
   std::function<void()> wake;
   int checks = 0;  // checking threads alive, hung ones too
+  // Checking threads by the device they asked last, hung ones too.
+  std::map<std::string, int> asking;
 
   // With the mutex held: the current launch's answer no longer counts.
   void DropCurrent() {
     ++current;
     checking = false;
-    checked.reset();
+    ready.reset();
     answer.reset();
+    answered = false;
     changed.notify_all();
   }
 
   // With the mutex held: the answer is ready.
-  void Answered(Answer ready) {
-    answer = std::move(ready);
+  void Answered(Answer given) {
+    answer = std::move(given);
+    answered = true;
     if (wake) wake();
+  }
+
+  // With the mutex held: a thread that asked `from` (empty for none yet) is to ask `to`.
+  bool MoveTo(std::string& from, const std::string& to) {
+    if (from == to) return true;
+    if (asking[to] >= kMostHungChecksPerDevice) return false;
+    Leave(from);
+    ++asking[to];
+    from = to;
+    return true;
+  }
+  void Leave(const std::string& device) {
+    if (device.empty()) return;
+    if (--asking[device] == 0) asking.erase(device);
   }
 };
 
@@ -58,36 +82,59 @@ LaunchChecker::~LaunchChecker() {
 
 // The waiting thread starts the checking thread and gives the answer, or gives up at the
 // deadline; the checking thread may stay behind in the kernel.
-void LaunchChecker::Start(Check check) {
+void LaunchChecker::Start(Check check, Launch launch) {
   const std::lock_guard lock(shared_->mutex);
   shared_->DropCurrent();
   shared_->checking = true;
   const std::uint64_t id = shared_->current;
-  if (shared_->checks >= kMostHungChecks) {
+  if (shared_->checks >= kMostCheckingThreads) {
     shared_->Answered({});
     return;
   }
-  const auto checking = [shared = shared_, id, check = std::move(check)] {
-    auto result = check();
-    const std::lock_guard answerLock(shared->mutex);
+  const auto checking = [shared = shared_, id, check = std::move(check),
+                         launch = std::move(launch)] {
+    std::string device;  // the one this thread asks, counted in `asking`
+    const EnterDevice enter = [&](const std::string& next) {
+      const std::lock_guard lock(shared->mutex);
+      return shared->MoveTo(device, next.empty() ? std::string(1, '\0') : next);
+    };
+    Answer ready{true, check(enter), std::nullopt};
+    if (launch && ready.command) {
+      {
+        const std::lock_guard lock(shared->mutex);
+        // Dropped, or given up at the deadline: nothing runs.
+        if (id != shared->current || shared->closed || shared->answered) {
+          shared->Leave(device);
+          --shared->checks;
+          return;
+        }
+        shared->handedOn = id;
+      }
+      ready.launched = launch(*ready.command);
+    }
+    const std::lock_guard lock(shared->mutex);
+    shared->Leave(device);
     --shared->checks;
-    if (id != shared->current || shared->closed) return;
-    shared->checked = std::move(result);
+    if (shared->handedOn == id) shared->handedOn = 0;
+    if (id != shared->current || shared->closed || shared->answered) return;
+    shared->ready = std::move(ready);
     shared->changed.notify_all();
   };
   try {
     std::thread(checking).detach();
     ++shared_->checks;
     std::thread([shared = shared_, id, deadline = deadline_] {
-      std::unique_lock waitLock(shared->mutex);
-      shared->changed.wait_for(waitLock, deadline, [&] {
-        return shared->closed || id != shared->current || shared->checked.has_value();
+      std::unique_lock lock(shared->mutex);
+      shared->changed.wait_for(lock, deadline, [&] {
+        return shared->closed || id != shared->current || shared->ready.has_value();
       });
       if (shared->closed || id != shared->current) return;
-      if (shared->checked) {
-        shared->Answered({true, std::move(*shared->checked)});
-        shared->checked.reset();
+      if (shared->ready) {
+        shared->Answered(std::move(*shared->ready));
+        shared->ready.reset();
       } else {
+        // A launch handed to the shell and hung there (a program on a stalled disk that never
+        // gets to run) is given up like a check.
         shared->Answered({});
       }
     }).detach();
@@ -100,12 +147,21 @@ void LaunchChecker::Start(Check check) {
 
 void LaunchChecker::Cancel() {
   const std::lock_guard lock(shared_->mutex);
+  const auto launched = [](const std::optional<Answer>& a) { return a && a->launched; };
+  if ((shared_->handedOn != 0 && shared_->handedOn == shared_->current) ||
+      launched(shared_->ready) || launched(shared_->answer))
+    return;
   shared_->DropCurrent();
 }
 
 bool LaunchChecker::Checking() const {
   const std::lock_guard lock(shared_->mutex);
   return shared_->checking;
+}
+
+bool LaunchChecker::HandedOn() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->handedOn != 0 && shared_->handedOn == shared_->current;
 }
 
 std::optional<LaunchChecker::Answer> LaunchChecker::Take() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zelvan {
 
@@ -39,6 +40,16 @@ class Shell {
   // Asks the file system what `file` names, ahead of OpenExamined; may be called on any thread.
   // By default nothing is asked ahead.
   virtual FileFacts Examine(const std::string&) const { return {}; }
+
+  // The paths Examine will ask the file system about for `file`, in the order it asks them, so
+  // that the devices they lie on are known before it asks; it goes no further than the first that
+  // exists. By default `file` itself.
+  virtual std::vector<std::string> PathsExamined(const std::string& file) const { return {file}; }
+
+  // Whether OpenExamined may be called on any thread, as Examine may: the launch is then carried
+  // out away from the window's thread too (a spawn and the desktop's look at a file can stall).
+  // By default it is carried out on the thread that asked.
+  virtual bool OpensOnAnyThread() const { return false; }
 
   // Opens `file` as Examine found it, without asking the file system again.
   virtual OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,

@@ -84,6 +84,9 @@ inline constexpr const char* kCannotCreateFile = "Cannot create file ";
 inline constexpr const char* kStreamWriteError = "Stream write error";
 // The reason given, after the path, for a history above the bound no real one reaches.
 inline constexpr const char* kHistoryTooLarge = "File too large for a history: over 1 GiB";
+// Follows kCannotCreateFile and the path when the history's disk has not answered in time.
+inline constexpr const char* kDiskDoesNotAnswer =
+    "The disk does not answer; the change is kept and written once it does";
 
 // The command line's answers.
 inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";

@@ -1,5 +1,7 @@
 #include "ui/input_controller.h"
 
+#include <exception>
+
 #include "core/folder_search.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -14,12 +16,55 @@ InputController::InputController(LauncherView& view, const ControllerServices& s
       services_(services),
       rows_(std::make_shared<const SuggestionRows>()),
       reads_(services.folders, [&view] { view.WakeForFolderRows(); }),
-      launches_([&view] { view.WakeForLaunch(); }, launchDeadline) {}
+      launches_([&view] { view.WakeForLaunch(); }, launchDeadline) {
+  if (services.historyOnItsThread) {
+    keeper_.emplace(
+        services.historyOnItsThread, [&view] { view.WakeForHistory(); }, launchDeadline);
+  }
+}
 
+std::shared_ptr<const HistoryList> InputController::HistoryEntries() const {
+  return keeper_ ? keeper_->Entries() : services_.history.Entries();
+}
+
+// A read that fails is reported once the first rows are built, as one on this thread is.
 void InputController::LoadAndShowHistory() {
-  services_.history.LoadHistory();
+  if (!keeper_) {
+    services_.history.LoadHistory();
+    RefreshCommandList();
+    suppressRefresh_ = false;
+    return;
+  }
+  keeper_->Load();
+  std::exception_ptr error;
+  if (keeper_->AwaitLoaded(kFirstLoadWait)) error = keeper_->TakeNews().error;
   RefreshCommandList();
   suppressRefresh_ = false;
+  if (error) std::rethrow_exception(error);
+}
+
+namespace {
+
+bool SameEntries(const HistoryList& a, const HistoryList& b) {
+  if (&a == &b) return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Entries that read as those the rows show (a removal's step ending as it was applied) leave the
+// rows and their selection as they are.
+void InputController::OnHistoryNews() {
+  if (!keeper_) return;
+  const HistoryKeeper::News news = keeper_->TakeNews();
+  if (news.changed && (!rowsHistory_ || !SameEntries(*keeper_->Entries(), *rowsHistory_))) {
+    RefreshCommandList();
+  }
+  if (news.error) std::rethrow_exception(news.error);
 }
 
 RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) const {
@@ -29,7 +74,8 @@ RowSources InputController::Sources(std::shared_ptr<const HistoryList> history) 
 
 void InputController::RefreshCommandList() {
   const std::string text = view_.BoxText();
-  const RowSources sources = Sources(services_.history.Entries());
+  const RowSources sources = Sources(HistoryEntries());
+  rowsHistory_ = sources.history;
   readDroppedByHide_ = false;
   if (services_.paths->IsPathText(text)) {
     reads_.Start(FolderQueryFor(text, *services_.paths));
@@ -78,29 +124,65 @@ void InputController::OnShown() {
 }
 
 // One launch is checked at a time: Enter again on the same text starts none, on another text
-// drops the older one. A blank or refused text asks nothing of the system.
+// drops the older one, unless the shell is starting that one already. A blank or refused text asks
+// nothing of the system. Every path the check asks is walked device by device first, so that one
+// hung on a stalled disk holds back launches that need that disk only.
 void InputController::RunCommand() {
   std::string text = view_.BoxText();
   if (!IsRunnable(text) || (launches_.Checking() && text == launchText_)) return;
+  // A program being started is not dropped half-way: its answer still hides and records.
+  if (launches_.HandedOn()) return;
   launchText_ = text;
   // A check hung on a stalled disk may wake after the window is gone: it holds what it asks.
-  launches_.Start([text = std::move(text), paths = services_.paths, shell = services_.shell] {
-    return CheckCommand(text, *paths, *shell);
-  });
+  auto check = [text = std::move(text), paths = services_.paths, shell = services_.shell,
+                folders = services_.folders](
+                   const LaunchChecker::EnterDevice& enter) -> std::optional<CheckedCommand> {
+    if (paths->IsPathText(text) && !folders->WalkDevices(text, enter)) return std::nullopt;
+    auto request = PrepareCommand(text, *paths, *shell);
+    if (!request) return std::nullopt;
+    const std::vector<std::string> examined = shell->PathsExamined(request->file);
+    for (std::size_t i = 0; i < examined.size(); ++i) {
+      if (!folders->WalkDevices(examined[i], enter)) return std::nullopt;
+      // Where a search of PATH ends.
+      if (i + 1 < examined.size() && shell->Exists(examined[i])) break;
+    }
+    FileFacts facts = shell->Examine(request->file);
+    return CheckedCommand{std::move(*request), std::move(facts)};
+  };
+  LaunchChecker::Launch launch;
+  if (services_.shell->OpensOnAnyThread()) {
+    launch = [shell = services_.shell](const CheckedCommand& command) {
+      return CarryOut(command, *shell);
+    };
+  }
+  launches_.Start(std::move(check), std::move(launch));
 }
 
 // A started command hides the window and empties the box before it is recorded, so that a
 // history error is reported over a launcher that has done its job; the rows follow the record.
-// Checks given up at the deadline, and a box changed meanwhile, leave everything as it is.
+// Checks given up at the deadline, and a box changed before the launch was handed to the shell,
+// leave everything as it is.
 void InputController::OnLaunchChecked() {
   const auto answer = launches_.Take();
-  if (!answer || !answer->command || view_.BoxText() != launchText_) return;
-  const LaunchResult launched = CarryOut(*answer->command, *services_.shell);
+  if (!answer || !answer->command) return;
+  LaunchResult launched;
+  if (answer->launched) {
+    launched = *answer->launched;
+  } else {
+    if (view_.BoxText() != launchText_) return;
+    launched = CarryOut(*answer->command, *services_.shell);
+  }
   if (!launched.started) return;
   DropRead();
   view_.Hide();
   WriteBox("");
-  if (launched.toRecord) services_.history.RecordCommand(*launched.toRecord);
+  if (launched.toRecord) {
+    if (keeper_) {
+      keeper_->Record(*launched.toRecord);
+    } else {
+      services_.history.RecordCommand(*launched.toRecord);
+    }
+  }
   RefreshCommandList();
 }
 
@@ -168,6 +250,8 @@ void InputController::CopySelectionToBox() {
 }
 
 void InputController::OnBoxTextChanged() {
+  // A launch not yet handed to the shell is no longer asked for once the box changes.
+  if (launches_.Checking() && view_.BoxText() != launchText_) launches_.Cancel();
   if (!suppressRefresh_) RefreshCommandList();
   suppressRefresh_ = false;
 }
@@ -206,7 +290,16 @@ bool InputController::DeleteSelectedCommand() {
   // After a removal the index as the user chose it is reused as a number on the rebuilt list;
   // otherwise the chosen row is selected again where the joined rows have moved it.
   int selected = chosen;
-  if (services_.history.RemoveCommand(fullText)) {
+  bool removed = false;
+  if (keeper_) {
+    const auto entries = keeper_->Entries();
+    for (std::size_t i = 0; i < entries->size() && !removed; ++i)
+      removed = (*entries)[i] == fullText;
+    if (removed) keeper_->Remove(fullText);  // written on the history's thread
+  } else {
+    removed = services_.history.RemoveCommand(fullText);
+  }
+  if (removed) {
     WriteBox("");
     RefreshCommandList();
   } else if (view_.SelectedIndex() >= 0) {
@@ -218,7 +311,7 @@ bool InputController::DeleteSelectedCommand() {
   } else if (count > 0) {
     view_.SelectRow(count - 1);
   }
-  services_.history.SaveHistory();
+  if (!keeper_) services_.history.SaveHistory();
   return true;
 }
 

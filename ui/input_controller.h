@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/command_launch.h"
 #include "core/folder_reader.h"
+#include "core/history_keeper.h"
 #include "core/launch_checker.h"
 #include "core/prefix_match_cache.h"
 #include "core/suggestion_rows.h"
@@ -22,11 +25,14 @@ class TextRules;
 
 // The services the controller drives.
 struct ControllerServices {
-  History& history;
+  History& history;                         // with historyOnItsThread, touched by its keeper only
   std::shared_ptr<Shell> shell;             // shared with launch checks still running
   std::shared_ptr<FolderSearch> folders;    // shared with folder reads still running
   std::shared_ptr<const PathSyntax> paths;  // shared with launch checks still running
   const TextRules& text;
+  // When set, the same history as `history`, read and written on a thread of its own (see
+  // HistoryKeeper): the window works from the entries in memory.
+  std::shared_ptr<History> historyOnItsThread = nullptr;
 };
 
 // Who changed the list's selection.
@@ -43,8 +49,13 @@ class InputController {
   InputController(LauncherView& view, const ControllerServices& services,
                   std::chrono::milliseconds launchDeadline = kLaunchDeadline);
 
-  // Start-up after the hot key: reads the history and builds the first rows.
+  // Start-up after the hot key: reads the history and builds the first rows. A history read on
+  // its own thread is waited for kFirstLoadWait at most; its rows come when it ends.
   void LoadAndShowHistory();
+  // The window was woken by the history's thread (LauncherView::WakeForHistory): changed
+  // entries rebuild the rows, and an error of its steps is thrown to be reported.
+  void OnHistoryNews();
+  static constexpr std::chrono::milliseconds kFirstLoadWait{500};
 
   // A key went down in the command box or in the suggestion list, which take the same keys:
   // Enter runs and Up and Down walk from either.
@@ -73,9 +84,10 @@ class InputController {
   void OnShown();
 
   // A launch comes in two steps too: its checks, which ask the file system, on a thread of
-  // their own; then, once the window is woken (LauncherView::WakeForLaunch), the shell's "open"
-  // and its effects, if the box still holds the text. Checks that have not answered within
-  // kLaunchDeadline give the launch up: the window stays as after a failed "open".
+  // their own, followed there by the shell's "open" where the shell opens on any thread; then,
+  // once the window is woken (LauncherView::WakeForLaunch), the shell's "open" if it is still to
+  // come and the box still holds the text, and its effects. A launch that has not answered
+  // within kLaunchDeadline is given up: the window stays as after a failed "open".
   void RunCommand();
   void OnLaunchChecked();
   bool Launching() const { return launches_.Checking(); }
@@ -96,6 +108,7 @@ class InputController {
   void WriteBox(const std::string& text);
   int RowCount() const { return static_cast<int>(rows_->size()); }
   RowSources Sources(std::shared_ptr<const HistoryList> history) const;
+  std::shared_ptr<const HistoryList> HistoryEntries() const;
 
   LauncherView& view_;
   ControllerServices services_;
@@ -103,6 +116,8 @@ class InputController {
   PrefixMatchCache historyMatches_;  // of the last texts typed, for the next keystroke
   FolderReader reads_;
   LaunchChecker launches_;
+  std::optional<HistoryKeeper> keeper_;             // with a history on its own thread
+  std::shared_ptr<const HistoryList> rowsHistory_;  // the entries the rows were last built from
   std::string launchText_;                          // the text of the launch being checked
   std::string readText_;                            // the text the running read lists
   std::shared_ptr<const HistoryList> readHistory_;  // and the history its rows were built from

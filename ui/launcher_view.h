@@ -51,6 +51,9 @@ class LauncherView {
   // Called on another thread: has the window call InputController::OnLaunchChecked on its own
   // thread soon, and returns at once.
   virtual void WakeForLaunch() = 0;
+  // Called on another thread: has the window call InputController::OnHistoryNews on its own
+  // thread soon, and returns at once. Only a controller with a history on its own thread calls.
+  virtual void WakeForHistory() {}
 
   // A modal Yes/No question with the question icon, Yes the default; true for Yes.
   virtual bool AskYesNo(const std::string& text, const std::string& caption) = 0;

@@ -23,6 +23,7 @@
 #include "app/linux/program_icon.h"
 #include "app/linux/show_request.h"
 #include "app/linux/show_request_rules.h"
+#include "app/linux/stalled_data_home.h"
 #include "app/linux/tray_icon_shown.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
@@ -119,10 +120,17 @@ struct Launcher {
   std::shared_ptr<zelvan::Shell> shell = std::make_shared<zelvan::PosixShell>();
   std::shared_ptr<zelvan::PosixFolderSearch> folders =
       std::make_shared<zelvan::PosixFolderSearch>();
-  zelvan::PosixFileStore files;
-  zelvan::History history{files, text, HistoryFilePath()};
+  // The history and what it reads and writes through, shared with the thread that does so,
+  // which a stalled disk may hold past the window's end.
+  struct HistoryParts {
+    zelvan::Utf8TextRules text;
+    zelvan::PosixFileStore files;
+    zelvan::History history{files, text, HistoryFilePath()};
+  };
+  std::shared_ptr<HistoryParts> historyParts = std::make_shared<HistoryParts>();
+  std::shared_ptr<zelvan::History> history{historyParts, &historyParts->history};
   TrimMemoryOnHide trimMemory;
-  zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
+  zelvan::LauncherWindow window{{*history, shell, folders, paths, text, history}};
   // The hot key is a show request like any other: it waits while a start-up report is up.
   zelvan::X11HotKey x11Key{[this] { window.showRequests().Request([this] { window.BringUp(); }); }};
   zelvan::PortalHotKey portalKey{
@@ -237,7 +245,9 @@ int main(int argc, char** argv) {
 
   const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
   const bool platformSetHere = ChooseX11WhereThereIsOne();
+  zelvan::StalledDataHome dataHome(std::chrono::seconds(1));
   QApplication application(argc, argv);
+  dataHome.LibrariesRead();
   zelvan::PrepareCleanStarts(platformSetHere);
   QApplication::setApplicationName(QString::fromUtf8(zelvan::texts::kProgramName));
   QApplication::setQuitOnLastWindowClosed(false);  // only Close ends the program

@@ -8,9 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "platform/posix/stoppable_sort.h"
 #include "platform/posix/unique_dir.h"
@@ -252,45 +250,13 @@ std::optional<FolderMatches> PosixFolderSearch::SearchLatest(
   return matches;
 }
 
-namespace {
-
-// A mount point as the mount table writes it: space, tab, newline and backslash as octal.
-std::string UnescapeMountPoint(const std::string& field) {
-  std::string path;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      path += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      path += field[i];
-    }
-  }
-  return path;
-}
-
-// Whether `path` is `mountPoint` or lies under it.
-bool LiesUnder(const std::string& path, const std::string& mountPoint) {
-  if (mountPoint == "/") return true;
-  return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-         (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
-}
-
-}  // namespace
-
 std::string PosixFolderSearch::DeviceOf(const std::string& folder) const {
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  std::string device;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, mountPoint;
-    if (!(fields >> id >> parent >> numbers >> root >> mountPoint)) continue;
-    mountPoint = UnescapeMountPoint(mountPoint);
-    // The longest wins; of equal ones the last, which is mounted over the others.
-    if (LiesUnder(folder, mountPoint) && mountPoint.size() >= device.size()) device = mountPoint;
-  }
-  return device;
+  return mounts_.MountOf(folder);
+}
+
+bool PosixFolderSearch::WalkDevices(const std::string& path,
+                                    const std::function<bool(const std::string&)>& enter) const {
+  return WalkMounts(mounts_, path, enter);
 }
 
 void PosixFolderSearch::Forget() {

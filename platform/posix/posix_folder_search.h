@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/folder_search.h"
+#include "platform/posix/mount_table.h"
 #include "platform/posix/utf8_text_rules.h"
 
 namespace zelvan {
@@ -39,9 +40,12 @@ class PosixFolderSearch final : public FolderSearch {
                                             std::stop_token stop) override;
   void Forget() override;
   bool KeepsListings() const override { return true; }
-  // The mount point under which the folder's path lies, read from the mount table as text: the
-  // file system is not touched, so a stalled mount cannot hold the asking thread.
+  // The mount point under which the folder's path lies as text, from the mount table: the file
+  // system is not touched.
   std::string DeviceOf(const std::string& folder) const override;
+  // The mount points the path's resolution asks, its links followed (see WalkMounts).
+  bool WalkDevices(const std::string& path,
+                   const std::function<bool(const std::string&)>& enter) const override;
 
   // The search has resolved each entry's kind for the very path the listing builds.
   bool IsFolder(const std::string&, const FolderEntry& found) override {
@@ -56,6 +60,7 @@ class PosixFolderSearch final : public FolderSearch {
  private:
   const Utf8TextRules text_;
   const Clock now_;
+  mutable MountTable mounts_;
   std::mutex mutex_;
   std::shared_ptr<const Listing> kept_;
   std::uint64_t forgets_ = 0;  // a read begun before a Forget keeps nothing

@@ -283,6 +283,31 @@ FileFacts PosixShell::Examine(const std::string& file) const {
   return facts;
 }
 
+// What Examine and the launch look at: each folder of PATH for a bare name (where GLib looks),
+// the file a file: address names (GIO looks it up), the path itself; nothing for another address.
+std::vector<std::string> PosixShell::PathsExamined(const std::string& file) const {
+  if (file.empty()) return {};
+  if (file.find('/') == std::string::npos) {
+    const char* const set = std::getenv("PATH");
+    const std::string path = set ? set : "/bin:/usr/bin:.";
+    std::vector<std::string> paths;
+    for (std::size_t from = 0; from <= path.size();) {
+      std::size_t to = path.find(':', from);
+      if (to == std::string::npos) to = path.size();
+      const std::string folder = path.substr(from, to - from);
+      paths.push_back((folder.empty() ? std::string(".") : folder) + '/' + file);
+      from = to + 1;
+    }
+    return paths;
+  }
+  if (HasUriScheme(file)) {
+    const GlibString path(g_filename_from_uri(file.c_str(), nullptr, nullptr));
+    if (path) return {std::string(path.get())};
+    return {};
+  }
+  return {file};
+}
+
 OpenOutcome PosixShell::Open(const std::string& file, const std::string& parameters) {
   return OpenExamined(file, parameters, Examine(file));
 }

@@ -24,6 +24,9 @@ class PosixShell final : public Shell {
   // ("/shared/tool --version") would run in place of the command.
   bool NamesTrustedFile(const std::string& path) const override;
   FileFacts Examine(const std::string& file) const override;
+  std::vector<std::string> PathsExamined(const std::string& file) const override;
+  // GLib's spawn and GIO's launch may run on any thread.
+  bool OpensOnAnyThread() const override { return true; }
   OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,
                            const FileFacts& facts) override;
 };

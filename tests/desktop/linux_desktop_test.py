@@ -142,7 +142,8 @@ class LinuxDesktopTest(DesktopCase):
                 with open(start) as f:
                     self.assertEqual(f.read().splitlines(), [
                         "cwd=" + home, "QT_QPA_PLATFORM=" + (platform or "<unset>"),
-                        "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>"])
+                        "XDG_ACTIVATION_TOKEN=<unset>", "DESKTOP_STARTUP_ID=<unset>",
+                        "XDG_DATA_HOME=" + os.path.join(app.folder, "data")])
                 app.stop()
 
     def test_only_the_left_button_selects_and_a_double_click_below_the_rows_runs(self):
@@ -402,14 +403,14 @@ class LinuxDesktopTest(DesktopCase):
         key("Down")
         self.assertEqual(box_holds(big + "/zelvan_sub"), (True, big + "/zelvan_sub"))
 
-    def stalled_folder(self, app, entries, hold_lookups=False):
+    def stalled_folder(self, app, entries, hold_lookups=False, hold_opens=False):
         """A folder beside the program's files that is read only when released; it is ended
         after the test, before the program."""
         why = stalled_folder.missing()
         if why:
             self.skipTest(why)
         folder = stalled_folder.StalledFolder(os.path.join(app.folder, "stalled"), entries,
-                                              hold_lookups)
+                                              hold_lookups, hold_opens)
         self.addCleanup(folder.close)
         return folder
 
@@ -456,6 +457,121 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
         self.assertTrue(app.wait_hidden())
         self.assertEqual(app.probe_lines(), ["late"])
+
+    def assert_window_answers(self, app):
+        """The window takes Escape and comes back on Alt+Space: its thread waits on no disk."""
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+
+    def start_with_stalled_path_folder(self, **stall):
+        """The program with a stalled folder first on its PATH."""
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe other"]))
+        stalled = self.stalled_folder(app, **stall)
+        # A bus address of its own: D-Bus would look for dbus-launch on PATH to start one.
+        app.start(environment={"PATH": f"{stalled.path}:{app.bin}:"
+                                       f"{os.environ.get('PATH', '/usr/bin:/bin')}",
+                               "DBUS_SESSION_BUS_ADDRESS": f"unix:path={app.folder}/no-bus"})
+        return app, stalled
+
+    def test_enter_on_a_file_address_on_a_stalled_mount_leaves_the_window_free(self):
+        app = self.launch([b"zelvan_probe other"])
+        stalled = self.stalled_folder(app, [("report", False)], hold_lookups=True)
+        app.show()
+        type_text("file://" + stalled.path + "/report")
+        key("Return")
+        self.assertTrue(stalled.wait_looked_up(1), describe_desktop(app))  # the look waits
+        self.assert_window_answers(app)
+
+    def test_enter_on_a_program_or_a_document_on_a_mount_that_reads_no_more_leaves_the_window_free(
+            self):
+        app, stalled = self.start_with_stalled_path_folder(
+            entries=[("zz_stalled_tool", False, True), ("zz_notes", False)], hold_opens=True)
+        app.show()
+        type_text("zz_stalled_tool")  # found on PATH; its start waits for the file to open
+        key("Return")
+        self.assertTrue(stalled.wait_files_opened(1), describe_desktop(app))
+        self.assert_window_answers(app)
+        type_text(stalled.path + "/zz_notes")  # no extension: its type is read from the file
+        key("Return")
+        self.assertTrue(stalled.wait_files_opened(2), describe_desktop(app))
+        self.assert_window_answers(app)
+
+    def test_launches_hung_on_a_stalled_path_folder_hold_back_no_other_disk(self):
+        app, stalled = self.start_with_stalled_path_folder(entries=[], hold_lookups=True)
+        app.show()
+        for i in range(5):  # each name is looked for in the stalled folder first, and waits
+            key("ctrl+a", "BackSpace")
+            type_text(f"zz_tool{i}")
+            key("Return")
+        self.assertTrue(stalled.wait_looked_up(4), describe_desktop(app))
+        key("ctrl+a", "BackSpace")
+        type_text(os.path.join(app.bin, "zelvan_probe") + " full")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["full"])
+
+    def test_folder_reads_hung_through_a_link_hold_back_no_other_disk(self):
+        app = self.launch([b"zelvan_probe other"])
+        if os.stat(app.folder).st_dev != os.stat("/usr").st_dev:
+            self.skipTest("the test's folder lies on another disk than /usr")
+        stalled = self.stalled_folder(app, [(f"zz_{i}", True) for i in range(3)])
+        link = os.path.join(app.folder, "via")  # on the disk of /usr, into the stalled mount
+        os.symlink(stalled.path, link)
+        window = app.show()
+        for i in range(3):
+            key("ctrl+a", "BackSpace")
+            type_text(f"{link}/zz_{i}/")
+        self.assertTrue(stalled.wait_opened(4), describe_desktop(app))
+        key("ctrl+a", "BackSpace")
+        type_text("/usr/")
+        self.assertTrue(wait_rows(window, 1, self.shot(app)), "/usr/ was never listed")
+
+    def test_a_history_on_a_stalled_mount_leaves_the_window_free_and_is_reported_once(self):
+        app = self.watch(LinuxLauncher(BUILD_DIR))
+        stalled = self.stalled_folder(app, [("zelvan", True)], hold_lookups=True)
+        app.start(environment={"XDG_DATA_HOME": stalled.path})
+        self.assertTrue(stalled.wait_looked_up(1), describe_desktop(app))  # the read waits
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        type_text("zelvan_probe one")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        # The record waits for the disk too: it is reported, and once only.
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10),
+                        describe_desktop(app))
+        key("Return")
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        type_text("zelvan_probe two")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2), describe_desktop(app))
+        self.assertTrue(app.wait_hidden(), describe_desktop(app))
+        self.assertFalse(wait_until(lambda: windows_named("Zelvan"), timeout=4),
+                         "a second report")
+        self.assertIsNotNone(app.show(), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["one", "two"])
+        # The programs started get the user's data folder, which the window's libraries did not.
+        with open(os.path.join(app.folder, "probe-report.start")) as f:
+            self.assertIn("XDG_DATA_HOME=" + stalled.path, f.read().splitlines())
+
+    def test_a_record_that_fails_is_written_with_the_next_one(self):
+        app = self.launch([b"old"])
+        os.chmod(app.history_path, stat.S_IRUSR)  # read-only: the next write fails
+        app.show()
+        type_text("zelvan_probe run")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1))
+        self.assertTrue(wait_until(lambda: windows_named("Zelvan"), timeout=10))  # the report
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
+        os.chmod(app.history_path, stat.S_IRUSR | stat.S_IWUSR)
+        app.show()
+        type_text("zelvan_probe next")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(2))
+        expected = b"old\r\nzelvan_probe run\r\nzelvan_probe next\r\n"
+        self.assertTrue(wait_until(lambda: app.history() == expected), app.history())
 
     def test_rows_of_a_folder_join_only_the_text_they_were_read_for(self):
         app = self.launch([b"zelvan_probe other"])

@@ -13,11 +13,13 @@ from desktop import wait_until
 
 # The kernel's FUSE protocol (linux/fuse.h): operation codes, headers, error numbers.
 LOOKUP, FORGET, GETATTR, INIT, OPENDIR, READDIR, RELEASEDIR = 1, 2, 3, 26, 27, 28, 29
-INTERRUPT, BATCH_FORGET = 36, 42
+OPEN, RELEASE, FLUSH, ACCESS, INTERRUPT, BATCH_FORGET = 14, 18, 25, 34, 36, 42
 IN_HEADER = struct.Struct("<IIQQIIII")  # len, opcode, unique, nodeid, uid, gid, pid, padding
 OUT_HEADER = struct.Struct("<IiQ")  # len, error, unique
 READ_IN = struct.Struct("<QQI")  # fh, offset, size (the rest is not needed)
-ENOENT, ENOSYS = 2, 38
+ENOENT, EACCES, ENOSYS = 2, 13, 38
+X_OK = 1
+PARALLEL_DIROPS = 1 << 18  # an INIT flag
 DT_DIR, DT_REG = 4, 8
 ROOT = 1
 
@@ -35,14 +37,19 @@ def missing():
 
 
 class StalledFolder:
-    """Mounted at `path` with `entries` ((name, is_folder) pairs) in its root. Opening the root
-    waits until release(); after it every opening is answered at once. With `hold_lookups`,
-    looking up a name in the root (stat, open) waits too."""
+    """Mounted at `path` with `entries` ((name, is_folder) pairs, or (name, is_folder,
+    is_executable)) in its root. Opening a folder waits until release(); after it every opening
+    is answered at once. With `hold_lookups`, looking up a name in the root (stat, open) waits
+    too; with `hold_opens`, so does opening a file (to read or run it), while its name and
+    attributes are answered: a mount that lists but no longer reads."""
 
-    def __init__(self, path, entries, hold_lookups=False):
+    def __init__(self, path, entries, hold_lookups=False, hold_opens=False):
         self.path = path
-        self.entries = entries
+        self.entries = [tuple(entry) + (False,) * (3 - len(entry)) for entry in entries]
         self.hold_lookups = hold_lookups
+        self.hold_opens = hold_opens
+        self._held_opens = []  # the file openings not yet answered
+        self._files_opened = 0
         self._changed = threading.Condition()
         self._held = []  # the openings not yet answered
         self._held_lookups = []  # (unique, node, name) of the lookups not yet answered
@@ -71,6 +78,13 @@ class StalledFolder:
         """Whether `count` openings of the root have come (each a read that now waits)."""
         return wait_until(lambda: self.opened() >= count, timeout=timeout)
 
+    def wait_files_opened(self, count, timeout=10.0):
+        """Whether `count` openings of files have come (with hold_opens, each waits)."""
+        def opened():
+            with self._changed:
+                return self._files_opened >= count
+        return wait_until(opened, timeout=timeout)
+
     def wait_looked_up(self, count, timeout=10.0):
         """Whether `count` lookups have come (with hold_lookups, each a call that now waits)."""
         def looked_up():
@@ -91,6 +105,9 @@ class StalledFolder:
             for unique in self._held:
                 self._reply(unique, struct.pack("<QII", 0, 0, 0))  # fuse_open_out
             self._held.clear()
+            for unique in self._held_opens:
+                self._reply(unique, struct.pack("<QII", 0, 0, 0))  # fuse_open_out
+            self._held_opens.clear()
             for unique, node, name in self._held_lookups:
                 self._answer_lookup(unique, node, name)
             self._held_lookups.clear()
@@ -129,14 +146,15 @@ class StalledFolder:
         else:
             child = names.index(name) + 2
             self._reply(unique, struct.pack("<QQQQII", child, 0, 0, 0, 0, 0) +
-                        self._attr(child, self.entries[child - 2][1]))
+                        self._attr(child, self.entries[child - 2][1], self.entries[child - 2][2]))
 
     @staticmethod
-    def _attr(node, folder):
-        mode = 0o040755 if folder else 0o100644
+    def _attr(node, folder, executable=False):
+        mode = 0o040755 if folder else (0o100755 if executable else 0o100644)
         # fuse_attr: ino, size, blocks, atime, mtime, ctime, their nanoseconds, mode, nlink,
         # uid, gid, rdev, blksize, flags.
-        return struct.pack("<QQQQQQIIIIIIIIII", node, 0, 0, 0, 0, 0, 0, 0, 0, mode,
+        size = 0 if folder else 4096  # an empty file's type is known without reading it
+        return struct.pack("<QQQQQQIIIIIIIIII", node, size, 0, 0, 0, 0, 0, 0, 0, mode,
                            2 if folder else 1, os.getuid(), os.getgid(), 0, 4096, 0)
 
     def _node(self, node):
@@ -154,15 +172,19 @@ class StalledFolder:
         with self._changed:
             if opcode == INIT:
                 major, minor, readahead = struct.unpack_from("<III", body)
-                out = struct.pack("<IIIIHHIIHHI", 7, min(minor, 31), readahead, 0, 16, 12, 4096,
-                                  1, 0, 0, 0)
+                # Lookups in one folder in parallel, as a network file system takes them: each
+                # held one is a request of its own.
+                out = struct.pack("<IIIIHHIIHHI", 7, min(minor, 31), readahead,
+                                  PARALLEL_DIROPS, 16, 12, 4096, 1, 0, 0, 0)
                 self._reply(unique, out.ljust(64, b"\0"))
             elif opcode == GETATTR:
                 folder = self._node(node)
                 if folder is None:
                     self._reply(unique, error=ENOENT)
                 else:
-                    self._reply(unique, struct.pack("<QII", 0, 0, 0) + self._attr(node, folder))
+                    executable = node != ROOT and self.entries[node - 2][2]
+                    self._reply(unique, struct.pack("<QII", 0, 0, 0) +
+                                self._attr(node, folder, executable))
             elif opcode == LOOKUP:
                 name = body.split(b"\0", 1)[0].decode(errors="replace")
                 self._looked_up += 1
@@ -180,7 +202,7 @@ class StalledFolder:
                 _, offset, size = READ_IN.unpack_from(body)
                 out = b""
                 for index in range(offset, len(self.entries)):
-                    name, folder = self.entries[index]
+                    name, folder, _ = self.entries[index]
                     encoded = name.encode()
                     dirent = struct.pack("<QQII", index + 2, index + 1, len(encoded),
                                          DT_DIR if folder else DT_REG) + encoded
@@ -189,6 +211,20 @@ class StalledFolder:
                         break
                     out += dirent
                 self._reply(unique, out)
+            elif opcode == ACCESS:
+                mask = struct.unpack_from("<I", body)[0]
+                executable = node == ROOT or (self._node(node) is not None and
+                                              (self.entries[node - 2][1] or
+                                               self.entries[node - 2][2]))
+                self._reply(unique, error=EACCES if mask & X_OK and not executable else 0)
+            elif opcode == OPEN:
+                self._files_opened += 1
+                if self.hold_opens and not self._released:
+                    self._held_opens.append(unique)
+                else:
+                    self._reply(unique, struct.pack("<QII", 0, 0, 0))
+            elif opcode in (FLUSH, RELEASE):
+                self._reply(unique)
             elif opcode == RELEASEDIR:
                 self._closed += 1
                 self._reply(unique)

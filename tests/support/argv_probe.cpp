@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
                        "\nstdout=" + Target(1) + "\nstderr=" + Target(2) + "\n";
   for (int i = 1; i < argc; ++i) report += std::string("arg=") + argv[i] + "\n";
   std::string start = "cwd=" + WorkingFolder() + "\n";
-  for (const char* name : {"QT_QPA_PLATFORM", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+  for (const char* name :
+       {"QT_QPA_PLATFORM", "XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID", "XDG_DATA_HOME"}) {
     const char* value = std::getenv(name);
     start += std::string(name) + "=" + (value ? value : "<unset>") + "\n";
   }

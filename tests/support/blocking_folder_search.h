@@ -40,8 +40,14 @@ class BlockingFolderSearch final : public FolderSearch {
   bool IsFile(const std::string&, const FolderEntry& found) override {
     return found.kind == EntryKind::File;
   }
-  // The drive letter and its colon: "C:" and "D:" are two devices.
-  std::string DeviceOf(const std::string& folder) const override { return folder.substr(0, 2); }
+  // The drive letter and its colon: "C:" and "D:" are two devices. Finding it may ask the
+  // file system (a link on the way), so it is never asked on the window's thread either.
+  std::string DeviceOf(const std::string& folder) const override {
+    if (std::this_thread::get_id() == windowThread_) {
+      ADD_FAILURE() << "the device was asked on the window's thread";
+    }
+    return folder.substr(0, 2);
+  }
   void Forget() override {
     const std::lock_guard lock(mutex_);
     ++forgets_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ class FakeView final : public LauncherView {
     ++launchWakes_;
     woken_.notify_all();
   }
+  void WakeForHistory() override {
+    const std::lock_guard lock(wakeMutex_);
+    ++historyWakes_;
+    woken_.notify_all();
+  }
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     prompts.push_back(caption + ": " + text);
     if (whileAsking) whileAsking();  // the question's own event loop runs meanwhile
@@ -107,6 +113,25 @@ class FakeView final : public LauncherView {
     controller->OnLaunchChecked();
     return true;
   }
+  // The window's thread at the history's wake: waits for it (with a deadline) and lets the
+  // controller take the news; the error it throws is returned as its text, "" for none; nothing
+  // when no wake came.
+  std::optional<std::string> AwaitHistory(
+      std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    {
+      std::unique_lock lock(wakeMutex_);
+      if (!woken_.wait_for(lock, deadline, [&] { return historyWakes_ > historyDelivered_; })) {
+        return std::nullopt;
+      }
+      historyDelivered_ = historyWakes_;
+    }
+    try {
+      controller->OnHistoryNews();
+    } catch (const std::exception& error) {
+      return std::string(error.what());
+    }
+    return std::string();
+  }
   int Wakes() {
     const std::lock_guard lock(wakeMutex_);
     return wakes_;
@@ -142,6 +167,8 @@ class FakeView final : public LauncherView {
   int delivered_ = 0;
   int launchWakes_ = 0;
   int launchesDelivered_ = 0;
+  int historyWakes_ = 0;
+  int historyDelivered_ = 0;
 };
 
 }  // namespace zelvan::support

@@ -27,6 +27,12 @@ class StallingShell final : public Shell {
       ADD_FAILURE() << "the file system was asked on the window's thread";
     }
     std::unique_lock lock(mutex_);
+    if (!stallsOn.empty() && !file.starts_with(stallsOn)) {
+      FileFacts facts;
+      facts.examined = true;
+      facts.program = file;
+      return facts;
+    }
     ++examining_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return released_; });
@@ -62,6 +68,8 @@ class StallingShell final : public Shell {
   }
 
   std::vector<ShellCall> calls;  // on the window's thread only
+  // Where set, only a file that begins with it stalls; set before the first launch.
+  std::string stallsOn;
 
  private:
   template <typename Condition>

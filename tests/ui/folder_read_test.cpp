@@ -249,8 +249,15 @@ TEST_F(FolderReadTest, LettersInTheSameFolderJoinTheReadAndTheNewestTextFiltersI
 // for a thread join it.
 TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText) {
   view.Type("C:\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  std::size_t hung = 1;
   for (const char* folder : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
     Retype("C:\\" + std::string(folder) + "\\");
+    // Each of the first hangs before the next is typed; a read dropped before it came to ask
+    // the device never asks it.
+    if (hung < 4) {
+      ASSERT_TRUE(folders->AwaitStarted(++hung));
+    }
   }
   view.Type("x");
   ASSERT_TRUE(folders->AwaitStarted(4));
@@ -273,7 +280,14 @@ TEST_F(FolderReadTest, TypingOverAHungFolderHoldsAFewThreadsAndReadsTheLastText)
 // folder on another device is read at once and its rows join.
 TEST_F(FolderReadTest, ReadsHungOnOneDeviceHoldBackNoOtherDevice) {
   view.Type("C:\\");
-  for (const char* folder : {"a", "b", "c", "d"}) Retype("C:\\" + std::string(folder) + "\\");
+  ASSERT_TRUE(folders->AwaitStarted(1));
+  std::size_t hung = 1;
+  for (const char* folder : {"a", "b", "c", "d"}) {
+    Retype("C:\\" + std::string(folder) + "\\");
+    if (hung < 4) {
+      ASSERT_TRUE(folders->AwaitStarted(++hung));
+    }
+  }
   ASSERT_TRUE(folders->AwaitStarted(4));
   Retype("D:\\");
   ASSERT_TRUE(folders->AwaitStarted(5));

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/history.h"
 #include "core/path_syntax.h"
+#include "support/blocking_folder_search.h"
 #include "support/fake_view.h"
 #include "support/fakes.h"
 #include "support/stalling_shell.h"
@@ -100,6 +105,175 @@ TEST_F(LaunchCheckTest, HungChecksAreFewAndTheNextLaunchIsGivenUpAtOnce) {
   EXPECT_EQ(view.box, "tool");
 }
 
+// Hung checks count against the device they hang on: with every thread a stalled drive may
+// hold, a launch on another drive goes at once.
+TEST(LaunchCheckDeviceTest, ChecksHungOnOneDeviceHoldBackNoOtherDevice) {
+  const auto shell = std::make_shared<StallingShell>();
+  shell->stallsOn = "S:";
+  const auto folders = std::make_shared<support::BlockingFolderSearch>();
+  const auto paths = std::make_shared<const WindowsPathSyntax>();
+  FakeFileStore files;
+  AsciiTextRules text;
+  History history{files, text, kPath};
+  FakeView view;
+  InputController controller(view, ControllerServices{history, shell, folders, paths, text},
+                             std::chrono::milliseconds(200));
+  view.controller = &controller;
+  controller.LoadAndShowHistory();
+  for (int i = 1; i <= 4; ++i) {
+    view.Type("S:\\tool" + std::to_string(i));
+    controller.OnKey(Key::Enter, {});
+    ASSERT_TRUE(shell->AwaitExamining(i));
+    ASSERT_TRUE(view.AwaitLaunch());  // given up at the deadline
+  }
+  view.box = "S:\\tool5";
+  controller.OnBoxTextChanged();
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(view.AwaitLaunch());  // at once: no fifth thread on S:
+  EXPECT_EQ(shell->Examining(), 4);
+  EXPECT_TRUE(view.visible);
+
+  view.box = "C:\\tool";
+  controller.OnBoxTextChanged();
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell->calls, (std::vector<ShellCall>{{"C:\\tool", ""}}));
+  EXPECT_FALSE(view.visible);
+  shell->Release();
+  EXPECT_TRUE(shell->AwaitExamined(4));
+}
+
+// A shell that opens on any thread, whose "open" hangs as a spawn does while the program's file
+// will not open, until the test releases it.
+class StallingOpenShell final : public Shell {
+ public:
+  OpenOutcome Open(const std::string& file, const std::string& parameters) override {
+    return OpenExamined(file, parameters, Examine(file));
+  }
+  bool Exists(const std::string&) const override { return false; }
+  FileFacts Examine(const std::string& file) const override {
+    FileFacts facts;
+    facts.examined = true;
+    facts.program = file;
+    return facts;
+  }
+  bool OpensOnAnyThread() const override { return true; }
+  OpenOutcome OpenExamined(const std::string& file, const std::string& parameters,
+                           const FileFacts&) override {
+    std::unique_lock lock(mutex_);
+    if (std::this_thread::get_id() == windowThread_) {
+      ADD_FAILURE() << "opened on the window's thread";
+    }
+    ++opening_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_; });
+    calls_.push_back({file, parameters});
+    changed_.notify_all();
+    return OpenOutcome::Started;
+  }
+
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool AwaitOpening(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return opening_ >= count; });
+  }
+  bool AwaitOpened(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return calls_.size() >= count; });
+  }
+  std::vector<ShellCall> Calls() {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  const std::thread::id windowThread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  int opening_ = 0;
+  std::vector<ShellCall> calls_;
+};
+
+class LaunchOpenedOffThreadTest : public ::testing::Test {
+ protected:
+  explicit LaunchOpenedOffThreadTest(
+      std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
+      : controller(view, ControllerServices{history, shell, folders, paths, text}, deadline) {
+    files.content[kPath] = "calc\r\n";
+    view.controller = &controller;
+    controller.LoadAndShowHistory();
+  }
+  ~LaunchOpenedOffThreadTest() override { shell->Release(); }
+
+  std::shared_ptr<StallingOpenShell> shell = std::make_shared<StallingOpenShell>();
+  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
+  FakeFileStore files;
+  AsciiTextRules text;
+  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
+  History history{files, text, kPath};
+  FakeView view;
+  InputController controller;
+};
+
+// The "open" itself may hang (a program whose file will not open): it runs off the window's
+// thread and is given up at the deadline like a check; one that comes through late changes
+// nothing the user sees.
+TEST_F(LaunchOpenedOffThreadTest, AHungOpenLeavesTheWindowFreeAndIsGivenUpAtTheDeadline) {
+  view.Type("tool");
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell->AwaitOpening(1));
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_FALSE(controller.Launching());
+  EXPECT_TRUE(view.visible);
+  EXPECT_EQ(view.box, "tool");
+  shell->Release();
+  ASSERT_TRUE(shell->AwaitOpened(1));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
+  EXPECT_EQ(files.content[kPath], "calc\r\n");
+}
+
+class LongLaunchOpenedOffThreadTest : public LaunchOpenedOffThreadTest {
+ protected:
+  LongLaunchOpenedOffThreadTest() : LaunchOpenedOffThreadTest(std::chrono::seconds(60)) {}
+};
+
+// Once handed to the shell the launch counts, also when the box changed meanwhile: the program
+// has started, so the window hides and the command is recorded.
+TEST_F(LongLaunchOpenedOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBoxHolds) {
+  view.Type("tool x");
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell->AwaitOpening(1));
+  view.Type("y");
+  shell->Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell->Calls(), (std::vector<ShellCall>{{"tool", " x"}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(view.box, "");
+  EXPECT_EQ(files.content[kPath], "calc\r\ntool x\r\n");
+}
+
+// Enter on another text while the shell starts the older launch starts nothing: the older one
+// is not dropped half-way, and its answer hides the window and records it.
+TEST_F(LongLaunchOpenedOffThreadTest, EnterWhileTheShellStartsTheOlderLaunchStartsNothing) {
+  view.Type("tool");
+  controller.OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell->AwaitOpening(1));
+  view.box = "other";
+  controller.OnBoxTextChanged();
+  controller.OnKey(Key::Enter, {});
+  shell->Release();
+  ASSERT_TRUE(view.AwaitLaunch());
+  EXPECT_EQ(shell->Calls(), (std::vector<ShellCall>{{"tool", ""}}));
+  EXPECT_FALSE(view.visible);
+  EXPECT_EQ(files.content[kPath], "calc\r\ntool\r\n");
+}
+
 class LongLaunchCheckTest : public LaunchCheckTest {
  protected:
   LongLaunchCheckTest() : LaunchCheckTest(std::chrono::seconds(60)) {}
@@ -116,7 +290,8 @@ TEST_F(LongLaunchCheckTest, EnterAgainStartsNothingAndAChangedBoxDropsTheLaunch)
   view.Type("x");
   EXPECT_EQ(view.rebuilds, rebuilds + 1);
   shell.Release();
-  ASSERT_TRUE(view.AwaitLaunch());
+  ASSERT_TRUE(shell.AwaitExamined(1));
+  EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
   EXPECT_EQ(shell.Examining(), 1);
   EXPECT_TRUE(shell.calls.empty());
   EXPECT_TRUE(view.visible);

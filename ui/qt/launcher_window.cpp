@@ -397,6 +397,11 @@ void LauncherWindow::WakeForLaunch() {
       this, [this] { Guarded([this] { controller_.OnLaunchChecked(); }); }, Qt::QueuedConnection);
 }
 
+void LauncherWindow::WakeForHistory() {
+  QMetaObject::invokeMethod(
+      this, [this] { Guarded([this] { controller_.OnHistoryNews(); }); }, Qt::QueuedConnection);
+}
+
 void LauncherWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   pointer_.WindowHidden();

@@ -68,6 +68,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void Hide() override { hide(); }
   void WakeForFolderRows() override;
   void WakeForLaunch() override;
+  void WakeForHistory() override;
   bool AskYesNo(const std::string& text, const std::string& caption) override;
 
  protected:
