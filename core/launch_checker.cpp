@@ -83,7 +83,7 @@ LaunchChecker::~LaunchChecker() {
 // The waiting thread starts the checking thread and gives the answer, or gives up at the
 // deadline; the checking thread may stay behind in the kernel.
 void LaunchChecker::Start(Check check, Launch launch) {
-  const std::lock_guard lock(shared_->mutex);
+  const std::lock_guard startLock(shared_->mutex);
   shared_->DropCurrent();
   shared_->checking = true;
   const std::uint64_t id = shared_->current;

@@ -135,7 +135,9 @@ bool WalkMounts(MountTable& mounts, const std::string& path,
       continue;
     }
     if (!asking(resolved)) return false;
-    const std::string next = resolved + '/' + name;
+    std::string next = resolved;
+    next += '/';
+    next += name;
     std::vector<char> target(4096);
     const ssize_t size = readlink(next.c_str(), target.data(), target.size());
     if (size < 0) {
