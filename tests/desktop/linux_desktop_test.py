@@ -765,7 +765,7 @@ class LinuxDesktopTest(DesktopCase):
         for phrase in ("Alt+Space is taken", "tray icon", "zelvan --show",
                        "GNOME: Settings → Keyboard → Custom Shortcuts",
                        "KDE: System Settings → Shortcuts",
-                       "sway or i3: bindsym $mod+space exec zelvan --show"):
+                       "sway or i3: bindsym $mod+z exec zelvan --show"):
             self.assertIn(phrase, english)
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
