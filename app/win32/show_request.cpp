@@ -55,6 +55,21 @@ std::wstring ElectionName() {
 
 bool Taken(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED; }
 
+// Posts Zelvan's own message with `request` to the first other copy's window.
+bool PostToRunningCopy(WPARAM request) {
+  const std::wstring className = WideClassName();
+  for (HWND window = FindWindowExW(nullptr, nullptr, className.c_str(), nullptr); window;
+       window = FindWindowExW(nullptr, window, className.c_str(), nullptr)) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId() || !RunsZelvan(processId)) continue;
+    // Only a process given the right may take the foreground.
+    AllowSetForegroundWindow(processId);
+    if (PostMessageW(window, ShowRequestMessage(), request, 0)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CopyElection::CopyElection() {
@@ -81,18 +96,8 @@ bool CopyElection::ShowWinner(unsigned long timeoutMs) {
   return false;
 }
 
-bool SendShowRequest() {
-  const std::wstring className = WideClassName();
-  for (HWND window = FindWindowExW(nullptr, nullptr, className.c_str(), nullptr); window;
-       window = FindWindowExW(nullptr, window, className.c_str(), nullptr)) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == GetCurrentProcessId() || !RunsZelvan(processId)) continue;
-    // Only a process given the right may take the foreground.
-    AllowSetForegroundWindow(processId);
-    if (PostMessageW(window, ShowRequestMessage(), 0, 0)) return true;
-  }
-  return false;
-}
+bool SendShowRequest() { return PostToRunningCopy(0); }
+
+bool SendQuitRequest() { return PostToRunningCopy(kQuitRequest); }
 
 }  // namespace zelvan

@@ -9,6 +9,10 @@ namespace zelvan {
 // program is a zelvan.exe is asked: no other program's window gets a message.
 bool SendShowRequest();
 
+// Asks the copy that runs to end, as its tray icon's Close does (`zelvan --quit`); false when
+// none runs. Asks only as SendShowRequest does.
+bool SendQuitRequest();
+
 // The election of the one copy that runs for this user in this session: a named mutex of the
 // user's own (Local\Zelvan.<the user's SID>), taken before the window is made, and held by the
 // copy that took it until it ends. Copies started together thus leave one.

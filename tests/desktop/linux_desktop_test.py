@@ -6,6 +6,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
@@ -239,6 +240,25 @@ class LinuxDesktopTest(DesktopCase):
         started = fresh.start("--show")  # none runs: it starts and shows its window
         self.assertTrue(wait_until(fresh.visible, timeout=15))
         self.assertIsNone(started.poll())
+
+    def test_quit_argument_ends_the_running_copy_as_close_does(self):
+        app = self.launch([b"zelvan_probe shown"])
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        self.assertEqual(app.start("--show").wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        asking = app.start("--quit")
+        self.assertEqual(asking.wait(timeout=10), 0, app.output())
+        self.assertTrue(wait_until(lambda: app.processes[0].poll() is not None, timeout=10),
+                        describe_desktop(app))
+        self.assertEqual(app.processes[0].returncode, 0)
+        self.assertTrue(wait_until(lambda: not tray_icons()))
+        self.assertFalse(windows_named("Zelvan"))
+        # None runs: nothing to end, which it says, and it starts none.
+        again = app.start("--quit")
+        self.assertEqual(again.wait(timeout=10), 0)
+        self.assertTrue(wait_until(lambda: "no copy of Zelvan runs" in app.output()),
+                        app.output())
+        self.assertFalse(tray_icons())
 
     def test_wayland_portal_shortcut_shows_the_window_and_enter_runs(self):
         app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"]))
@@ -895,7 +915,7 @@ class LinuxDesktopTest(DesktopCase):
         for phrase in ("Alt+Space is taken", "tray icon", "zelvan --show",
                        "GNOME: Settings → Keyboard → Custom Shortcuts",
                        "KDE: System Settings → Shortcuts",
-                       "sway or i3: bindsym $mod+space exec zelvan --show"):
+                       "sway or i3: bindsym $mod+z exec zelvan --show"):
             self.assertIn(phrase, english)
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))
@@ -1015,6 +1035,34 @@ class LinuxDesktopTest(DesktopCase):
         self.addCleanup(tray.terminate)
         self.assertTrue(wait_until(lambda: len(tray_icons()) == 1, timeout=15),
                         describe_desktop(app))
+        self.assertIsNone(app.processes[0].poll())
+
+    def test_a_tray_host_that_comes_a_moment_after_the_start_is_waited_for(self):
+        self.use_a_desktop_without_tray_that_holds_the_key()
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe first"]))
+        app.start()
+        # The copy runs (it listens for `zelvan --show`) and has found no tray; the panel comes
+        # a moment later, as a session may start it: this delay is the scenario's, not a wait.
+        socket = os.path.join(app.folder, "run", "zelvan.socket")
+        self.assertTrue(wait_until(lambda: os.path.exists(socket), timeout=15),
+                        describe_desktop(app))
+        time.sleep(1.5)
+        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                 "request", "--height", "24"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(tray.wait, 10)
+        self.addCleanup(tray.terminate)
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1, timeout=15),
+                        describe_desktop(app))
+        # The box names the tray icon, and once it is closed the window stays hidden: the
+        # start took the way of a desktop with a tray.
+        self.wait_report(app)
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), describe_desktop(app))
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan"), timeout=2),
+                          "the window showed as on a desktop without a tray")
+        self.assertNotIn("zelvan --quit", app.output())
         self.assertIsNone(app.processes[0].poll())
 
     def test_screen_readers_hear_whole_rows_the_separator_the_selection_and_the_box(self):

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,11 @@ class CentredOnArea final : public QObject {
   }
   layout::Rect area_;
 };
+
+// How long a show waits for the window manager to hand over the keyboard before it shows again,
+// and how often it looks meanwhile.
+constexpr int kKeyboardPatienceMs = 500;
+constexpr int kKeyboardLookMs = 25;
 
 const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const QString kCaption = QString::fromUtf8(texts::kProgramName);
@@ -155,6 +161,7 @@ LauncherWindow::LauncherWindow(const ControllerServices& services)
   setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
   CreateControls();
   QCoreApplication::instance()->installNativeEventFilter(&strayReleases_);
+  connect(&keyboardWatch_, &QTimer::timeout, this, &LauncherWindow::LookForTheKeyboard);
 }
 
 LauncherWindow::~LauncherWindow() = default;
@@ -270,7 +277,7 @@ void LauncherWindow::AttachTrayIcon(TrayIcon& trayIcon) {
   trayIcon_->Offer(*this, [this](TrayIcon::Command command) {
     switch (command) {
       case TrayIcon::Command::Show:
-        showRequests_.Request([this] { BringUp(); });
+        showRequests_.Request([this] { BringUp(activateWithoutProof_); });
         break;
       case TrayIcon::Command::Hide:
         Hide();
@@ -345,14 +352,50 @@ layout::Origin LauncherWindow::ShowOrigin(const placement::Screens& screens) con
       screens, {width(), height(), layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
 }
 
-void LauncherWindow::BringUp() {
-  if (!isVisible()) {
-    const layout::Origin origin = ShowOrigin(CurrentScreens());
-    move(origin.left, origin.top);
-    shownOnce_ = true;
-    show();
-  }
+void LauncherWindow::ShowInPlace() {
+  const layout::Origin origin = ShowOrigin(CurrentScreens());
+  move(origin.left, origin.top);
+  shownOnce_ = true;
+  show();
+}
+
+void LauncherWindow::BringUp(const std::function<void()>& activate) {
+  if (!isVisible()) ShowInPlace();
+  if (activate) activate();
   TakeKeyboardBack();
+  if (activate) CheckTheKeyboardCame(activate);
+}
+
+// A window manager that keeps a window behind despite the proof (or that asks for one this
+// program cannot give) still gives the keyboard to a window that maps anew. The keyboard is
+// looked for a few times a moment: once it came, a user who then clicks elsewhere keeps it there.
+void LauncherWindow::CheckTheKeyboardCame(std::function<void()> activate) {
+  retryActivate_ = std::move(activate);
+  keyboardCame_ = false;
+  keyboardDeadline_.setRemainingTime(kKeyboardPatienceMs);
+  keyboardWatch_.start(kKeyboardLookMs);
+}
+
+void LauncherWindow::LookForTheKeyboard() {
+  // Hidden since, a box of this program's is up, or the keyboard came. Where the window system
+  // is asked, Qt's own word (which may be stale there) does not count.
+  const bool came =
+      hasKeyboard_ ? hasKeyboard_() : keyboardCame_ || QApplication::activeWindow() != nullptr;
+  if (!isVisible() || QApplication::activeModalWidget() != nullptr || came) {
+    keyboardWatch_.stop();
+    return;
+  }
+  if (!keyboardDeadline_.hasExpired()) return;
+  keyboardWatch_.stop();
+  hide();
+  ShowInPlace();
+  retryActivate_();
+  TakeKeyboardBack();
+}
+
+void LauncherWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) keyboardCame_ = true;
 }
 
 // --- The view ---

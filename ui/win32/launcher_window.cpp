@@ -665,7 +665,11 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        RequestShow();
+        if (wParam == kQuitRequest) {
+          DestroyWindow(hwnd_);
+        } else {
+          RequestShow();
+        }
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;
