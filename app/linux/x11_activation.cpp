@@ -47,8 +47,8 @@ std::vector<std::uint32_t> Values(xcb_connection_t* connection, xcb_window_t win
       &std::free);
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  return std::vector<std::uint32_t>(
-      values, values + xcb_get_property_value_length(reply.get()) / sizeof(std::uint32_t));
+  const auto bytes = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+  return std::vector<std::uint32_t>(values, values + bytes / sizeof(std::uint32_t));
 }
 
 xcb_window_t Root(xcb_connection_t* connection) {
