@@ -172,6 +172,37 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: app.history() ==
                                    b"zelvan_probe other\r\n" + entry + b"\r\n"), app.history())
 
+    def test_an_edit_of_a_row_with_marks_runs_the_characters_they_stand_for(self):
+        # The box shows the override and the zero-width space as marks; a key typed next to them
+        # changes only what it touches, never turning them into the marks in what runs.
+        app = self.launch(["zelvan_probe invoice\u202efdp.exe".encode(),
+                           "zelvan_probe za\u200bb".encode()])
+        # Each run is the newest row after it: a row run as it was stays where it is.
+        cases = [
+            (["Up"], "x", ["BackSpace"], "za\u200bb"),
+            (["Up", "Up"] + ["Left"] * 7, "X", [], "invoice\u202eXfdp.exe"),
+            (["Up", "Up"], "c", [], "za\u200bbc"),
+        ]
+        for runs, (before, typed, after, expected) in enumerate(cases, start=1):
+            with self.subTest(expected=expected):
+                app.show()
+                key(*before)
+                type_text(typed)
+                if after:
+                    key(*after)
+                key("Return")
+                self.assertTrue(app.wait_probe_lines(runs), describe_desktop(app))
+                self.assertEqual(app.probe_lines()[runs - 1], expected)
+
+    def test_a_format_character_typed_keeps_itself_as_more_is_typed(self):
+        app = self.launch([b"zelvan_probe other"])
+        app.show()
+        type_text("zelvan_probe a\u200b")
+        type_text("b")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
+        self.assertEqual(app.probe_lines(), ["a\u200bb"])
+
     def test_a_row_copied_over_one_that_shows_alike_leaves_the_next_change_rebuilding(self):
         # The box shows both zero-width characters as the same mark: the second Up writes a
         # text that shows as the box does, and the box raises no change for it.

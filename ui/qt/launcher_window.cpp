@@ -400,33 +400,34 @@ void LauncherWindow::changeEvent(QEvent* event) {
 
 // --- The view ---
 
-// A row copied into the box runs with its own bytes, also those that are not valid UTF-8 and
-// show as U+FFFD, until the text in the box is changed.
+// The box runs the text its marks stand for, a row's own bytes also where they are not UTF-8.
 std::string LauncherWindow::BoxText() const {
   const QString shown = commandBox_->text();
-  return shown == copiedShown_ ? copiedBytes_ : shown.toStdString();
+  return shown == boxShown_ ? boxText_.Text() : shown.toStdString();
 }
 
 // QLineEdit raises textChanged inside this call.
 void LauncherWindow::SetBoxText(const std::string& text) {
-  copiedBytes_ = text;
-  copiedShown_ = FromBytes(MarkInvisibleCharacters(text, text_));
-  commandBox_->setText(copiedShown_);
+  boxText_ = MarkedText(text, text_);
+  boxShown_ = FromBytes(boxText_.Shown());
+  commandBox_->setText(boxShown_);
 }
 
-// Each mark is one UTF-16 unit in place of one, so the caret stays where it was.
+// The caret stays where it was, counted from the end: a mark may take fewer UTF-16 units than
+// what it stands for.
 void LauncherWindow::MarkBoxText() {
-  const QString shown = commandBox_->text();
-  if (shown == copiedShown_) return;
-  std::string bytes = shown.toStdString();
-  std::string marked = MarkInvisibleCharacters(bytes, text_);
-  if (marked == bytes) return;
-  copiedBytes_ = std::move(bytes);
-  copiedShown_ = FromBytes(marked);
+  const QString now = commandBox_->text();
+  if (now == boxShown_) return;
   const int caret = commandBox_->cursorPosition();
+  boxText_.ApplyEdit(now.toStdString(), static_cast<std::size_t>(now.left(caret).toUtf8().size()),
+                     text_);
+  boxShown_ = FromBytes(boxText_.Shown());
+  if (boxShown_ == now) return;
+  const qsizetype fromEnd = now.size() - caret;
   const QSignalBlocker quiet(commandBox_);
-  commandBox_->setText(copiedShown_);
-  commandBox_->setCursorPosition(caret);
+  commandBox_->setText(boxShown_);
+  commandBox_->setCursorPosition(
+      static_cast<int>(std::max<qsizetype>(0, boxShown_.size() - fromEnd)));
 }
 
 // Queued to this window, so the rows join on its thread; a window gone by then takes nothing.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/marked_text.h"
 #include "ui/error_report.h"
 #include "ui/input_controller.h"
 #include "ui/launcher_view.h"
@@ -97,8 +98,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void CreateControls();
   // Takes the tray icon away and ends the program: the tray's Close, and the window's close.
   void EndProgram();
-  // A text typed or pasted with control or format characters shows them as the rows do; the
-  // box keeps the text's own bytes while it shows the marks.
+  // A text typed or pasted with control or format characters shows them as the rows do; an
+  // edit of what the box shows is made to the text its marks stand for.
   void MarkBoxText();
   bool HandleKey(QKeyEvent* event);
   bool HandleListMouse(const QMouseEvent* mouse);
@@ -131,8 +132,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   std::function<bool()> hasKeyboard_;
   ShowRequestGate showRequests_;
   bool programSelects_ = false;  // selection changes made here are the program's
-  std::string copiedBytes_;      // the last text the program put or marked in the box, as bytes
-  QString copiedShown_;          // and as the box shows it, marks and all
+  MarkedText boxText_;           // the box's text and what it shows, marks and all
+  QString boxShown_;             // what it shows, as the box holds it
 
   QLineEdit* commandBox_ = nullptr;
   QListView* suggestionList_ = nullptr;

@@ -76,13 +76,34 @@ TEST_F(CommandBoxTest, ATextWithANulRunsNothing) {
   EXPECT_EQ(window.BoxText(), std::string("calc\0 -rf", 9));
 }
 
-// A row put in the box shows its marks too; a letter typed after them runs as shown.
-TEST_F(CommandBoxTest, ProgramsTextShowsMarksAndAnEditRunsWhatIsShown) {
+// A row put in the box shows its marks too; an edit beside them keeps what they stand for.
+TEST_F(CommandBoxTest, AnEditOfAProgramsTextKeepsWhatItsMarksStandFor) {
   window.SetBoxText("a\nb");
   EXPECT_EQ(box->text(), QString::fromUtf8("a\u240Ab"));
   EXPECT_EQ(window.BoxText(), "a\nb");
   Insert(QStringLiteral("c"));
-  EXPECT_EQ(window.BoxText(), "a\u240Abc");
+  EXPECT_EQ(window.BoxText(), "a\nbc");
+  box->backspace();
+  EXPECT_EQ(window.BoxText(), "a\nb");
+
+  window.SetBoxText("invoice\u202Efdp.exe");
+  box->setCursorPosition(8);  // right after the mark
+  Insert(QStringLiteral("X"));
+  EXPECT_EQ(window.BoxText(), "invoice\u202EXfdp.exe");
+  box->setCursorPosition(8);
+  box->backspace();  // the mark itself
+  EXPECT_EQ(window.BoxText(), "invoiceXfdp.exe");
+}
+
+// A character of two UTF-16 units shows as a mark of one: the caret stays before what followed.
+TEST_F(CommandBoxTest, TheCaretStaysBeforeWhatFollowedAMarkOfFewerUnits) {
+  window.SetBoxText("ab");
+  box->setCursorPosition(1);
+  Insert(QString::fromUtf8("\U000E0041"));
+  EXPECT_EQ(box->text(), QString::fromUtf8("a\uFFFDb"));
+  EXPECT_EQ(box->cursorPosition(), 2);
+  Insert(QStringLiteral("c"));
+  EXPECT_EQ(window.BoxText(), "a\U000E0041cb");
 }
 
 }  // namespace
