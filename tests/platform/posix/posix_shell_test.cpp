@@ -190,6 +190,71 @@ TEST(WholePathText, StaysWholeOnlyForAFileTheUserOrRootOwns) {
   }
 }
 
+// Another user's file named whole splits only where the split names a file the user trusts
+// (the user's or root's, by a link of theirs): "report 2024.pdf" of another user opens as
+// named whether "report" beside it is missing, theirs, or reached through a link of theirs.
+TEST(WholePathText, AnotherUsersFileStaysWholeUnlessTheSplitNamesATrustedFile) {
+  constexpr uid_t kOther = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempFolder folder;
+  chmod(folder.path().c_str(), 01777);
+  const std::string text = folder / "report 2024.pdf";
+  WriteText(text, "%PDF-1.4\n");
+  ASSERT_EQ(chown(text.c_str(), kOther, kOther), 0);
+  WriteText(folder / "mine", "#!/bin/sh\n");
+  chmod((folder / "mine").c_str(), 0755);
+  WriteText(folder / "theirs", "#!/bin/sh\n");
+  chmod((folder / "theirs").c_str(), 0755);
+  ASSERT_EQ(chown((folder / "theirs").c_str(), kOther, kOther), 0);
+  struct Case {
+    const char* how;
+    std::function<void(const std::string&)> plant;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"nothing by the split's name", [](const std::string&) {}, true},
+      {"another user's program",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         chmod(at.c_str(), 0755);
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       true},
+      {"another user's link to the user's program",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "mine").c_str(), at.c_str()), 0);
+         ASSERT_EQ(lchown(at.c_str(), kOther, kOther), 0);
+       },
+       true},
+      {"the user's link to another user's program",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "theirs").c_str(), at.c_str()), 0);
+       },
+       true},
+      {"the user's own program",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         chmod(at.c_str(), 0755);
+       },
+       false},
+  };
+  const std::string split = folder / "report";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(split);
+    c.plant(split);
+    const auto request = PrepareCommand(text, PosixPathSyntax(), PosixShell());
+    ASSERT_TRUE(request);
+    if (c.whole) {
+      EXPECT_EQ(request->file, text);
+      EXPECT_EQ(request->parameters, "");
+    } else {
+      EXPECT_EQ(request->file, split);
+      EXPECT_EQ(request->parameters, " 2024.pdf");
+    }
+  }
+}
+
 TEST(HasUriScheme, SchemeIsLettersThenLettersDigitsPlusMinusDot) {
   for (const char* text : {"https://x", "mailto:a@b", "svn+ssh://h", "x-y.z:1"}) {
     EXPECT_TRUE(HasUriScheme(text)) << text;
