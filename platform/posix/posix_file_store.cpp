@@ -657,6 +657,8 @@ std::string PosixFileStore::Read(const std::string& path) {
 
 void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   const std::string fullPath = FullPath(path);
+  // A file that no read would take in again is not written: the history would be lost for good.
+  if (bytes.size() > kHistoryFileLimit) throw FileOpenError(fullPath, texts::kHistoryTooLarge);
   const std::string target = WritableTarget(fullPath);
   struct stat info {};
   if (stat(target.c_str(), &info) == 0) {

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -180,6 +181,36 @@ TEST_F(PosixFileStoreTest, ShortWriteReportsStreamWriteErrorAndKeepsOldFile) {
     }
   });
   EXPECT_EQ(report, "Stream write error");
+  EXPECT_EQ(ReadText(path), "old\r\n");
+  EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
+}
+
+// A history is never written larger than a read takes in: a write past the limit is refused as
+// the read refuses such a file, before a byte is written; one of the limit is written. The
+// bytes are pages never touched, and the child may write 1000 bytes of them at most.
+TEST_F(PosixFileStoreTest, AWritePastTheSizeLimitIsRefusedUnwritten) {
+  WriteText(path, "old\r\n");
+  const std::size_t size = kHistoryFileLimit + 1;
+  void* const pages =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const auto writeInChild = [&](std::size_t length) {
+    return InChildProcess([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        PosixFileStore().Write(path, std::string_view(static_cast<const char*>(pages), length));
+        return std::string("ok");
+      } catch (const FileError& error) {
+        return std::string(error.what());
+      }
+    });
+  };
+  EXPECT_EQ(writeInChild(size),
+            "Cannot open file \"" + path + "\". File too large for a history: over 1 GiB");
+  EXPECT_EQ(writeInChild(size - 1), "Stream write error");  // written, up to the child's limit
+  munmap(pages, size);
   EXPECT_EQ(ReadText(path), "old\r\n");
   EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
 }
