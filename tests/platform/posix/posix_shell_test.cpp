@@ -137,6 +137,9 @@ TEST_F(PosixShellTest, DottedProgramNamesRunAndDocumentNamesDoNot) {
     chmod((bin + "/" + name).c_str(), 0755);
   };
   const support::ScopedEnv path("PATH", bin.c_str());
+  // The system's types only, not the user's own additions.
+  const support::ScopedEnv dataHome("XDG_DATA_HOME", (folder / "data").c_str());
+  const support::ScopedEnv dataFolders("XDG_DATA_DIRS", "/usr/share");
   for (const char* name : {"lua5.4",
                            "ruby3.1",
                            "python3.9",
