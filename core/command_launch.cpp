@@ -63,6 +63,16 @@ std::optional<LaunchRequest> SplitQuoted(std::string_view text) {
   return request;
 }
 
+// Whether a path text with a space names the file its whole text names. The user's or root's
+// file is that file. Another user's is too, unless the text before the space names a file the
+// user trusts: a file planted as "tool --version" beside the user's "tool" never runs in its
+// place, yet a planted "report" never runs with another user's "report 2024.pdf" either.
+bool NamesWholeFile(std::string_view text, std::size_t space, const Shell& shell) {
+  const std::string whole(text);
+  if (shell.NamesTrustedFile(whole)) return true;
+  return shell.Exists(whole) && !shell.NamesTrustedFile(std::string(text.substr(0, space)));
+}
+
 }  // namespace
 
 bool IsRunnable(std::string_view commandText) {
@@ -86,7 +96,7 @@ std::optional<LaunchRequest> PrepareCommand(std::string_view commandText, const 
   const auto space = commandText.find(' ');
   const bool whole = paths.IsPathText(commandText) &&
                      (space == std::string_view::npos || !paths.SplitsPathsThatNameNothing() ||
-                      shell.NamesTrustedFile(std::string(commandText)));
+                      NamesWholeFile(commandText, space, shell));
   if (!whole && space != std::string_view::npos) {
     request.file = commandText.substr(0, space);
     request.parameters = commandText.substr(space);

@@ -40,7 +40,8 @@ struct FileStamp {
 };
 
 // No history grows this large (a million long commands fill a few dozen megabytes): a bigger
-// file is refused with kHistoryTooLarge, never read into memory, and so never replaced.
+// file is refused with kHistoryTooLarge, never read into memory, and so never replaced; nor is
+// one written, which no read would take in again.
 inline constexpr std::uint64_t kHistoryFileLimit = std::uint64_t{1} << 30;
 
 // Held while one program changes the history file; dropping it lets the next one in.

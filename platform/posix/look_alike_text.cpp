@@ -92,11 +92,30 @@ void ForEachCharacter(std::string_view text, Each each) {
   }
 }
 
+// Whether `character` (whose code is `c`, negative for a byte that is no UTF-8) adds no letter
+// of its own to the text before it: it draws no ink, is a combining mark, or is a full stop or
+// reads as one.
+bool DrawsNoLetter(std::string_view character, UChar32 c) {
+  if (c < 0) return false;
+  if (c == '.' || DrawsNoInk(static_cast<char32_t>(c))) return true;
+  if (c < 0x80) return false;
+  const auto type = static_cast<UCharCategory>(u_charType(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || Skeleton(character) == ".";
+}
+
+bool IsUtf8(std::string_view text) {
+  bool utf8 = true;
+  ForEachCharacter(text, [&](std::size_t, std::size_t, UChar32 c) { utf8 = utf8 && c >= 0; });
+  return utf8;
+}
+
 }  // namespace
 
 bool DrawsNoInk(char32_t c) {
   const auto code = static_cast<UChar32>(c);
-  if (code == 0x2800 || code == 0xFFFC) return true;  // the braille blank, the object replacement
+  // Symbols whose glyphs are blank, which no property marks: the braille blank, the object
+  // replacement, the musical null notehead.
+  if (code == 0x2800 || code == 0xFFFC || code == 0x1D159) return true;
   if (u_hasBinaryProperty(code, UCHAR_WHITE_SPACE) ||
       u_hasBinaryProperty(code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
     return true;
@@ -117,8 +136,8 @@ bool DrawsNoInk(char32_t c) {
 
 std::string WithoutBlankTail(std::string_view text) {
   std::size_t keep = 0;
-  ForEachCharacter(text, [&](std::size_t, std::size_t end, UChar32 c) {
-    if (c < 0 || !DrawsNoInk(static_cast<char32_t>(c))) keep = end;
+  ForEachCharacter(text, [&](std::size_t start, std::size_t end, UChar32 c) {
+    if (!DrawsNoLetter(text.substr(start, end - start), c)) keep = end;
   });
   return std::string(text.substr(0, keep));
 }
@@ -135,14 +154,25 @@ std::string WithoutBlanks(std::string_view text) {
 
 std::vector<std::string> LookAlikes(std::string_view text, std::size_t limit) {
   std::vector<std::string> forms;
-  bool utf8 = true;
-  ForEachCharacter(text, [&](std::size_t, std::size_t, UChar32 c) { utf8 = utf8 && c >= 0; });
-  if (!utf8) return forms;  // ICU would read such bytes as U+FFFD
+  if (!IsUtf8(text)) return forms;  // ICU would read such bytes as U+FFFD
   const std::string skeleton = Skeleton(text);
   if (skeleton.empty()) return forms;
   std::string form;
   AddForms(skeleton, form, limit, forms);
   return forms;
+}
+
+std::vector<std::string> LookAlikeNames(std::string_view name, std::size_t limit) {
+  std::vector<std::string> names;
+  if (!IsUtf8(name)) return names;
+  const std::string skeleton = WithoutBlankTail(Skeleton(name));
+  if (skeleton.empty()) return names;
+  const std::size_t dot = skeleton.rfind('.');
+  if (dot == std::string::npos) return {skeleton};
+  // The extension is a skeleton already: its forms are built from it as it is.
+  std::string form = skeleton.substr(0, dot + 1);
+  AddForms(std::string_view(skeleton).substr(dot + 1), form, limit, names);
+  return names;
 }
 
 }  // namespace zelvan

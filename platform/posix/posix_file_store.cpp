@@ -311,12 +311,53 @@ std::string ThisHost() {
 }
 
 // A made lock file older than this whose holder cannot be asked (a copy on another machine
-// sharing the folder, or one killed before it wrote its name) is taken to be left behind: a
-// write holds the lock for far less.
+// sharing the folder) is taken to be left behind: a write holds the lock for far less.
 constexpr std::time_t kUnknownHolderStaleSeconds = 30;
-// One whose holder still runs here is left alone longer: only a process that has since taken
-// the holder's number would hold it this long.
+// One with no holder written: a copy writes its line at once (and to the disk, for other
+// machines to read), so it was killed before it could.
+constexpr std::time_t kEmptyStaleSeconds = 5;
+// One whose holder still runs here is left alone longer: a copy whose write is held up by a
+// stalled disk.
 constexpr std::time_t kLiveHolderStaleSeconds = 600;
+
+// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat); empty
+// when it cannot be told.
+std::string ProcessStart(long pid) {
+  const UniqueFd fd(open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return {};
+  char text[1024] = {};
+  const ssize_t got = read(fd.get(), text, sizeof text - 1);
+  if (got <= 0) return {};
+  // The name in parentheses may hold spaces and parentheses: fields are counted after its end.
+  const std::string stat(text, static_cast<std::size_t>(got));
+  std::size_t at = stat.rfind(')');
+  for (int field = 2; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+  if (at == std::string::npos) return {};
+  const std::size_t end = stat.find(' ', at + 1);
+  return stat.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+}
+
+// Whether the process started after `made` (a time of the wall clock): then it is not the one
+// that made the lock file at that time, only one that has been given its number since.
+bool StartedAfter(const std::string& start, const timespec& made) {
+  timespec now{}, sinceBoot{};
+  const long ticks = sysconf(_SC_CLK_TCK);
+  if (start.empty() || ticks <= 0 || clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+      clock_gettime(CLOCK_BOOTTIME, &sinceBoot) != 0) {
+    return false;
+  }
+  const double boot = static_cast<double>(now.tv_sec - sinceBoot.tv_sec) +
+                      static_cast<double>(now.tv_nsec - sinceBoot.tv_nsec) / 1e9;
+  const double started = boot + std::strtod(start.c_str(), nullptr) / static_cast<double>(ticks);
+  const double madeAt = static_cast<double>(made.tv_sec) + static_cast<double>(made.tv_nsec) / 1e9;
+  return started > madeAt + 1;  // a second for the clock's steps and the ticks' coarseness
+}
+
+// What a made lock file says of its holder: "<pid> <host> <start>\n", as TakeMadeLock writes
+// it; older copies wrote no start.
+std::string HolderLine() {
+  return std::to_string(getpid()) + " " + ThisHost() + " " + ProcessStart(getpid()) + "\n";
+}
 
 // Whether the made lock file `name` was left behind by a copy that is gone; `judged` gets the
 // file that was judged.
@@ -327,16 +368,25 @@ bool LeftBehind(int folderFd, const std::string& name, struct stat& judged) {
   const ssize_t got = read(fd.get(), text, sizeof text - 1);
   const std::string holder(text, got > 0 ? static_cast<std::size_t>(got) : 0);
   const std::time_t age = std::time(nullptr) - judged.st_mtim.tv_sec;
-  // "<pid> <host>\n", as TakeMadeLock writes it.
+  if (holder.empty()) return age > kEmptyStaleSeconds;
   const auto space = holder.find(' ');
   const auto end = holder.find('\n');
-  if (space != std::string::npos && end != std::string::npos && end > space &&
-      holder.substr(space + 1, end - space - 1) == ThisHost()) {
-    const long pid = std::strtol(holder.c_str(), nullptr, 10);
-    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-    if (pid > 0) return age > kLiveHolderStaleSeconds;
+  if (space == std::string::npos || end == std::string::npos || end < space) {
+    return age > kUnknownHolderStaleSeconds;
   }
-  return age > kUnknownHolderStaleSeconds;
+  const std::string rest = holder.substr(space + 1, end - space - 1);
+  const auto secondSpace = rest.find(' ');
+  const std::string host = rest.substr(0, secondSpace);
+  const std::string written = secondSpace == std::string::npos ? "" : rest.substr(secondSpace + 1);
+  const long pid = std::strtol(holder.c_str(), nullptr, 10);
+  if (host != ThisHost() || pid <= 0) return age > kUnknownHolderStaleSeconds;
+  if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  // A live process of that number is the holder only if it is the same process: it started
+  // when the holder did, or before the lock file was made where no start was written.
+  const std::string start = ProcessStart(pid);
+  if (!start.empty() && (written.empty() ? StartedAfter(start, judged.st_mtim) : start != written))
+    return true;
+  return age > kLiveHolderStaleSeconds;
 }
 
 // Where flock fails: the lock is the file `name`, made only if it is not there (O_EXCL, which
@@ -350,8 +400,9 @@ HeldLock TakeMadeLock(int folderFd, const std::string& name,
     UniqueFd fd(
         openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd) {
-      const std::string holder = std::to_string(getpid()) + " " + ThisHost() + "\n";
-      WriteAll(fd.get(), holder);  // a holder not written is judged by age alone
+      // A holder not written is judged by age alone; on the disk, copies on other machines
+      // read it while the lock is held.
+      if (WriteAll(fd.get(), HolderLine())) fdatasync(fd.get());
       return {std::move(fd), UniqueFd(fcntl(folderFd, F_DUPFD_CLOEXEC, 0)), name};
     }
     if (errno != EEXIST) return {};
@@ -657,6 +708,8 @@ std::string PosixFileStore::Read(const std::string& path) {
 
 void PosixFileStore::Write(const std::string& path, std::string_view bytes) {
   const std::string fullPath = FullPath(path);
+  // A file that no read would take in again is not written: the history would be lost for good.
+  if (bytes.size() > kHistoryFileLimit) throw FileOpenError(fullPath, texts::kHistoryTooLarge);
   const std::string target = WritableTarget(fullPath);
   struct stat info {};
   if (stat(target.c_str(), &info) == 0) {

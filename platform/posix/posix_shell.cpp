@@ -160,38 +160,57 @@ bool IsProgramType(const char* type, ContentTypeIsA isA) {
          isA(type, "application/x-sharedlib");
 }
 
-// Whether the name claims a type that is no program (photo.jpg, notes.txt, report.pdf,
-// song.ogg): such a file opens as a document even with its execute bit and a "#!" line, so that
-// a name cannot pose as a document and run. A name of no known type (tool) claims nothing. A
-// name claims what it reads as: characters that draw no ink at its end or in its extension are
-// passed over ("report.pdf" and a blank), and an extension claims what its look-alikes claim
-// ("рdf" in Cyrillic, as "pdf"). A guess from a name alone is uncertain wherever two types
-// share the extension (.ogg, .html, .AppImage), yet each still names a type;
-// g_content_type_can_be_executable counts every plain text as a program, so the type is asked
-// whether it is one.
+// Whether the type is one of a document a user opens. Real programs' names end in what GIO
+// types as other kinds, which nobody opens with a double click: a manual page (lua5.4), source
+// code (update-rc.d), an object file.
+bool IsUsersDocumentType(const char* type, ContentTypeIsA isA) {
+  if (IsProgramType(type, isA) || isA(type, "application/x-troff-man") ||
+      isA(type, "application/x-object")) {
+    return false;
+  }
+  const std::string_view name(type);
+  return !(name.starts_with("text/x-") && (name.ends_with("src") || name.ends_with("hdr")));
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the name claims a document's type (photo.jpg, notes.txt, report.pdf, song.ogg): such
+// a file opens as a document even with its execute bit and a "#!" line, so that a name cannot
+// pose as a document and run. A name of no known type (tool) claims nothing, nor does a version
+// (python3.11, guile-3.0). A name claims what it reads as: what draws no letter of its own at its
+// end or no ink in it is passed over ("report.pdf" and a blank, a combining mark or a full
+// stop), and a name that holds other than ASCII claims what its look-alikes claim ("рdf" in
+// Cyrillic as "pdf", a one dot leader as a dot); an ASCII name reads as it is spelled. A guess
+// from a name alone is uncertain wherever two types share the extension (.ogg, .html,
+// .AppImage), yet each still names a type; g_content_type_can_be_executable counts every plain
+// text as a program, so the type is asked whether it is one.
 bool NameClaimsDocument(const std::string& path) {
   static const auto guess = GioFunction<GuessContentType>("g_content_type_guess");
   static const auto isA = GioFunction<ContentTypeIsA>("g_content_type_is_a");
   static const auto isUnknown = GioFunction<ContentTypeIsUnknown>("g_content_type_is_unknown");
   if (!guess || !isA || !isUnknown) return false;
-  const std::string name = WithoutBlankTail(path.substr(path.rfind('/') + 1));
-  // A claim is made by an extension: GIO also types some bare names (install, Makefile, README),
-  // which people give their scripts.
-  if (name.find('.', 1) == std::string::npos) return false;
-  const auto claims = [&](const std::string& candidate) {
+  const auto claims = [&](const std::string& name) {
+    // A claim is made by an extension: GIO also types some bare names (install, Makefile,
+    // README), which people give their scripts.
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return false;
+    const std::string_view extension = std::string_view(name).substr(dot + 1);
+    if (std::all_of(extension.begin(), extension.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
     gboolean uncertain = FALSE;
-    const GlibString type(guess(candidate.c_str(), nullptr, 0, &uncertain));
-    return type && !isUnknown(type.get()) && !IsProgramType(type.get(), isA);
+    const GlibString type(guess(name.c_str(), nullptr, 0, &uncertain));
+    return type && !isUnknown(type.get()) && IsUsersDocumentType(type.get(), isA);
   };
-  if (claims(name)) return true;
-  const std::size_t dot = name.rfind('.');
-  const std::string stem = name.substr(0, dot + 1);
-  const std::string extension = WithoutBlanks(name.substr(dot + 1));
-  if (claims(stem + extension)) return true;
-  for (const std::string& form : LookAlikes(extension)) {
-    if (claims(stem + form)) return true;
-  }
-  return false;
+  const std::string name = WithoutBlankTail(path.substr(path.rfind('/') + 1));
+  const std::string inked = WithoutBlanks(name);
+  if (claims(name) || claims(inked)) return true;
+  if (IsAscii(inked)) return false;
+  const std::vector<std::string> forms = LookAlikeNames(inked);
+  return std::any_of(forms.begin(), forms.end(), claims);
 }
 
 OpenOutcome OpenWithDefaultApplication(const std::string& uri) {

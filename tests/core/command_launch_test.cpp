@@ -137,6 +137,41 @@ TEST(PrepareCommandPosix, PathTextIsWholeWhereItNamesSomethingAndDoubleSlashIsNo
   }
 }
 
+// A whole path text that names another user's file splits only where the split names a file
+// the user trusts: a planted "tool --version" never stands in for the user's own "tool", nor
+// does a planted "report" run with the other user's "report 2024.pdf" as its argument.
+TEST(PrepareCommandPosix, AnotherUsersFileStaysWholeUnlessTheSplitNamesATrustedFile) {
+  const PosixPathSyntax paths;
+  FakeShell shell;
+  shell.existing = {"/shared/tool",
+                    "/shared/tool --version",
+                    "/shared/report",
+                    "/shared/report 2024.pdf",
+                    "/srv/share/Annual Report.pdf",
+                    "/home/me/My Notes.txt",
+                    "/home/me/My"};
+  shell.othersFiles = {"/shared/tool --version", "/shared/report", "/shared/report 2024.pdf",
+                       "/srv/share/Annual Report.pdf"};
+  const std::vector<PrepareCase> cases = {
+      {"PlantedWholeNameSplitsToTheUsersProgram", "/shared/tool --version", true, "/shared/tool",
+       " --version", "/shared/tool --version"},
+      {"PlantedSplitNameLeavesTheDocumentWhole", "/shared/report 2024.pdf", true,
+       "/shared/report 2024.pdf", "", "/shared/report 2024.pdf"},
+      {"OthersFileWithNothingAtTheSplitStaysWhole", "/srv/share/Annual Report.pdf", true,
+       "/srv/share/Annual Report.pdf", "", "/srv/share/Annual Report.pdf"},
+      {"UsersOwnFileStaysWholeWhateverTheSplitNames", "/home/me/My Notes.txt", true,
+       "/home/me/My Notes.txt", "", "/home/me/My Notes.txt"},
+      {"NothingByTheWholeNameSplits", "/shared/report 2025.pdf", true, "/shared/report",
+       " 2025.pdf", "/shared/report 2025.pdf"},
+  };
+  for (const PrepareCase& c : cases) {
+    const auto request = PrepareCommand(c.text, paths, shell);
+    ASSERT_EQ(request.has_value(), c.accepted) << c.name;
+    if (!request) continue;
+    EXPECT_EQ(*request, (LaunchRequest{c.file, c.parameters, c.recorded})) << c.name;
+  }
+}
+
 TEST(PrepareCommandWindowsRule, DrivePathStaysWholeWhetherItExistsOrNot) {
   const FakeShell nothingExists;
   const auto request = PrepareCommand("C:\\Tools\\app.exe -x", WindowsPathSyntax(), nothingExists);

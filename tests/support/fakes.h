@@ -79,9 +79,13 @@ class FakeShell final : public Shell {
     return result;
   }
   bool Exists(const std::string& path) const override { return existing.count(path) > 0; }
+  bool NamesTrustedFile(const std::string& path) const override {
+    return Exists(path) && othersFiles.count(path) == 0;
+  }
   OpenOutcome result = OpenOutcome::Started;
   std::vector<ShellCall> calls;
   std::set<std::string> existing;
+  std::set<std::string> othersFiles;  // among the existing: planted by another user
 };
 
 // Folder contents keyed by search pattern; the existence tests answer from two sets of paths.

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,36 @@ TEST_F(PosixFileStoreTest, ShortWriteReportsStreamWriteErrorAndKeepsOldFile) {
     }
   });
   EXPECT_EQ(report, "Stream write error");
+  EXPECT_EQ(ReadText(path), "old\r\n");
+  EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
+}
+
+// A history is never written larger than a read takes in: a write past the limit is refused as
+// the read refuses such a file, before a byte is written; one of the limit is written. The
+// bytes are pages never touched, and the child may write 1000 bytes of them at most.
+TEST_F(PosixFileStoreTest, AWritePastTheSizeLimitIsRefusedUnwritten) {
+  WriteText(path, "old\r\n");
+  const std::size_t size = kHistoryFileLimit + 1;
+  void* const pages =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const auto writeInChild = [&](std::size_t length) {
+    return InChildProcess([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1000, 1000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        PosixFileStore().Write(path, std::string_view(static_cast<const char*>(pages), length));
+        return std::string("ok");
+      } catch (const FileError& error) {
+        return std::string(error.what());
+      }
+    });
+  };
+  EXPECT_EQ(writeInChild(size),
+            "Cannot open file \"" + path + "\". File too large for a history: over 1 GiB");
+  EXPECT_EQ(writeInChild(size - 1), "Stream write error");  // written, up to the child's limit
+  munmap(pages, size);
   EXPECT_EQ(ReadText(path), "old\r\n");
   EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
 }
@@ -380,8 +412,26 @@ TEST_F(PosixFileStoreTest, WithoutFlockTheLockIsAFileOnlyOneCopyMakes) {
   EXPECT_FALSE(std::filesystem::exists(folder / ".history.lock.held"));
 }
 
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot.
+std::string StartOf(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) fields >> field;
+  return field;
+}
+
+// How long ago this process started, in whole seconds.
+int SecondsSinceStart() {
+  double uptime = 0;
+  std::istringstream(ReadText("/proc/uptime")) >> uptime;
+  const double started = std::stod(StartOf(getpid())) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<int>(uptime - started);
+}
+
 // A lock file left by a copy that was killed is taken over: at once when its holder is known to
-// be gone, after a while when it cannot be told; never while its holder runs on this machine.
+// be gone (its number free, or taken by a process started since), after a while when it cannot
+// be told; never while its holder runs on this machine.
 TEST_F(PosixFileStoreTest, WithoutFlockALockFileLeftBehindIsTakenOver) {
   store.LockWith(WithoutFlock);
   const pid_t gone = fork();
@@ -395,13 +445,19 @@ TEST_F(PosixFileStoreTest, WithoutFlockALockFileLeftBehindIsTakenOver) {
     bool taken;
   };
   const std::string host = ThisHost();
+  const std::string self = std::to_string(getpid()) + " " + host;
   for (const auto& [name, holder, ageSeconds, taken] : std::vector<Case>{
            {"a copy gone from this machine", std::to_string(gone) + " " + host + "\n", 0, true},
            {"a copy on another machine, long ago", "1 elsewhere.example\n", 600, true},
            {"a copy on another machine, just now", "1 elsewhere.example\n", 0, false},
            {"no holder written, long ago", "", 600, true},
            {"no holder written, just now", "", 0, false},
-           {"a copy that runs here", std::to_string(getpid()) + " " + host + "\n", 120, false}}) {
+           {"no holder written, seconds ago", "", 10, true},
+           {"a copy that runs here", self + " " + StartOf(getpid()) + "\n", 120, false},
+           {"a copy that runs here, no start written", self + "\n", 0, false},
+           {"a process started since took the number", self + " 1\n", 0, true},
+           {"a process started since took the number, no start written", self + "\n",
+            SecondsSinceStart() + 60, true}}) {
     SCOPED_TRACE(name);
     const std::string held = folder / ".history.lock.held";
     WriteText(held, holder);

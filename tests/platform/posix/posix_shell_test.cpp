@@ -1,10 +1,13 @@
 #include "platform/posix/posix_shell.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "core/suggestion_rows.h"
 #include "platform/posix/posix_folder_search.h"
 #include "support/as_other_process.h"
+#include "support/scoped_env.h"
 #include "support/temp_folder.h"
 
 #ifndef ZELVAN_ARGV_PROBE
@@ -120,6 +124,82 @@ TEST_F(PosixShellTest, FindsProgramsOnPath) {
   EXPECT_EQ(AwaitReport(report), Args({"x"}));
 }
 
+// Real programs' names hold dots: versions (lua5.4, perl5.36.0, Free Pascal's *-3.2.2),
+// which GIO would take for manual pages (.1 to .9) or, read as look-alikes, object files (.0 as
+// .O); and names GIO types as source code (update-rc.d) or, read as look-alikes, as something
+// else (rename.ul as .uI). None of these is a document a user opens, so each runs; documents'
+// names still open as documents.
+TEST_F(PosixShellTest, DottedProgramNamesRunAndDocumentNamesDoNot) {
+  const std::string bin = folder / "bin";
+  mkdir(bin.c_str(), 0755);
+  const auto plant = [&](const std::string& name) {
+    WriteText(bin + "/" + name, "#!/bin/sh\n");
+    chmod((bin + "/" + name).c_str(), 0755);
+  };
+  const support::ScopedEnv path("PATH", bin.c_str());
+  // The system's types only, not the user's own additions.
+  const support::ScopedEnv dataHome("XDG_DATA_HOME", (folder / "data").c_str());
+  const support::ScopedEnv dataFolders("XDG_DATA_DIRS", "/usr/share");
+  for (const char* name : {"lua5.4",
+                           "ruby3.1",
+                           "python3.9",
+                           "python3.11",
+                           "tclsh8.6",
+                           "perl5.36.0",
+                           "guile-3.0",
+                           "node-v20.0",
+                           "emacs-28.2",
+                           "update-rc.d",
+                           "invoke-rc.d",
+                           "rename.ul",
+                           "ppcx64-3.2.2",
+                           "h2pas-3.2.2",
+                           "fpcmkcfg-3.2.2",
+                           "x86_64-linux-gnu-ld.bfd",
+                           "mkfs.ext4",
+                           "ld.so",
+                           "gettext.sh",
+                           "run-clang-tidy-14.py",
+                           "x86_64-linux-gnu-python3.11-config"}) {
+    SCOPED_TRACE(name);
+    plant(name);
+    EXPECT_EQ(shell.Examine(name).program, bin + "/" + name) << "a real program did not run";
+  }
+  for (const char* name : {"report.pdf", "notes.txt", "photo.jpg", "page.html", "song.mp3"}) {
+    SCOPED_TRACE(name);
+    plant(name);
+    EXPECT_EQ(shell.Examine(name).program, "") << "a document's name ran";
+  }
+}
+
+// The machine's own dotted programs that run by name, counted: run by hand for a report
+// (--gtest_also_run_disabled_tests), as it reads the machine's folders.
+TEST(MachinePrograms, DISABLED_DottedNamesOfRealProgramsRun) {
+  const PosixShell shell;
+  int dotted = 0;
+  std::vector<std::string> refused;
+  for (const char* bin : {"/usr/bin", "/usr/sbin", "/usr/local/bin"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(bin, error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find('.') == std::string::npos || !entry.is_regular_file()) continue;
+      std::string head(4, '\0');
+      std::ifstream(entry.path()).read(head.data(), 4);
+      if (!head.starts_with("#!") && head !=
+                                         "\x7f"
+                                         "ELF")
+        continue;
+      if (access(entry.path().c_str(), X_OK) != 0) continue;
+      ++dotted;
+      if (shell.Examine(entry.path().string()).program.empty()) refused.push_back(name);
+    }
+  }
+  std::string names;
+  for (const std::string& name : refused) names += " " + name;
+  std::printf("%zu of %d dotted programs refused:%s\n", refused.size(), dotted, names.c_str());
+  EXPECT_TRUE(refused.empty());
+}
+
 TEST_F(PosixShellTest, RefusesWhatItCannotOpen) {
   EXPECT_EQ(shell.Open("", ""), OpenOutcome::NotFound);
   EXPECT_EQ(shell.Open("", " " + kProbe), OpenOutcome::NotFound);
@@ -186,6 +266,71 @@ TEST(WholePathText, StaysWholeOnlyForAFileTheUserOrRootOwns) {
     } else {
       EXPECT_EQ(request->file, folder / "tool");
       EXPECT_EQ(request->parameters, " --version");
+    }
+  }
+}
+
+// Another user's file named whole splits only where the split names a file the user trusts
+// (the user's or root's, by a link of theirs): "report 2024.pdf" of another user opens as
+// named whether "report" beside it is missing, theirs, or reached through a link of theirs.
+TEST(WholePathText, AnotherUsersFileStaysWholeUnlessTheSplitNamesATrustedFile) {
+  constexpr uid_t kOther = 65534;
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  TempFolder folder;
+  chmod(folder.path().c_str(), 01777);
+  const std::string text = folder / "report 2024.pdf";
+  WriteText(text, "%PDF-1.4\n");
+  ASSERT_EQ(chown(text.c_str(), kOther, kOther), 0);
+  WriteText(folder / "mine", "#!/bin/sh\n");
+  chmod((folder / "mine").c_str(), 0755);
+  WriteText(folder / "theirs", "#!/bin/sh\n");
+  chmod((folder / "theirs").c_str(), 0755);
+  ASSERT_EQ(chown((folder / "theirs").c_str(), kOther, kOther), 0);
+  struct Case {
+    const char* how;
+    std::function<void(const std::string&)> plant;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"nothing by the split's name", [](const std::string&) {}, true},
+      {"another user's program",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         chmod(at.c_str(), 0755);
+         ASSERT_EQ(chown(at.c_str(), kOther, kOther), 0);
+       },
+       true},
+      {"another user's link to the user's program",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "mine").c_str(), at.c_str()), 0);
+         ASSERT_EQ(lchown(at.c_str(), kOther, kOther), 0);
+       },
+       true},
+      {"the user's link to another user's program",
+       [&](const std::string& at) {
+         ASSERT_EQ(symlink((folder / "theirs").c_str(), at.c_str()), 0);
+       },
+       true},
+      {"the user's own program",
+       [](const std::string& at) {
+         WriteText(at, "#!/bin/sh\n");
+         chmod(at.c_str(), 0755);
+       },
+       false},
+  };
+  const std::string split = folder / "report";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    std::filesystem::remove(split);
+    c.plant(split);
+    const auto request = PrepareCommand(text, PosixPathSyntax(), PosixShell());
+    ASSERT_TRUE(request);
+    if (c.whole) {
+      EXPECT_EQ(request->file, text);
+      EXPECT_EQ(request->parameters, "");
+    } else {
+      EXPECT_EQ(request->file, split);
+      EXPECT_EQ(request->parameters, " 2024.pdf");
     }
   }
 }
@@ -350,18 +495,21 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentOpensAsOneAndOtherScriptsRu
   }
 }
 
-// A document's name followed by characters that draw no ink (a space, a no-break space, a
-// Hangul filler, a variation selector, a grapheme joiner, the braille blank, the object
-// replacement, format, unassigned and private-use characters), or holding one in its
-// extension, reads as the document's name: such a script opens as that document too, rather
-// than running.
+// A document's name followed by characters that draw no letter of their own (a space, a
+// no-break space, a Hangul filler, a variation selector, a grapheme joiner, the braille blank,
+// the object replacement, format, unassigned and private-use characters, combining marks, full
+// stops), or holding one in its extension, reads as the document's name: such a script opens
+// as that document too, rather than running.
 TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
   struct stat info {};
   for (const char* name :
        {"report.pdf ", "report.pdf\u00A0", "report.pdf\u3164", "report.pdf\uFE0F",
         "report.pdf\u034F", "report.pdf\u2800", "report.pdf\uFFFC", "report.pdf\u200B",
         "report.pdf\U000E0020", "report.pdf\u0378", "report.pdf\uE000", "report.pdf\u2800\u3000",
-        "report.p\u200Bdf"}) {
+        "report.p\u200Bdf",
+        // combining marks, drawn onto the extension's last letter, and full stops
+        "report.pdf\u0323", "report.pdf\u0334", "report.pdf\U0001D159", "report.pdf.",
+        "report.pdf. \u0323.", "report.pdf\u2024"}) {
     SCOPED_TRACE(name);
     const std::string ran = folder / "ran";
     std::remove(ran.c_str());
@@ -425,12 +573,15 @@ TEST_F(DefaultApplicationTest, BareNameFoundOnPathRunsOnlyAsAProgram) {
   EXPECT_EQ(AwaitReport(report), Args({"x"}));
 }
 
-// An extension that reads as a document's claims what that one claims (Unicode's confusable
-// skeletons): Cyrillic letters in place of Latin ones, "rn" for "m", "1" for "l".
+// A name that reads as a document's claims what that one claims (Unicode's confusable
+// skeletons): Cyrillic letters in place of Latin ones, and in such a name "rn" for "m" or "1"
+// for "l"; a look-alike of the dot (one dot leader, Lisu tone mark, Syriac full stop) is a dot.
 TEST_F(DefaultApplicationTest, ScriptWithALookAlikeOfADocumentsExtensionDoesNotRun) {
   const std::string ran = folder / "ran";
-  for (const char* name : {"report.\u0440df", "report.\u0420DF", "photo.j\u0440g", "song.rnp3",
-                           "page.htrn1", "notes.t\u0445t"}) {
+  for (const char* name :
+       {"report.\u0440df", "report.\u0420DF", "photo.j\u0440g", "notes.t\u0445t", "s\u043Eng.rnp3",
+        "p\u0430ge.htrn1", "report\u2024pdf", "report\uA4F8pdf", "report\u0701pdf",
+        "report\u2024\u0440df", "report\u2024pdf\u0323"}) {
     SCOPED_TRACE(name);
     const std::string document = folder / name;
     PlantScript(document, ran);
