@@ -69,6 +69,15 @@ def box_holds(expected, timeout=10.0):
     return found, seen
 
 
+def own_xdg_dirs(build_dir):
+    """The system XDG folders of a program under test: the build's own MIME database and no
+    applications, so that GIO never hands a file to an application of the machine nor reads a
+    mimeapps.list that the test did not write."""
+    xdg = os.path.join(build_dir, "tests/xdg")
+    return {"XDG_DATA_DIRS": os.path.join(xdg, "data"),
+            "XDG_CONFIG_DIRS": os.path.join(xdg, "config")}
+
+
 class LinuxLauncher(Launcher):
     """One copy of zelvan with its own XDG folders; a probe program named zelvan_probe is on
     its PATH and logs its arguments."""
@@ -94,6 +103,7 @@ class LinuxLauncher(Launcher):
             "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
             "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
             "HOME": os.path.join(self.folder, "home"),
+            **own_xdg_dirs(self.build_dir),
             "PATH": self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
             "ZELVAN_PROBE_LOG": self.probe_log,
             "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),

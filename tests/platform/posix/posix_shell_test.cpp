@@ -173,8 +173,9 @@ class DefaultApplicationTest : public ::testing::Test {
         home.c_str(),
         out.c_str(),
         path.c_str(),
-        "XDG_DATA_DIRS=/usr/share",
-        "XDG_CONFIG_DIRS=/etc/xdg",
+        // The MIME database alone: never the machine's applications nor its mimeapps.list.
+        "XDG_DATA_DIRS=" ZELVAN_TEST_XDG_DATA_DIRS,
+        "XDG_CONFIG_DIRS=" ZELVAN_TEST_XDG_CONFIG_DIRS,
     };
     for (const auto& variable : more) env.push_back(variable.c_str());
     env.push_back(nullptr);
@@ -280,6 +281,8 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script that reads as a document ran";
+    // The test's own application, the one for the text its content reads as, got it.
+    EXPECT_NE(ReadText(report).find("arg=" + document + "\n"), std::string::npos);
   }
 }
 
