@@ -98,16 +98,8 @@ class LinuxLauncher(Launcher):
         """Starts the program; `environment` adds variables, and removes those set to None."""
         env = dict(os.environ)
         env.update(self.environment())
-        env.update({
-            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
-            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
-            "HOME": os.path.join(self.folder, "home"),
-            **own_xdg_dirs(self.build_dir),
-            "PATH": self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
-            "ZELVAN_PROBE_LOG": self.probe_log,
-            "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
-        })
+        env.update(self.own_folders())
+        env.update(own_xdg_dirs(self.build_dir))
         for name, value in (environment or {}).items():
             if value is None:
                 env.pop(name, None)
@@ -122,6 +114,19 @@ class LinuxLauncher(Launcher):
                                        stdout=log, stderr=log)
         self.processes.append(process)
         return process
+
+    def own_folders(self):
+        """The copy's HOME and XDG folders, and the PATH and logs of its probe: what a desktop
+        session started for this copy shares with it."""
+        return {
+            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
+            "HOME": os.path.join(self.folder, "home"),
+            "PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+            "ZELVAN_PROBE_LOG": self.probe_log,
+            "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
+        }
 
     def environment(self):
         return {}
