@@ -33,6 +33,7 @@ class Rig:
     tray = False  # whether the desktop shows tray icons
     tray_menu = False  # whether its tray shows the icon's own menu
     alt_space_taken = True  # whether the desktop keeps Alt+Space for itself
+    overview = False  # whether it has GNOME's Overview
     # The key the scenario binds to `zelvan --show`, as xdotool names it.
     show_key = "super+z"
 
@@ -133,8 +134,15 @@ class Rig:
         """Brings the desktop up with `show_command` bound to show_key."""
         raise NotImplementedError
 
+    def key(self, *names):
+        """Keys pressed on the desktop's keyboard."""
+        self.x("xdotool", "key", "--delay", "30", *names)
+
+    def type(self, text):
+        self.x("xdotool", "type", "--delay", "15", text)
+
     def press_show_key(self):
-        self.x("xdotool", "key", "--clearmodifiers", self.show_key)
+        self.key(self.show_key)
 
     def stop(self):
         for process in reversed(self.processes):
@@ -216,4 +224,114 @@ class Xfce(Rig):
         return self.bus_name_owned("org.xfce.SettingsDaemon")
 
 
-RIGS = {"openbox": Openbox, "xfce": Xfce}
+class Gnome(Rig):
+    """GNOME Shell 43 on X11 (on an Xvfb), with Ubuntu's AppIndicator extension (a
+    StatusNotifierItem tray with menus) or without it (no tray at all, as stock GNOME). The
+    shell runs in a mount namespace where /run/systemd is empty (it then uses its own login
+    manager) and a system bus of its own runs; gsd-media-keys runs the custom shortcut. Zelvan's
+    X grab of Alt+Space succeeds there."""
+
+    name = "gnome-x11"
+    current_desktop = "GNOME"
+    alt_space_taken = False
+    overview = True
+    extension = False
+
+    def __init__(self, environment):
+        super().__init__(environment)
+        self.tray = self.tray_menu = self.extension
+        self.holder = None
+
+    def in_namespace(self, name, arguments, **options):
+        return self.spawn(name, ["nsenter", "-t", str(self.holder.pid), "-m", "--", *arguments],
+                          **options)
+
+    def start_namespace(self):
+        """A process that holds the namespace: empty /run/systemd and /run/dbus."""
+        self.holder = self.spawn("namespace", [
+            "unshare", "-m", "--propagation", "private", "--", "sh", "-c",
+            "mount -t tmpfs tmpfs /run/systemd && mount -t tmpfs tmpfs /run/dbus && "
+            "echo ready && exec sleep 100000"], stdout=subprocess.PIPE)
+        if self.holder.stdout.readline().strip() != b"ready":
+            raise RigError(f"{self.name}: no mount namespace (needs root)\n{self.logs()}")
+        self.holder.stdout.close()
+        self.in_namespace("system-bus", ["dbus-daemon", "--system", "--nofork"])
+        self.require(lambda: run("nsenter", "-t", str(self.holder.pid), "-m", "--", "test",
+                                 "-S", "/run/dbus/system_bus_socket")[0] == 0, "no system bus")
+
+    def gsettings(self, schema, *setting, path=None):
+        target = f"{schema}:{path}" if path else schema
+        code, _ = run("env", f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
+                      f"HOME={self.base['HOME']}", f"XDG_CONFIG_HOME={self.base['XDG_CONFIG_HOME']}",
+                      "gsettings", "set", target, *setting)
+        if code != 0:
+            raise RigError(f"{self.name}: gsettings set {target} {setting}\n{self.logs()}")
+
+    def configure(self, show_command):
+        """What the user has set before the session starts: no tour, the extension or not,
+        and Settings > Keyboard > Custom Shortcuts' entry for `zelvan --show`."""
+        self.gsettings("org.gnome.shell", "welcome-dialog-last-shown-version", "99.0")
+        self.gsettings("org.gnome.shell", "enabled-extensions",
+                       "['ubuntu-appindicators@ubuntu.com']" if self.extension else "@as []")
+        custom = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/"
+        self.gsettings("org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings",
+                       f"['{custom}']")
+        binding = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding"
+        for setting, value in (("name", "Zelvan"), ("command", show_command),
+                               ("binding", "<Super>z")):
+            self.gsettings(binding, setting, value, path=custom)
+
+    def session_environment(self):
+        return dict(self.client_environment(), XDG_SESSION_TYPE=self.session_type)
+
+    def start(self, show_command):
+        self.start_namespace()
+        self.start_xvfb()
+        self.start_session_bus()
+        self.configure(show_command)
+        env = self.session_environment()
+        self.in_namespace("shell", ["gnome-shell", "--x11", "--replace"], env=env)
+        self.require(lambda: "GNOME Shell started" in self.read_log("shell"),
+                     "GNOME Shell did not start", timeout=60)
+        self.require(self.window_manager_runs, "the shell did not manage the display")
+        self.in_namespace("media-keys", ["/usr/libexec/gsd-media-keys"], env=env)
+        self.require(lambda: self.bus_name_owned("org.gnome.SettingsDaemon.MediaKeys"),
+                     "gsd-media-keys did not start")
+        if self.extension:
+            self.require(lambda: self.bus_name_owned("org.kde.StatusNotifierWatcher"),
+                         "the AppIndicator extension's tray did not come")
+        self.leave_overview()
+
+    def read_log(self, name):
+        try:
+            with open(self.log(name), "rb") as f:
+                return f.read().decode(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def overview_active(self):
+        code, out = run("gdbus", "call", "--address", self.bus_address, "--dest",
+                        "org.gnome.Shell", "--object-path", "/org/gnome/Shell", "--method",
+                        "org.freedesktop.DBus.Properties.Get", "org.gnome.Shell",
+                        "OverviewActive")
+        return code == 0 and "true" in out
+
+    def leave_overview(self):
+        """The shell may start in the Overview: Escape leaves it."""
+        if wait_until(lambda: not self.overview_active(), timeout=2):
+            return
+        self.key("Escape")
+        self.require(lambda: not self.overview_active(), "the Overview did not close")
+
+    def open_overview(self):
+        self.key("super")
+        self.require(self.overview_active, "the Overview did not open", timeout=10)
+
+
+class GnomeWithTray(Gnome):
+    name = "gnome-x11-appindicator"
+    extension = True
+
+
+RIGS = {"openbox": Openbox, "xfce": Xfce, "gnome-x11": Gnome,
+        "gnome-x11-appindicator": GnomeWithTray}

@@ -12,9 +12,8 @@ import subprocess
 import unittest
 
 import desktop_rigs
-from desktop import (DesktopCase, focus, geometry, key, run, scaled, type_text, wait_until,
-                     windows_named, xdotool)
-from linux_desktop import LinuxLauncher, box_holds
+from desktop import DesktopCase, focus, geometry, run, scaled, wait_until, windows_named, xdotool
+from linux_desktop import LinuxLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 ZELVAN = os.path.abspath(os.path.join(BUILD_DIR, "app/linux/zelvan"))
@@ -66,9 +65,9 @@ class StatusNotifierItem:
                         "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
                         "RegisteredStatusNotifierItems") or ""
         items = []
-        for entry in re.findall(r"'([^']+)'", out):
-            service, _, path = entry.partition("/")
-            items.append((service, "/" + path if path else "/StatusNotifierItem"))
+        # "SERVICE/PATH", or, as GNOME's AppIndicator extension lists them, "SERVICE@/PATH".
+        for service, path in re.findall(r"'([^'/@]+)@?(/[^']*)?'", out):
+            items.append((service, path or "/StatusNotifierItem"))
         return items
 
     def menu_path(self, item):
@@ -170,6 +169,20 @@ class DesktopsTest(DesktopCase):
     def icon_registered(self):
         return bool(StatusNotifierItem(self.rig.bus_address).registered())
 
+    def box_holds(self, expected):
+        """Whether the focused box holds `expected`: its text, selected whole, read back as the
+        X primary selection; (whether it does, the text last read)."""
+        self.rig.key("ctrl+a")
+        seen = None
+
+        def holds():
+            nonlocal seen
+            _, seen = run("xclip", "-o", "-selection", "primary")
+            return seen == expected
+        found = bool(wait_until(holds))
+        self.rig.key("End")
+        return found, seen
+
     def notified(self):
         """Whether the program has asked the desktop to show a notification."""
         return any("member=Notify" in line and "interface=org.freedesktop.Notifications" in line
@@ -186,7 +199,7 @@ class DesktopsTest(DesktopCase):
             self.assertIsNotNone(box, self.seen("no start-up box"))
             self.assertTrue(wait_until(lambda: focus() == box),
                             self.seen("the start-up box has no keyboard"))
-            key("Return")
+            self.rig.key("Return")
             self.assertTrue(wait_until(lambda: not self.report_boxes()), self.seen("box stays"))
         self.assertTrue(wait_until(lambda: windows_named("Zelvan") or self.icon_registered() or
                                    self.notified(), timeout=15),
@@ -195,7 +208,7 @@ class DesktopsTest(DesktopCase):
             self.assertTrue(wait_until(self.icon_registered), self.seen("no tray icon"))
         if self.launcher_window() or not (self.rig.tray or self.notified()):
             self.wait_launcher("the first start")
-            key("Escape")
+            self.rig.key("Escape")
             self.assertTrue(self.app.wait_hidden(), self.seen("Escape did not hide"))
 
     def scenario(self, rig_class):
@@ -208,28 +221,37 @@ class DesktopsTest(DesktopCase):
         # From hidden, by the desktop's key; a word typed lands in the box.
         self.rig.press_show_key()
         self.wait_launcher("the key, from hidden")
-        type_text("zelvan_probe word")
-        self.assertEqual(box_holds("zelvan_probe word"), (True, "zelvan_probe word"))
+        self.rig.type("zelvan_probe word")
+        self.assertEqual(self.box_holds("zelvan_probe word"), (True, "zelvan_probe word"))
 
-        # Up behind the other window: the key, then `zelvan --show`, bring it to the keyboard.
-        self.click_other(other)
-        self.assertTrue(self.app.visible())
-        self.rig.press_show_key()
-        self.wait_launcher("the key, up behind another window")
-        self.click_other(other)
-        self.assertEqual(self.app.run_show("--show"), 0)
-        self.wait_launcher("zelvan --show, up behind another window")
-        self.assertEqual(box_holds("zelvan_probe word"), (True, "zelvan_probe word"))
+        # Up behind the other window: the key, then `zelvan --show`, bring it to the keyboard;
+        # so does Alt+Space where Zelvan holds it, and the key in GNOME's Overview, which it
+        # leaves. Each is checked on its own: after one fails, the user clicks the window.
+        self.shows_from_behind(other, "the key, up behind another window",
+                               self.rig.press_show_key)
+        self.shows_from_behind(other, "zelvan --show, up behind another window",
+                               lambda: self.assertEqual(self.app.run_show("--show"), 0))
+        if not self.rig.alt_space_taken:
+            self.shows_from_behind(other, "Alt+Space, up behind another window",
+                                   lambda: self.rig.key("alt+space"))
+        if self.rig.overview:
+            def in_the_overview():
+                self.rig.open_overview()
+                self.rig.press_show_key()
+            self.shows_from_behind(other, "the key, in the Overview", in_the_overview)
+            self.assertTrue(wait_until(lambda: not self.rig.overview_active()),
+                            self.seen("the Overview stays open"))
+        self.assertEqual(self.box_holds("zelvan_probe word"), (True, "zelvan_probe word"))
 
         # Enter runs the probe and hides; Escape hides and gives the keyboard back.
-        key("Return")
+        self.rig.key("Return")
         self.assertTrue(self.app.wait_probe_lines(1), self.seen("the probe never ran"))
         self.assertEqual(self.app.probe_lines(), ["word"])
         self.assertTrue(self.app.wait_hidden(), self.seen("Enter did not hide"))
         self.click_other(other)
         self.rig.press_show_key()
         self.wait_launcher("the key, after Enter")
-        key("Escape")
+        self.rig.key("Escape")
         self.assertTrue(self.app.wait_hidden(), self.seen("Escape did not hide"))
         self.assertTrue(wait_until(lambda: focus() == other),
                         self.seen("the other window did not get the keyboard back"))
@@ -242,10 +264,26 @@ class DesktopsTest(DesktopCase):
                         self.seen("the copy did not end"))
         self.assertEqual(self.app.processes[0].returncode, 0)
 
+    def shows_from_behind(self, other, how, press):
+        """The window is up; the user clicks the other window, then asks for Zelvan again."""
+        with self.subTest(how):
+            self.click_other(other)
+            self.assertTrue(self.app.visible(), self.seen("hidden by a click elsewhere"))
+            press()
+            self.wait_launcher(how)
+        if not self.launcher_window():
+            shown = windows_named("Zelvan")
+            if shown:
+                x, y, width, height = geometry(shown[0])
+                xdotool("mousemove", str(x + width // 2), str(y + height - scaled(12)),
+                        "click", "1")
+            self.wait_launcher(f"after {how}, a click on the window")
+
     def tray_menu_shows_hides_and_closes(self):
         tray = StatusNotifierItem(self.rig.bus_address)
         items = tray.registered()
         self.assertEqual(len(items), 1, items)
+        self.assertIsNotNone(tray.menu_path(items[0]), (items, tray.last_error))
         # The host reads the icon's menu once, when the icon comes: it must be there by then.
         self.assertEqual([line for line in self.rig.bus_log() if "path=/NO_DBUSMENU;" in line], [],
                          "the tray asked for the menu of an icon that had none yet")
@@ -257,6 +295,12 @@ class DesktopsTest(DesktopCase):
         self.assertTrue(tray.click(items[0], "Hide"))
         self.assertTrue(self.app.wait_hidden(), self.seen("the tray's Hide did not hide"))
         self.assertTrue(tray.click(items[0], "Close"))
+
+    def test_gnome_x11(self):
+        self.scenario(desktop_rigs.Gnome)
+
+    def test_gnome_x11_appindicator(self):
+        self.scenario(desktop_rigs.GnomeWithTray)
 
     def test_openbox(self):
         self.scenario(desktop_rigs.Openbox)
