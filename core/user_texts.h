@@ -32,23 +32,36 @@ inline constexpr const char* kCloseMarkHint = "Quit";
 inline constexpr const char* kHotKeyFailed =
     "Не удалось зарегистрировать горячие кнопки: альт+пробел";
 
-// Under the Russian line of that box, in English: that Alt+Space is taken and how to bring
-// Zelvan up without it, on a Linux desktop with a tray, one without, and on Windows. The box
-// wraps the sentences; the lines break only before each desktop's place for a key.
-inline constexpr const char* kHotKeyTakenWithTray =
+// Under the Russian line of that box, in English: why Alt+Space could not be had, how to bring
+// Zelvan up without it (and end it where no tray menu offers Close), then the place for a key
+// of one's own on this desktop, or on each when the desktop is not known. The box wraps the
+// sentences; the lines break only before each desktop's place for a key.
+inline constexpr const char* kHotKeyTaken =
     "Alt+Space is taken: another program or the desktop itself keeps it, so Zelvan runs "
-    "without it. Open Zelvan from its tray icon, or bind a key of your own to the command "
-    "zelvan --show:\n"
-    "GNOME: Settings → Keyboard → Custom Shortcuts\n"
-    "KDE: System Settings → Shortcuts\n"
-    "sway or i3: bindsym $mod+space exec zelvan --show";
-inline constexpr const char* kHotKeyTakenWithoutTray =
-    "Alt+Space is taken: another program or the desktop itself keeps it, and this desktop has "
-    "no tray. Escape hides Zelvan's window; starting zelvan again brings it back. Bind a key of "
-    "your own to the command zelvan --show:\n"
-    "GNOME: Settings → Keyboard → Custom Shortcuts\n"
-    "KDE: System Settings → Shortcuts\n"
-    "sway or i3: bindsym $mod+space exec zelvan --show";
+    "without it.";
+inline constexpr const char* kNoKeyForPrograms =
+    "This desktop lets no program bind a key of its own, Alt+Space included, so Zelvan runs "
+    "without it.";
+inline constexpr const char* kWayInWithTray =
+    " Open Zelvan from its tray icon, or bind a key of your own to the command zelvan --show:";
+inline constexpr const char* kWayInWithTrayWithoutMenu =
+    " Open Zelvan from its tray icon, whose menu this desktop does not show (zelvan --quit ends "
+    "Zelvan), or bind a key of your own to the command zelvan --show:";
+inline constexpr const char* kWayInWithoutTray =
+    " This desktop has no tray: Escape hides Zelvan's window, starting zelvan again brings it "
+    "back and zelvan --quit ends it. Bind a key of your own to the command zelvan --show:";
+// Each desktop's place for a key of one's own that runs a command. The sway and i3 key is one
+// their default configurations leave free ($mod+space is their focus toggle).
+inline constexpr const char* kKeyOnGnome = "GNOME: Settings → Keyboard → Custom Shortcuts";
+inline constexpr const char* kKeyOnKde = "KDE: System Settings → Shortcuts";
+inline constexpr const char* kKeyOnXfce = "Xfce: Settings → Keyboard → Application Shortcuts";
+inline constexpr const char* kKeyOnCinnamon =
+    "Cinnamon: System Settings → Keyboard → Shortcuts → Add custom shortcut";
+inline constexpr const char* kKeyOnMate = "MATE: Control Center → Keyboard Shortcuts → Add";
+inline constexpr const char* kKeyOnLxqt = "LXQt: Preferences → LXQt Settings → Shortcut Keys";
+inline constexpr const char* kKeyOnSway = "sway or i3: bindsym $mod+z exec zelvan --show";
+inline constexpr const char* kKeyOnOpenbox =
+    "openbox: a <keybind key=\"W-z\"> that executes zelvan --show in ~/.config/openbox/rc.xml";
 inline constexpr const char* kHotKeyTakenWindows =
     "Alt+Space is taken, most often by another launcher, so Zelvan runs without it. Open "
     "Zelvan from its icon in the notification area, or give it a key of your own: in the "
@@ -57,18 +70,23 @@ inline constexpr const char* kHotKeyTakenWindows =
     "with another tool.";
 
 // Said once on standard error after the first report that the hot key could not be had: how
-// to bring up the window without it.
+// to bring up the window without it; each desktop's place for a key follows, one a line.
 inline constexpr const char* kWayInLinux =
     "zelvan: Alt+Space is not available. To bring up Zelvan, bind a key of your choice to the\n"
-    "command `zelvan --show` in your desktop's keyboard settings:\n"
-    "  GNOME: Settings > Keyboard > Keyboard Shortcuts > Custom Shortcuts\n"
-    "  KDE: System Settings > Shortcuts > Add New > Command or Script\n"
-    "  sway or i3: bindsym $mod+space exec zelvan --show   (in the configuration file)\n";
+    "command `zelvan --show` in your desktop's keyboard settings:\n";
+// Where the tray offers no Close, also on standard error.
+inline constexpr const char* kQuitLinux = "`zelvan --quit` ends Zelvan.\n";
 
 // The same on Windows, where standard error is the console the program was started from.
 inline constexpr const char* kWayInWindows =
     "zelvan: Alt+Space is not available. To bring up Zelvan, give a shortcut to\n"
     "`zelvan.exe --show` a \"Shortcut key\" in its Properties, or bind it with another tool.\n";
+
+// The desktop notification that says, where there is no tray, that Zelvan runs.
+inline constexpr const char* kRunsSummary = "Zelvan runs";
+inline constexpr const char* kRunsBody =
+    "Alt+Space brings up its window. This desktop shows no tray icon: zelvan --quit ends "
+    "Zelvan.";
 
 // The description the desktop shows beside the launcher's global shortcut.
 inline constexpr const char* kShortcutDescription = "Show the Zelvan window";
@@ -79,17 +97,18 @@ inline constexpr const char* kCannotCreateFile = "Cannot create file ";
 inline constexpr const char* kStreamWriteError = "Stream write error";
 
 // The command line's answers.
-inline constexpr const char* kUsage = "usage: zelvan [--show | --help | --version]";
+inline constexpr const char* kUsage = "usage: zelvan [--show | --quit | --help | --version]";
 // The parts of --help: what it is and its arguments, its keys, then where the history lives and
 // what exit status 1 means, which differ between the programs, and the exit statuses.
 inline constexpr const char* kHelpStart =
-    "usage: zelvan [--show | --help | --version]\n"
+    "usage: zelvan [--show | --quit | --help | --version]\n"
     "\n"
     "Zelvan waits in the tray; Alt+Space brings up its window. Type a command,\n"
     "a path or an address and press Enter.\n"
     "\n"
     "  --show     show the window of the copy that runs (or start one and show\n"
     "             it); bind this to a key where the desktop keeps Alt+Space\n"
+    "  --quit     end the copy that runs, as its tray icon's Close does\n"
     "  --help     this text\n"
     "  --version  the version\n"
     "\n"
@@ -108,7 +127,7 @@ inline constexpr const char* kHelpHistoryWindows =
     "the file history beside zelvan.exe; where that folder cannot be written,\n"
     "  %LOCALAPPDATA%\\Zelvan\\history";
 inline constexpr const char* kHelpStatusOneLinux =
-    "zelvan --show could not ask the running copy (it says why)";
+    "zelvan --show or --quit could not ask the running copy (it says why)";
 inline constexpr const char* kHelpStatusOneWindows = "Zelvan could not make its window";
 
 }  // namespace zelvan::texts

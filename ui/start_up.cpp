@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "ui/input_controller.h"
 
@@ -16,7 +17,40 @@ struct StartState {
   bool toldWayIn = false;
   bool rowsBuilt = false;
   bool showWhenBuilt = false;
+  bool shownOnce = false;
 };
+
+void WhenTrayKnown(const StartUpSteps& steps, std::function<void()> known) {
+  if (steps.whenTrayKnown) {
+    steps.whenTrayKnown(std::move(known));
+  } else {
+    known();
+  }
+}
+
+// The one show of a start without a tray, once the first rows are there.
+void ShowOnce(const std::shared_ptr<StartState>& state, const StartUpSteps& steps) {
+  if (state->shownOnce || !steps.showWindow) return;
+  state->shownOnce = true;
+  if (state->rowsBuilt) {
+    steps.showWindow();
+  } else {
+    state->showWhenBuilt = true;
+  }
+}
+
+void Report(const std::shared_ptr<StartState>& state, const StartUpSteps& steps, bool trayShown) {
+  if (steps.startedToShow) {
+    if (steps.tellWayIn) steps.tellWayIn();
+    return;
+  }
+  const ShowRequestGate::Hold whileReported(steps.showRequests);
+  steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
+  if (!state->toldWayIn && steps.tellWayIn) {
+    state->toldWayIn = true;
+    steps.tellWayIn();
+  }
+}
 
 }  // namespace
 
@@ -26,28 +60,25 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
   steps.registerHotKey([state, steps](bool had) {
     const bool first = !state->answered;
     state->answered = true;
-    if (had) return;
-    const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
     // A portal that gives and takes the key again and again is reported once, not each time.
-    if (!state->reported) {
-      state->reported = true;
-      if (steps.startedToShow) {
-        if (steps.tellWayIn) steps.tellWayIn();
-      } else {
-        const ShowRequestGate::Hold whileReported(steps.showRequests);
-        steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
-        if (!state->toldWayIn && steps.tellWayIn) {
-          state->toldWayIn = true;
-          steps.tellWayIn();
+    if (had ? !first : state->reported) return;
+    if (!had) state->reported = true;
+    WhenTrayKnown(steps, [state, steps, had, first] {
+      const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
+      if (!had) Report(state, steps, trayShown);
+      if (!first || trayShown) return;
+      if (!had) {
+        ShowOnce(state, steps);
+      } else if (!steps.startedToShow) {
+        if (!steps.tellRunning) {
+          ShowOnce(state, steps);
+          return;
         }
+        steps.tellRunning([state, steps](bool told) {
+          if (!told) ShowOnce(state, steps);
+        });
       }
-    }
-    if (!first || trayShown || !steps.showWindow) return;
-    if (state->rowsBuilt) {
-      steps.showWindow();
-    } else {
-      state->showWhenBuilt = true;
-    }
+    });
   });
   steps.guarded([&controller] { controller.LoadAndShowHistory(); });
   state->rowsBuilt = true;

@@ -22,12 +22,19 @@ struct StartUpSteps {
   std::function<void(const std::function<void()>& step)> guarded;
   // Whether the desktop shows the tray icon; empty means it always does.
   std::function<bool()> trayIconShown{};
+  // Calls `known` once whether there is a tray can be told: at once where one shows the icon,
+  // else when a tray host comes or a few seconds after the start, as a session may start its
+  // panel after the launcher. Empty: it is known at once.
+  std::function<void(std::function<void()> known)> whenTrayKnown{};
+  // Tells the user, where there is no tray, that Zelvan runs and what shows it (a desktop
+  // notification); `told` hears whether it could.
+  std::function<void(std::function<void(bool told)> told)> tellRunning{};
   // Tells the user how to bring up the window without the hot key.
   std::function<void()> tellWayIn{};
   // Shows the window as the hot key does.
   std::function<void()> showWindow{};
   // Whose ways to a key of one's own the box names.
-  DesktopKind desktop = DesktopKind::Linux;
+  Desktop desktop{};
   // The copy was started by the user's own key (`--show`), which is already a way in: a
   // failed hot key is told through `tellWayIn` alone, and no box is shown.
   bool startedToShow = false;
@@ -37,13 +44,15 @@ struct StartUpSteps {
 };
 
 // The start-up of both programs, once the window exists: asks for the hot key (the first
-// failure, and only it, is reported when the answer comes: in a box followed by the way in, or,
-// when the copy was started to show, by the way in alone; a key lost again later is not reported
-// again), then reads the history and builds the first rows. Show requests wait while a report is
-// up and until the first rows are built. A failed read is reported and start-up goes on; the
-// list stays empty until the box changes. When the first answer is a failure and no tray icon is
-// shown, the window is shown once, after the first rows, so that the program is not left
-// unreachable.
+// failure, and only it, is reported once the answer has come and whether there is a tray is
+// known: in a box followed by the way in, or, when the copy was started to show, by the way in
+// alone; a key lost again later is not reported again), then reads the history and builds the
+// first rows. Show requests wait while a report is up and until the first rows are built. A
+// failed read is reported and start-up goes on; the list stays empty until the box changes.
+// Where no tray icon is shown the start is made visible: when the first answer is a failure the
+// window is shown once, after the first rows, so that the program is not left unreachable; when
+// the key was had, the user is told that Zelvan runs (or, where that cannot be told, the window
+// is shown once), unless the copy was started to show.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

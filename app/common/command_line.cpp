@@ -9,6 +9,7 @@ StartAction ParseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.size() > 1) return StartAction::Usage;
   const std::string& argument = arguments.front();
   if (argument == "--show") return StartAction::Show;
+  if (argument == "--quit") return StartAction::Quit;
   if (argument == "--help" || argument == "-h") return StartAction::Help;
   if (argument == "--version") return StartAction::Version;
   return StartAction::Usage;

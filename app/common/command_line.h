@@ -10,6 +10,7 @@ namespace zelvan {
 enum class StartAction {
   Run,      // no arguments: start in the tray
   Show,     // --show: show the running copy's window, or start and show
+  Quit,     // --quit: end the running copy, as its tray icon's Close does
   Help,     // --help
   Version,  // --version
   Usage     // anything else: a one-line usage, exit status 2

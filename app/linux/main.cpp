@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -19,11 +20,15 @@
 
 #include "app/common/command_line.h"
 #include "app/linux/clean_start.h"
+#include "app/linux/gnome_overview.h"
 #include "app/linux/portal_hot_key.h"
 #include "app/linux/program_icon.h"
+#include "app/linux/running_notice.h"
 #include "app/linux/show_request.h"
 #include "app/linux/show_request_rules.h"
 #include "app/linux/tray_icon_shown.h"
+#include "app/linux/tray_wait.h"
+#include "app/linux/x11_activation.h"
 #include "app/linux/x11_hot_key.h"
 #include "core/history.h"
 #include "core/path_syntax.h"
@@ -33,6 +38,7 @@
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
+#include "ui/hot_key_failure.h"
 #include "ui/qt/launcher_window.h"
 #include "ui/qt/tray_icon.h"
 #include "ui/start_up.h"
@@ -58,27 +64,61 @@ void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text
   window.ShowNotice(QString::fromStdString(text));
 }
 
-// What the hot key does, with the desktop's activation token when one came: Qt's Wayland
-// back end reads it from the variable when the window asks for the focus.
-void ShowWithToken(zelvan::LauncherWindow& window, const std::string& activationToken) {
-  if (!activationToken.empty()) {
-    qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
+// How long a start gives a tray host to come before it takes the way of a desktop without one.
+constexpr std::chrono::seconds kTrayPatience{5};
+
+// The desktop as the session names it.
+zelvan::Desktop ThisDesktop() {
+  return {.names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+          .wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")};
+}
+
+// What the process was handed by the desktop that started it, for its first show.
+zelvan::ShowRequest StartRequest() {
+  return {.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString(),
+          .startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID").toStdString()};
+}
+
+// Shows the window with the proof of the user's action that came with the show. On X11 the
+// window asks for the keyboard itself, with that proof; on Wayland, Qt's back end reads the
+// token from the variable when the window asks for the focus. GNOME's Overview is left first.
+void ShowFor(zelvan::LauncherWindow& window, const zelvan::Activation& proof) {
+  if (zelvan::FamilyOf(ThisDesktop().names) == zelvan::DesktopFamily::Gnome) {
+    zelvan::LeaveGnomeOverview(QDBusConnection::sessionBus(), [&window, proof] {
+      // The Overview gives the keyboard back to the window that had it before it opened.
+      if (window.isVisible() && zelvan::OnX11()) {
+        zelvan::ActivateX11Window(window, proof.time, proof.startupId);
+      }
+    });
   }
-  window.BringUp();
+  if (zelvan::OnX11()) {
+    window.BringUp(
+        [&window, proof] { zelvan::ActivateX11Window(window, proof.time, proof.startupId); });
+    return;
+  }
+  if (!proof.token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(proof.token));
+  window.BringUp([] {});
   qunsetenv("XDG_ACTIVATION_TOKEN");  // used once; the programs started later get their own
+}
+
+void ShowFor(zelvan::LauncherWindow& window, const zelvan::ShowRequest& request) {
+  ShowFor(window, zelvan::ActivationFor(request, zelvan::OnX11()));
 }
 
 // The program behind the tray icon: the window, the ways to call it up and what it runs on.
 struct Launcher {
-  explicit Launcher(zelvan::TrayIcon& trayIcon) {
+  Launcher(zelvan::TrayIcon& trayIcon, const zelvan::TrayWait& trayWait) : trayWait_(trayWait) {
     window.setWindowIcon(zelvan::ProgramIcon());
     window.installEventFilter(&trimMemory);
     window.AttachTrayIcon(trayIcon);
+    // The tray's Show brings no time of its own: as a pager, the request is honoured.
+    if (zelvan::OnX11()) window.ActivateWith([this] { zelvan::ActivateX11Window(window, 0, {}); });
   }
 
   // Asks for the hot key and reads the history; a copy started to show says a failed key on
   // standard error alone.
   void Start(bool startedToShow) {
+    const zelvan::Desktop desktop = ThisDesktop();
     const zelvan::StartUpSteps steps{
         // On Wayland the key is asked of the desktop portal, which answers later; an X11 grab
         // there would not be global.
@@ -94,10 +134,19 @@ struct Launcher {
             [this](const std::string& text) { ReportHotKeyFailure(window, text); },
         .guarded = [this](const std::function<void()>& step) { window.Guarded(step); },
         // Where there is neither a tray icon nor the hot key, the window shows at start-up.
-        .trayIconShown = [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-        .tellWayIn = [] { std::fputs(zelvan::texts::kWayInLinux, stderr); },
-        .showWindow = [this] { window.BringUp(); },
-        .desktop = zelvan::DesktopKind::Linux,
+        .trayIconShown = [] { return zelvan::TrayWait::TrayThere(); },
+        .whenTrayKnown =
+            [this](std::function<void()> known) { trayWait_.WhenKnown(std::move(known)); },
+        .tellRunning =
+            [](std::function<void(bool)> told) {
+              zelvan::TellZelvanRuns(QDBusConnection::sessionBus(), std::move(told));
+            },
+        .tellWayIn =
+            [desktop] {
+              std::fputs(zelvan::WayInText(desktop, zelvan::TrayWait::TrayThere()).c_str(), stderr);
+            },
+        .showWindow = [this] { ShowFor(window, zelvan::Activation{}); },
+        .desktop = desktop,
         .startedToShow = startedToShow,
         .showRequests = &window.showRequests(),
     };
@@ -115,12 +164,20 @@ struct Launcher {
   zelvan::History history{files, text, zelvan::PosixHistoryFilePath()};
   TrimMemoryOnHide trimMemory;
   zelvan::LauncherWindow window{{history, shell, folders, paths, text}};
-  // The hot key is a show request like any other: it waits while a start-up report is up.
-  zelvan::X11HotKey x11Key{[this] { window.showRequests().Request([this] { window.BringUp(); }); }};
-  zelvan::PortalHotKey portalKey{
-      QDBusConnection::sessionBus(), [this](const std::string& token) {
-        window.showRequests().Request([this, token] { ShowWithToken(window, token); });
-      }};
+  // The hot key is a show request like any other: it waits while a start-up report is up. It
+  // brings the time of the press, or the portal's token.
+  zelvan::X11HotKey x11Key{[this](std::uint32_t time) {
+    window.showRequests().Request(
+        [this, time] { ShowFor(window, zelvan::Activation{.time = time}); });
+  }};
+  zelvan::PortalHotKey portalKey{QDBusConnection::sessionBus(), [this](const std::string& token) {
+                                   window.showRequests().Request([this, token] {
+                                     ShowFor(window, zelvan::ShowRequest{.activationToken = token});
+                                   });
+                                 }};
+
+ private:
+  const zelvan::TrayWait& trayWait_;
 };
 
 // What a step of the start leaves main to do: go on (nothing), or end with this status.
@@ -144,14 +201,26 @@ EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
       return zelvan::kExitUsage;
     case zelvan::StartAction::Show: {
       const zelvan::ShowRequestOutcome asked =
-          zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
-                                  qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString());
+          zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(), StartRequest());
       if (asked.result == zelvan::ShowRequestOutcome::Shown) return zelvan::kExitDone;
       if (asked.result == zelvan::ShowRequestOutcome::Failed) {
         std::fprintf(stderr, "zelvan --show: %s\n", qPrintable(asked.problem));
         return zelvan::kExitFailed;
       }
       return std::nullopt;  // none runs: start, then show
+    }
+    case zelvan::StartAction::Quit: {
+      const zelvan::ShowRequestOutcome asked =
+          zelvan::SendShowRequest(zelvan::ShowRequestSocketPath(),
+                                  zelvan::ShowRequest{.kind = zelvan::ShowRequest::Kind::Quit});
+      if (asked.result == zelvan::ShowRequestOutcome::Failed) {
+        std::fprintf(stderr, "zelvan --quit: %s\n", qPrintable(asked.problem));
+        return zelvan::kExitFailed;
+      }
+      if (asked.result == zelvan::ShowRequestOutcome::NoCopy) {
+        std::fputs("zelvan --quit: no copy of Zelvan runs\n", stderr);
+      }
+      return zelvan::kExitDone;
     }
     case zelvan::StartAction::Run:
       return std::nullopt;
@@ -171,7 +240,7 @@ bool ChooseX11WhereThereIsOne() {
 // A copy that hands over finds the running one also when both start at the same moment: this
 // copy listens on the show socket, or hands its request to the copy that holds it and ends.
 EndOrGoOn ClaimShowSocket(zelvan::StartAction action, zelvan::ShowRequestServer& showRequests,
-                          const std::string& startToken) {
+                          const zelvan::ShowRequest& startRequest) {
   if (!zelvan::HandsOverToARunningCopy(action, QSystemTrayIcon::isSystemTrayAvailable())) {
     if (const zelvan::ListenOutcome listened = showRequests.Listen(zelvan::ShowRequestSocketPath());
         listened.result != zelvan::ListenOutcome::Listening) {
@@ -181,7 +250,7 @@ EndOrGoOn ClaimShowSocket(zelvan::StartAction action, zelvan::ShowRequestServer&
     return std::nullopt;
   }
   const zelvan::ShowSocketClaim claim =
-      zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startToken);
+      zelvan::ListenOrHandOver(showRequests, zelvan::ShowRequestSocketPath(), startRequest);
   if (claim.result == zelvan::ShowSocketClaim::HandedOver) return zelvan::kExitDone;
   if (claim.result == zelvan::ShowSocketClaim::Unreachable) {
     if (action == zelvan::StartAction::Show) {
@@ -201,23 +270,25 @@ EndOrGoOn ClaimShowSocket(zelvan::StartAction action, zelvan::ShowRequestServer&
 // Show requests that come before the window exists wait here for it; the last one counts.
 class ShowsBeforeTheWindow {
  public:
-  void Show(const std::string& token) {
+  void Show(const zelvan::ShowRequest& request) {
     if (show_) {
-      show_(token);
+      show_(request);
     } else {
-      pending_ = token;
+      pending_ = request;
     }
   }
   // From now on every request goes to `show`.
-  void WindowIsThere(std::function<void(const std::string&)> show) { show_ = std::move(show); }
+  void WindowIsThere(std::function<void(const zelvan::ShowRequest&)> show) {
+    show_ = std::move(show);
+  }
   // Shows for the request that came while there was no window, if one did.
   void ShowPending() {
     if (pending_) show_(*std::exchange(pending_, std::nullopt));
   }
 
  private:
-  std::function<void(const std::string&)> show_;
-  std::optional<std::string> pending_;
+  std::function<void(const zelvan::ShowRequest&)> show_;
+  std::optional<zelvan::ShowRequest> pending_;
 };
 
 }  // namespace
@@ -227,7 +298,8 @@ int main(int argc, char** argv) {
       zelvan::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const EndOrGoOn answered = AnswerWithoutStarting(action)) return *answered;
 
-  const std::string startToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString();
+  const zelvan::ShowRequest startRequest = StartRequest();
+  const zelvan::TrayWait trayWait(kTrayPatience);
   const bool platformSetHere = ChooseX11WhereThereIsOne();
   QApplication application(argc, argv);
   zelvan::PrepareCleanStarts(platformSetHere);
@@ -236,22 +308,36 @@ int main(int argc, char** argv) {
   // The socket is listened on from here, and read once the window exists, so that
   // `zelvan --show` reaches this copy also while start-up's messages are up.
   ShowsBeforeTheWindow shows;
-  zelvan::ShowRequestServer showRequests([&shows](const std::string& token) { shows.Show(token); });
-  if (const EndOrGoOn claimed = ClaimShowSocket(action, showRequests, startToken)) return *claimed;
+  // `zelvan --quit` ends the program as the tray's Close does, at once, window or not.
+  std::function<void()> endProgram = [] { QApplication::quit(); };
+  zelvan::ShowRequestServer showRequests([&](const zelvan::ShowRequest& request) {
+    if (request.kind == zelvan::ShowRequest::Kind::Quit) {
+      endProgram();
+    } else {
+      shows.Show(request);
+    }
+  });
+  if (const EndOrGoOn claimed = ClaimShowSocket(action, showRequests, startRequest)) {
+    return *claimed;
+  }
 
   // The tray icon is all a started copy shows, and it needs nothing else: it goes up first, and
   // the window, the hot key and the history follow once the event loop has sent it to the tray.
   zelvan::TrayIcon trayIcon(zelvan::ProgramIcon(), QString::fromUtf8(zelvan::texts::kProgramName));
+  endProgram = [&trayIcon] {
+    trayIcon.Hide();
+    QApplication::quit();
+  };
   std::optional<Launcher> launcher;
   zelvan::WhenTrayIconShown(
       [&] {
-        launcher.emplace(trayIcon);
+        launcher.emplace(trayIcon, trayWait);
         // Start-up holds these back while its messages are up and its rows not yet built.
-        shows.WindowIsThere([&window = launcher->window](const std::string& token) {
-          window.showRequests().Request([&window, token] { ShowWithToken(window, token); });
+        shows.WindowIsThere([&window = launcher->window](const zelvan::ShowRequest& request) {
+          window.showRequests().Request([&window, request] { ShowFor(window, request); });
         });
         launcher->Start(action == zelvan::StartAction::Show);
-        if (action == zelvan::StartAction::Show) shows.Show(startToken);
+        if (action == zelvan::StartAction::Show) shows.Show(startRequest);
         shows.ShowPending();  // asked for while the window did not exist yet
       },
       std::chrono::seconds(1));

@@ -180,6 +180,12 @@ QString RuntimeFolderProblem(const QString& folder, uid_t user) {
 
 ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string& activationToken,
                                    uid_t peerUser, int timeoutMs) {
+  return SendShowRequest(socketPath, ShowRequest{.activationToken = activationToken}, peerUser,
+                         timeoutMs);
+}
+
+ShowRequestOutcome SendShowRequest(const QString& socketPath, const ShowRequest& request,
+                                   uid_t peerUser, int timeoutMs) {
   const auto failed = [&socketPath](const QString& why) {
     return ShowRequestOutcome{ShowRequestOutcome::Failed, socketPath + QStringLiteral(": ") + why};
   };
@@ -212,7 +218,7 @@ ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string&
                       .arg(peerUser));
   }
 
-  const std::string message = FormatShowRequest(activationToken);
+  const std::string message = FormatShowRequest(request);
   for (std::size_t sent = 0; sent < message.size();) {
     if (!LimitTo(fd.get(), SO_SNDTIMEO, deadline)) return failed(late);
     const ssize_t put = send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
@@ -265,7 +271,15 @@ class ShowRequestServer::Connection final : public QObject {
 
 ShowRequestServer::ShowRequestServer(std::function<void(const std::string&)> show, uid_t peerUser,
                                      int requestTimeoutMs)
-    : show_(std::move(show)), peerUser_(peerUser), requestTimeoutMs_(requestTimeoutMs) {}
+    : ShowRequestServer(
+          [show = std::move(show)](const ShowRequest& request) {
+            if (request.kind == ShowRequest::Kind::Show) show(request.activationToken);
+          },
+          peerUser, requestTimeoutMs) {}
+
+ShowRequestServer::ShowRequestServer(std::function<void(const ShowRequest&)> request,
+                                     uid_t peerUser, int requestTimeoutMs)
+    : request_(std::move(request)), peerUser_(peerUser), requestTimeoutMs_(requestTimeoutMs) {}
 
 int ShowRequestServer::TryFlock(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
 
@@ -408,7 +422,7 @@ void ShowRequestServer::Read(Connection* connection) {
     Close(connection);  // first: the asking copy learns at once that its request was read
     if (bytes.empty()) return;
     if (const std::optional<ShowRequest> message = ParseShowRequest(bytes)) {
-      show_(message->activationToken);
+      request_(*message);
     }
     return;
   }
@@ -426,6 +440,12 @@ void ShowRequestServer::Close(Connection* connection) {
 
 ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
                                  const std::string& activationToken, int timeoutMs) {
+  return ListenOrHandOver(server, socketPath, ShowRequest{.activationToken = activationToken},
+                          timeoutMs);
+}
+
+ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
+                                 const ShowRequest& request, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   for (;;) {
     const ListenOutcome listened = server.Listen(socketPath);
@@ -434,7 +454,7 @@ ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socke
       return {ShowSocketClaim::Unusable, listened.problem};
     }
     const ShowRequestOutcome asked =
-        SendShowRequest(socketPath, activationToken, geteuid(),
+        SendShowRequest(socketPath, request, geteuid(),
                         static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
     if (asked.result == ShowRequestOutcome::Shown) return {ShowSocketClaim::HandedOver, {}};
     if (asked.result == ShowRequestOutcome::Failed) {

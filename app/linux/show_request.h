@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/linux/show_request_rules.h"
 #include "platform/posix/unique_fd.h"
 
 class QSocketNotifier;
@@ -47,6 +48,10 @@ struct ShowRequestOutcome {
 ShowRequestOutcome SendShowRequest(const QString& socketPath, const std::string& activationToken,
                                    uid_t peerUser = geteuid(),
                                    int timeoutMs = kShowRequestTimeoutMs);
+// The same with a whole request: a show with its token and start-up id, or a quit.
+ShowRequestOutcome SendShowRequest(const QString& socketPath, const ShowRequest& request,
+                                   uid_t peerUser = geteuid(),
+                                   int timeoutMs = kShowRequestTimeoutMs);
 
 // Whether something listens on the socket; it is asked nothing.
 bool RunningCopyAnswers(const QString& socketPath);
@@ -63,7 +68,8 @@ struct ListenOutcome {
 };
 
 // The running copy's end: calls `show` with the token of every show request it receives from
-// `peerUser`.
+// `peerUser`, or `request` with every request whole (a show with its token and start-up id, or
+// a quit).
 class ShowRequestServer final : public QObject {
   Q_OBJECT
 
@@ -73,6 +79,8 @@ class ShowRequestServer final : public QObject {
   static constexpr int kRequestTimeoutMs = 2000;
 
   explicit ShowRequestServer(std::function<void(const std::string& activationToken)> show,
+                             uid_t peerUser = geteuid(), int requestTimeoutMs = kRequestTimeoutMs);
+  explicit ShowRequestServer(std::function<void(const ShowRequest& request)> request,
                              uid_t peerUser = geteuid(), int requestTimeoutMs = kRequestTimeoutMs);
   ~ShowRequestServer() override;
   ShowRequestServer(const ShowRequestServer&) = delete;
@@ -98,7 +106,7 @@ class ShowRequestServer final : public QObject {
   void Read(Connection* connection);
   void Close(Connection* connection);
 
-  std::function<void(const std::string&)> show_;
+  std::function<void(const ShowRequest&)> request_;
   uid_t peerUser_;
   int requestTimeoutMs_;
   QString problem_;
@@ -133,5 +141,7 @@ struct ShowSocketClaim {
 ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
                                  const std::string& activationToken,
                                  int timeoutMs = kHandOverTimeoutMs);
+ShowSocketClaim ListenOrHandOver(ShowRequestServer& server, const QString& socketPath,
+                                 const ShowRequest& request, int timeoutMs = kHandOverTimeoutMs);
 
 }  // namespace zelvan

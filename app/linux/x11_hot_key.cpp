@@ -101,7 +101,7 @@ bool X11HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qi
   const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
   const unsigned state = press->state & ~ignoredModifiers_ & 0xFF;
   if (press->detail != keycode_ || state != XCB_MOD_MASK_1) return false;
-  pressed_();
+  pressed_(press->time);
   return true;
 }
 

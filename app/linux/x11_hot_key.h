@@ -2,15 +2,19 @@
 
 #include <QAbstractNativeEventFilter>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace zelvan {
 
 // Alt+Space grabbed on the X11 root window, for Alt alone, in every NumLock/CapsLock state.
+// `pressed` gets the server time of the press, the proof of the user's action that the window
+// manager asks for before it hands the keyboard over.
 class X11HotKey final : public QAbstractNativeEventFilter {
  public:
-  explicit X11HotKey(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
+  explicit X11HotKey(std::function<void(std::uint32_t time)> pressed)
+      : pressed_(std::move(pressed)) {}
   ~X11HotKey() override;
 
   // Grabs the key and checks every grab. False when any grab fails (another program holds
@@ -23,7 +27,7 @@ class X11HotKey final : public QAbstractNativeEventFilter {
  private:
   void Ungrab();
 
-  std::function<void()> pressed_;
+  std::function<void(std::uint32_t)> pressed_;
   unsigned keycode_ = 0;
   std::vector<unsigned> grabbedModifiers_;
   unsigned ignoredModifiers_ = 0;  // NumLock and CapsLock

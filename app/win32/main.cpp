@@ -82,6 +82,9 @@ EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
     case zelvan::StartAction::Show:
       if (zelvan::SendShowRequest()) return zelvan::kExitDone;
       return std::nullopt;  // none runs: start, then show
+    case zelvan::StartAction::Quit:
+      if (!zelvan::SendQuitRequest()) Say("zelvan --quit: no copy of Zelvan runs\n");
+      return zelvan::kExitDone;
     case zelvan::StartAction::Run:
       return std::nullopt;
   }
@@ -124,7 +127,7 @@ zelvan::StartUpSteps StartUpStepsFor(zelvan::LauncherWindow& window, zelvan::Sta
           },
       .guarded = [&window](const std::function<void()>& step) { window.Guarded(step); },
       .tellWayIn = [] { TellConsole(zelvan::texts::kWayInWindows); },
-      .desktop = zelvan::DesktopKind::Windows,
+      .desktop = {.kind = zelvan::DesktopKind::Windows},
       .startedToShow = action == zelvan::StartAction::Show,
       .showRequests = &window.showRequests(),
   };

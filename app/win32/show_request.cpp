@@ -29,9 +29,8 @@ bool RunsZelvan(DWORD processId) {
                               TRUE) == CSTR_EQUAL;
 }
 
-}  // namespace
-
-bool SendShowRequest() {
+// Posts Zelvan's own message with `request` to the first other copy's window.
+bool PostToRunningCopy(WPARAM request) {
   const std::wstring className = WideClassName();
   for (HWND window = FindWindowExW(nullptr, nullptr, className.c_str(), nullptr); window;
        window = FindWindowExW(nullptr, window, className.c_str(), nullptr)) {
@@ -40,9 +39,15 @@ bool SendShowRequest() {
     if (processId == GetCurrentProcessId() || !RunsZelvan(processId)) continue;
     // Only a process given the right may take the foreground.
     AllowSetForegroundWindow(processId);
-    if (PostMessageW(window, ShowRequestMessage(), 0, 0)) return true;
+    if (PostMessageW(window, ShowRequestMessage(), request, 0)) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool SendShowRequest() { return PostToRunningCopy(0); }
+
+bool SendQuitRequest() { return PostToRunningCopy(kQuitRequest); }
 
 }  // namespace zelvan

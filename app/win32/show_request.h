@@ -7,4 +7,8 @@ namespace zelvan {
 // program is a zelvan.exe is asked: no other program's window gets a message.
 bool SendShowRequest();
 
+// Asks the copy that runs to end, as its tray icon's Close does (`zelvan --quit`); false when
+// none runs. Asks only as SendShowRequest does.
+bool SendQuitRequest();
+
 }  // namespace zelvan

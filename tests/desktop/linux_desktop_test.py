@@ -225,6 +225,25 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(fresh.visible, timeout=15))
         self.assertIsNone(started.poll())
 
+    def test_quit_argument_ends_the_running_copy_as_close_does(self):
+        app = self.launch([b"zelvan_probe shown"])
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        self.assertEqual(app.start("--show").wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        asking = app.start("--quit")
+        self.assertEqual(asking.wait(timeout=10), 0, app.output())
+        self.assertTrue(wait_until(lambda: app.processes[0].poll() is not None, timeout=10),
+                        describe_desktop(app))
+        self.assertEqual(app.processes[0].returncode, 0)
+        self.assertTrue(wait_until(lambda: not tray_icons()))
+        self.assertFalse(windows_named("Zelvan"))
+        # None runs: nothing to end, which it says, and it starts none.
+        again = app.start("--quit")
+        self.assertEqual(again.wait(timeout=10), 0)
+        self.assertTrue(wait_until(lambda: "no copy of Zelvan runs" in app.output()),
+                        app.output())
+        self.assertFalse(tray_icons())
+
     def test_wayland_portal_shortcut_shows_the_window_and_enter_runs(self):
         app = self.watch(WaylandLauncher(BUILD_DIR, [b"zelvan_probe old"]))
         app.start()
@@ -768,7 +787,7 @@ class LinuxDesktopTest(DesktopCase):
         for phrase in ("Alt+Space is taken", "tray icon", "zelvan --show",
                        "GNOME: Settings → Keyboard → Custom Shortcuts",
                        "KDE: System Settings → Shortcuts",
-                       "sway or i3: bindsym $mod+space exec zelvan --show"):
+                       "sway or i3: bindsym $mod+z exec zelvan --show"):
             self.assertIn(phrase, english)
         key("Return")
         self.assertTrue(wait_until(lambda: not windows_named("Zelvan")))

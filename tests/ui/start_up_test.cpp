@@ -56,6 +56,17 @@ class StartUpTest : public ::testing::Test {
       steps.trayIconShown = [shown = *tray] { return shown; };
       steps.tellWayIn = [this] { log.push_back("way in"); };
       steps.showWindow = [this] { log.push_back("show"); };
+      steps.tellRunning = [this](std::function<void(bool)> told) {
+        log.push_back("told running");
+        told(notified);
+      };
+      if (trayComesLater) {
+        steps.trayIconShown = [this] { return trayThere; };
+        steps.whenTrayKnown = [this](std::function<void()> known) {
+          log.push_back("wait for a tray");
+          trayKnown.push_back(std::move(known));
+        };
+      }
     }
     StartLauncher(controller, steps);
   }
@@ -72,6 +83,10 @@ class StartUpTest : public ::testing::Test {
   std::vector<std::string> log;
   std::vector<std::string> reported;    // the texts of the failure boxes
   std::function<void()> whileReported;  // what happens while a failure box is up
+  bool notified = true;                 // whether the desktop took the notice that Zelvan runs
+  bool trayComesLater = false;          // whether the tray is waited for
+  bool trayThere = false;               // whether one is there once waited for
+  std::vector<std::function<void()>> trayKnown;  // the steps waiting for it
   ShowRequestGate showRequests;
 };
 
@@ -122,7 +137,11 @@ TEST_F(StartUpTest, WithoutTrayIconOrHotKeyTheWindowIsShownOnceAfterTheFirstRows
        {false},
        {},
        {"ask for the hot key", "hot key failure", "way in", "rows 0"}},
-      {"no tray, key had", false, {true}, {}, {"ask for the hot key", "rows 0"}},
+      {"no tray, key had: the start tells that Zelvan runs",
+       false,
+       {true},
+       {},
+       {"ask for the hot key", "told running", "rows 0"}},
       {"no tray, key refused at once",
        false,
        {false},
@@ -147,7 +166,7 @@ TEST_F(StartUpTest, WithoutTrayIconOrHotKeyTheWindowIsShownOnceAfterTheFirstRows
        false,
        {true},
        {false},
-       {"ask for the hot key", "rows 0", "hot key failure", "way in"}},
+       {"ask for the hot key", "told running", "rows 0", "hot key failure", "way in"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,6 +183,71 @@ TEST_F(StartUpTest, WithoutTrayIconOrHotKeyTheWindowIsShownOnceAfterTheFirstRows
   }
 }
 
+TEST_F(StartUpTest, WithoutTrayAndANoticeTheWindowShowsOnceInstead) {
+  notified = false;
+  Start([](std::function<void(bool)> answer) { answer(true); }, false);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"ask for the hot key", "told running", "rows 0", "show"}));
+  // Started by the user's own key, the window shows anyway: nothing is told.
+  log.clear();
+  Start([](std::function<void(bool)> answer) { answer(true); }, false, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"ask for the hot key", "rows 0"}));
+}
+
+// A panel that comes a moment after Zelvan is waited for before the start takes the way of a
+// desktop without a tray; the hot key and the rows are not held back meanwhile.
+TEST_F(StartUpTest, ATrayThatComesLaterIsWaitedForBeforeTheNoTrayWay) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool had;
+    bool trayCame;
+    Log before;  // until the tray is known
+    Log after;
+  };
+  const Case cases[] = {
+      {"key refused, the tray came",
+       false,
+       true,
+       {"ask for the hot key", "wait for a tray", "rows 0"},
+       {"hot key failure", "way in"}},
+      {"key refused, no tray came",
+       false,
+       false,
+       {"ask for the hot key", "wait for a tray", "rows 0"},
+       {"hot key failure", "way in", "show"}},
+      {"key had, the tray came",
+       true,
+       true,
+       {"ask for the hot key", "wait for a tray", "rows 0"},
+       {}},
+      {"key had, no tray came",
+       true,
+       false,
+       {"ask for the hot key", "wait for a tray", "rows 0"},
+       {"told running"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    reported.clear();
+    trayKnown.clear();
+    trayComesLater = true;
+    trayThere = c.trayCame;
+    Start([&c](std::function<void(bool)> answer) { answer(c.had); }, false);
+    EXPECT_EQ(log, c.before);
+    EXPECT_TRUE(reported.empty());
+    log.clear();
+    ASSERT_EQ(trayKnown.size(), 1u);
+    trayKnown.front()();
+    EXPECT_EQ(log, c.after);
+    if (!c.had) {
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0], HotKeyFailureText(DesktopKind::Linux, c.trayCame));
+    }
+  }
+}
+
 TEST_F(StartUpTest, TheBoxSaysInRussianThenInEnglishHowToBringZelvanUp) {
   const std::string russian = "Не удалось зарегистрировать горячие кнопки: альт+пробел";
   ASSERT_EQ(russian.size(), 103u);  // 55 characters: 48 Cyrillic letters of two bytes, 7 ASCII
@@ -174,9 +258,16 @@ TEST_F(StartUpTest, TheBoxSaysInRussianThenInEnglishHowToBringZelvanUp) {
     std::vector<std::string> says;
     std::vector<std::string> never;
   };
-  const std::vector<std::string> linuxKeys = {
-      "Alt+Space is taken", "zelvan --show", "GNOME: Settings → Keyboard → Custom Shortcuts",
-      "KDE: System Settings → Shortcuts", "sway or i3: bindsym $mod+space exec zelvan --show"};
+  const std::vector<std::string> linuxKeys = {"Alt+Space is taken",
+                                              "zelvan --show",
+                                              "GNOME: Settings → Keyboard → Custom Shortcuts",
+                                              "KDE: System Settings → Shortcuts",
+                                              "sway or i3: bindsym $mod+z exec zelvan --show",
+                                              "Xfce: Settings → Keyboard → Application Shortcuts",
+                                              "Cinnamon:",
+                                              "MATE:",
+                                              "LXQt:",
+                                              "openbox:"};
   auto with = [](std::vector<std::string> lines, const std::string& more) {
     lines.push_back(more);
     return lines;
@@ -186,18 +277,18 @@ TEST_F(StartUpTest, TheBoxSaysInRussianThenInEnglishHowToBringZelvanUp) {
        DesktopKind::Linux,
        true,
        with(linuxKeys, "tray icon"),
-       {"no tray", "Shortcut key", "zelvan.exe"}},
+       {"no tray", "Shortcut key", "zelvan.exe", "--quit", "$mod+space"}},
       {"Linux without a tray",
        DesktopKind::Linux,
        false,
-       with(linuxKeys, "starting zelvan again brings it back"),
+       with(with(linuxKeys, "starting zelvan again brings it back"), "zelvan --quit ends it"),
        {"tray icon", "Shortcut key", "zelvan.exe"}},
       {"Windows",
        DesktopKind::Windows,
        true,
        {"Alt+Space is taken, most often by another launcher", "notification area",
         "\"Shortcut key\"", "add --show to the Target", "zelvan.exe --show"},
-       {"GNOME", "bindsym", "tray"}},
+       {"GNOME", "bindsym", "tray", "--quit"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

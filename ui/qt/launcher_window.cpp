@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,9 @@ class CentredOnArea final : public QObject {
   }
   layout::Rect area_;
 };
+
+// How long a show waits for the window manager to hand over the keyboard before it shows again.
+constexpr int kKeyboardPatienceMs = 500;
 
 const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const QString kCaption = QString::fromUtf8(texts::kProgramName);
@@ -270,7 +274,7 @@ void LauncherWindow::AttachTrayIcon(TrayIcon& trayIcon) {
   trayIcon_->Offer(*this, [this](TrayIcon::Command command) {
     switch (command) {
       case TrayIcon::Command::Show:
-        showRequests_.Request([this] { BringUp(); });
+        showRequests_.Request([this] { BringUp(activateWithoutProof_); });
         break;
       case TrayIcon::Command::Hide:
         Hide();
@@ -345,14 +349,32 @@ layout::Origin LauncherWindow::ShowOrigin(const placement::Screens& screens) con
       screens, {width(), height(), layout::Scale(layout::kCommandBox, dpi_)}, lastShown);
 }
 
-void LauncherWindow::BringUp() {
-  if (!isVisible()) {
-    const layout::Origin origin = ShowOrigin(CurrentScreens());
-    move(origin.left, origin.top);
-    shownOnce_ = true;
-    show();
-  }
+void LauncherWindow::ShowInPlace() {
+  const layout::Origin origin = ShowOrigin(CurrentScreens());
+  move(origin.left, origin.top);
+  shownOnce_ = true;
+  show();
+}
+
+void LauncherWindow::BringUp(const std::function<void()>& activate) {
+  if (!isVisible()) ShowInPlace();
+  if (activate) activate();
   TakeKeyboardBack();
+  if (activate) CheckTheKeyboardCame(activate);
+}
+
+// A window manager that keeps a window behind despite the proof (or that asks for one this
+// program cannot give) still gives the keyboard to a window that maps anew.
+void LauncherWindow::CheckTheKeyboardCame(std::function<void()> activate) {
+  const int show = ++bringUps_;
+  QTimer::singleShot(kKeyboardPatienceMs, this, [this, show, activate = std::move(activate)] {
+    // Hidden since, shown again, or a window of this program has the keyboard (a box too).
+    if (show != bringUps_ || !isVisible() || QApplication::activeWindow() != nullptr) return;
+    hide();
+    ShowInPlace();
+    activate();
+    TakeKeyboardBack();
+  });
 }
 
 // --- The view ---

@@ -53,7 +53,13 @@ class LauncherWindow final : public QWidget, public LauncherView {
 
   // Shows the window (placed by placement::WindowOrigin) and brings it to the front with the
   // keyboard: what the hot key, the tray's Show, `zelvan --show` and start-up ask for.
-  void BringUp();
+  // `activate`, when given, asks the window system for the keyboard with the proof of the
+  // user's action that came with the show, before Qt's own request; where the keyboard has not
+  // come a moment later, the window is hidden and shown again once, which window managers
+  // always honour.
+  void BringUp(const std::function<void()>& activate = {});
+  // How shows that bring no proof of their own (the tray's Show) ask for the keyboard.
+  void ActivateWith(std::function<void()> activate) { activateWithoutProof_ = std::move(activate); }
 
   // LauncherView
   std::string BoxText() const override;
@@ -96,6 +102,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
   QRect InsideBorder(const layout::Rect& place) const;
   // Brings the shown window to the front with the keyboard in the control that last had it.
   void TakeKeyboardBack();
+  void ShowInPlace();
+  // Shows again once where the keyboard has not come within a moment of `activate`.
+  void CheckTheKeyboardCame(std::function<void()> activate);
   // Where the window is put when it is shown.
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
@@ -105,6 +114,8 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
+  int bringUps_ = 0;  // a check for the keyboard is for the latest show only
+  std::function<void()> activateWithoutProof_;
   ShowRequestGate showRequests_;
   bool programSelects_ = false;  // selection changes made here are the program's
   std::string copiedBytes_;      // the last text the program put or marked in the box, as bytes

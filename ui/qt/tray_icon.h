@@ -12,8 +12,9 @@ class QString;
 namespace zelvan {
 
 // The tray icon with its tooltip and its menu Show, Hide, a separator, Close. It shows from
-// creation, before the window exists, so that a starting copy is up sooner; the owner given to
-// Offer receives what the user chose: a menu item, or Show for a double click on the icon.
+// creation, menu and all, before the window exists, so that a starting copy is up sooner; the
+// owner given to Offer receives what the user chose: a menu item, or Show for a double click
+// on the icon. A choice made before Offer does nothing.
 class TrayIcon {
  public:
   enum class Command { Show, Hide, Close };
@@ -28,9 +29,16 @@ class TrayIcon {
   // Takes the icon out of the tray, as the program ends.
   void Hide() { icon_.hide(); }
 
+  // The menu the icon carries (from its creation on).
+  const QMenu* Menu() const { return icon_.contextMenu(); }
+
  private:
-  QSystemTrayIcon icon_;
+  // The menu first: the icon, destroyed before it, never holds a menu that is gone.
   QMenu menu_;
+  QAction* show_ = nullptr;
+  QAction* hide_ = nullptr;
+  QAction* close_ = nullptr;
+  QSystemTrayIcon icon_;
 };
 
 }  // namespace zelvan

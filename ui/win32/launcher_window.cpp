@@ -549,7 +549,11 @@ LRESULT LauncherWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
       return 0;
     default:
       if (message == ShowRequestMessage() && message != 0) {
-        showRequests_.Request([this] { BringUp(); });
+        if (wParam == kQuitRequest) {
+          DestroyWindow(hwnd_);
+        } else {
+          showRequests_.Request([this] { BringUp(); });
+        }
         return 0;
       }
       if (HandleMouse(message, lParam)) return 0;

@@ -12,6 +12,8 @@ TEST(ParseCommandLine, NoArgumentsRunsAsAlways) {
 TEST(ParseCommandLine, KnownArgumentsAndUsage) {
   const std::pair<std::vector<std::string>, StartAction> cases[] = {
       {{"--show"}, StartAction::Show},
+      {{"--quit"}, StartAction::Quit},
+      {{"--quit", "--show"}, StartAction::Usage},
       {{"--help"}, StartAction::Help},
       {{"-h"}, StartAction::Help},
       {{"--version"}, StartAction::Version},
@@ -29,9 +31,9 @@ TEST(ParseCommandLine, KnownArgumentsAndUsage) {
 TEST(HelpText, ListsArgumentsKeysTheHistoryAndTheExitStatuses) {
   const std::string help = HelpText("HISTORY-PLACE", "STATUS-ONE");
   for (const char* said :
-       {"usage: zelvan [--show | --help | --version]\n", "  --show ", "  --version ", "  Enter ",
-        "  Escape ", "  Up, Down ", "  Ctrl+Delete ", "  Tab ", "  Alt+F4 ",
-        "The history, one command a line:\n  HISTORY-PLACE\n",
+       {"usage: zelvan [--show | --quit | --help | --version]\n", "  --show ", "  --quit ",
+        "  --version ", "  Enter ", "  Escape ", "  Up, Down ", "  Ctrl+Delete ", "  Tab ",
+        "  Alt+F4 ", "The history, one command a line:\n  HISTORY-PLACE\n",
         "Exit status:\n  0  done\n  1  STATUS-ONE\n  2  an unknown argument\n"}) {
     EXPECT_NE(help.find(said), std::string::npos) << said << "\n" << help;
   }
