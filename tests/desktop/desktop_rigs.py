@@ -8,6 +8,7 @@ has. desktops_test.py runs one scenario over each. ../shared notes aside, what e
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -134,12 +135,19 @@ class Rig:
         """Brings the desktop up with `show_command` bound to show_key."""
         raise NotImplementedError
 
+    def input(self, *arguments):
+        """xdotool on the display where the desktop's keyboard and pointer are."""
+        self.x("xdotool", *arguments)
+
     def key(self, *names):
         """Keys pressed on the desktop's keyboard."""
-        self.x("xdotool", "key", "--delay", "30", *names)
+        self.input("key", "--delay", "30", *names)
 
     def type(self, text):
-        self.x("xdotool", "type", "--delay", "15", text)
+        self.input("type", "--delay", "15", text)
+
+    def click(self, x, y):
+        self.input("mousemove", str(x), str(y), "click", "1")
 
     def press_show_key(self):
         self.key(self.show_key)
@@ -333,5 +341,79 @@ class GnomeWithTray(Gnome):
     extension = True
 
 
-RIGS = {"openbox": Openbox, "xfce": Xfce, "gnome-x11": Gnome,
-        "gnome-x11-appindicator": GnomeWithTray}
+class GnomeWayland(Gnome):
+    """GNOME Shell 43 on Wayland, nested in an Xvfb: the keyboard and pointer are the Xvfb's,
+    the windows are seen on the shell's XWayland display. No program may bind a key there (the
+    portal of GNOME 43 has no global shortcuts): the start-up box says so."""
+
+    name = "gnome-wayland"
+    session_type = "wayland"
+    alt_space_taken = True
+
+    def __init__(self, environment):
+        super().__init__(environment)
+        self.outer = None
+        self.wayland_display = None
+        self.xauthority = None
+
+    def client_environment(self):
+        env = super().client_environment()
+        if self.wayland_display:
+            env["WAYLAND_DISPLAY"] = self.wayland_display
+        if self.xauthority:
+            env["XAUTHORITY"] = self.xauthority
+        return env
+
+    def input(self, *arguments):
+        with tempfile.TemporaryFile() as out:
+            subprocess.run(["xdotool", *arguments], env=dict(os.environ, DISPLAY=self.outer),
+                           stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                           timeout=60)
+
+    def x(self, *arguments):
+        with_auth = dict(os.environ, DISPLAY=self.display, XAUTHORITY=self.xauthority or "")
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(arguments, env=with_auth, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=subprocess.DEVNULL, timeout=60)
+            out.seek(0)
+            return result.returncode, out.read().decode(errors="replace")
+
+    def start(self, show_command):
+        self.start_namespace()
+        self.start_xvfb()
+        self.outer, self.display = self.display, None
+        self.start_session_bus()
+        self.configure(show_command)
+        name = "zelvan-" + os.path.basename(self.folder)
+        env = dict(self.session_environment(), DISPLAY=self.outer,
+                   MUTTER_DEBUG_DUMMY_MODE_SPECS="1280x800")
+        self.in_namespace("shell", ["gnome-shell", "--nested", "--wayland", "--wayland-display",
+                                    name], env=env)
+        self.require(lambda: "GNOME Shell started" in self.read_log("shell"),
+                     "GNOME Shell did not start", timeout=60)
+        found = re.search(r"Using public X11 display (:\d+)", self.read_log("shell"))
+        if not found:
+            raise RigError(f"{self.name}: no XWayland display\n{self.logs()}")
+        self.display = found.group(1)
+        self.wayland_display = name
+        runtime = self.base["XDG_RUNTIME_DIR"]
+        auth = [f for f in os.listdir(runtime) if f.startswith(".mutter-Xwaylandauth.")]
+        self.xauthority = os.path.join(runtime, auth[0]) if auth else None
+        # The pointer rests on the nested session's window, where the keys then go.
+        self.input("mousemove", "640", "400")
+        self.require(self.window_manager_runs, "no window manager on XWayland")
+        self.in_namespace("media-keys", ["/usr/libexec/gsd-media-keys"],
+                          env=self.session_environment())
+        self.require(lambda: self.bus_name_owned("org.gnome.SettingsDaemon.MediaKeys"),
+                     "gsd-media-keys did not start")
+        if self.extension:
+            self.require(lambda: self.bus_name_owned("org.kde.StatusNotifierWatcher"),
+                         "the AppIndicator extension's tray did not come")
+        self.leave_overview()
+
+
+class GnomeWaylandWithTray(GnomeWayland):
+    name = "gnome-wayland-appindicator"
+    extension = True
+
+

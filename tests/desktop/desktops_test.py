@@ -28,8 +28,8 @@ class DesktopLauncher(LinuxLauncher):
         self.rig = None
 
     def start(self, *arguments, environment=None):
-        env = dict(self.rig.client_environment(), WAYLAND_DISPLAY=None, QT_QPA_PLATFORM=None,
-                   XDG_SESSION_TYPE=self.rig.session_type)
+        env = {"WAYLAND_DISPLAY": None, "QT_QPA_PLATFORM": None,
+               "XDG_SESSION_TYPE": self.rig.session_type, **self.rig.client_environment()}
         env.update(environment or {})
         return super().start(*arguments, environment=env)
 
@@ -102,9 +102,10 @@ class StatusNotifierItem:
 
 class DesktopsTest(DesktopCase):
     def setUp(self):
-        display = os.environ.get("DISPLAY")
-        self.addCleanup(lambda: os.environ.update(DISPLAY=display) if display
-                        else os.environ.pop("DISPLAY", None))
+        for name in ("DISPLAY", "XAUTHORITY"):
+            value = os.environ.get(name)
+            self.addCleanup(lambda name=name, value=value: os.environ.update({name: value})
+                            if value else os.environ.pop(name, None))
 
     def finish(self):
         if self.failed() and getattr(self, "rig", None):
@@ -121,6 +122,8 @@ class DesktopsTest(DesktopCase):
         except desktop_rigs.RigError as error:
             self.fail(str(error))
         os.environ["DISPLAY"] = self.rig.display
+        if getattr(self.rig, "xauthority", None):
+            os.environ["XAUTHORITY"] = self.rig.xauthority
         super().setUp()
         self.watch(self.app)
 
@@ -144,7 +147,7 @@ class DesktopsTest(DesktopCase):
     def click_other(self, window):
         """The user clicks the other window: it comes to the front with the keyboard."""
         x, y, width, height = geometry(window)
-        xdotool("mousemove", str(x + width // 2), str(y + height // 2), "click", "1")
+        self.rig.click(x + width // 2, y + height // 2)
         self.assertTrue(wait_until(lambda: focus() == window), self.seen(f"no keyboard for {window}"))
 
     def seen(self, what):
@@ -275,8 +278,7 @@ class DesktopsTest(DesktopCase):
             shown = windows_named("Zelvan")
             if shown:
                 x, y, width, height = geometry(shown[0])
-                xdotool("mousemove", str(x + width // 2), str(y + height - scaled(12)),
-                        "click", "1")
+                self.rig.click(x + width // 2, y + height - scaled(12))
             self.wait_launcher(f"after {how}, a click on the window")
 
     def tray_menu_shows_hides_and_closes(self):
@@ -301,6 +303,12 @@ class DesktopsTest(DesktopCase):
 
     def test_gnome_x11_appindicator(self):
         self.scenario(desktop_rigs.GnomeWithTray)
+
+    def test_gnome_wayland(self):
+        self.scenario(desktop_rigs.GnomeWayland)
+
+    def test_gnome_wayland_appindicator(self):
+        self.scenario(desktop_rigs.GnomeWaylandWithTray)
 
     def test_openbox(self):
         self.scenario(desktop_rigs.Openbox)
