@@ -12,7 +12,7 @@ import subprocess
 import unittest
 
 import desktop_rigs
-from desktop import DesktopCase, focus, geometry, run, scaled, wait_until, windows_named, xdotool
+from desktop import DesktopCase, focus, geometry, run, scaled, wait_until, windows_named
 from linux_desktop import LinuxLauncher
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
@@ -32,6 +32,9 @@ class DesktopLauncher(LinuxLauncher):
                "XDG_SESSION_TYPE": self.rig.session_type, **self.rig.client_environment()}
         env.update(environment or {})
         return super().start(*arguments, environment=env)
+
+    def command_prefix(self):
+        return self.rig.as_user([])
 
     def run_show(self, *arguments):
         """`zelvan ARGUMENT` run from a terminal of the session; its exit status."""
@@ -116,6 +119,7 @@ class DesktopsTest(DesktopCase):
         self.app = DesktopLauncher([b"zelvan_probe first"])
         self.rig = rig_class(self.app.own_folders())
         self.app.rig = self.rig
+        self.rig.own(self.app.folder)
         self.addCleanup(self.rig.stop)  # after the launcher stops (DesktopCase.finish)
         try:
             self.rig.start(f"{ZELVAN} --show")
@@ -131,23 +135,25 @@ class DesktopsTest(DesktopCase):
         """Another program's window, away from where the launcher shows, with the keyboard."""
         plain = os.path.join(BUILD_DIR, "tests/app/linux/zelvan_plain_line_edit")
         env = dict(self.rig.client_environment(), QT_QPA_PLATFORM="xcb")
-        process = subprocess.Popen([plain, OTHER, "a row"], env=env, stdin=subprocess.DEVNULL,
+        process = subprocess.Popen(self.rig.as_user([plain, OTHER, "a row"]), env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(process.wait, timeout=10)
         self.addCleanup(process.kill)
         window = wait_until(lambda: (windows_named(OTHER) or [None])[0], timeout=15)
         self.assertIsNotNone(window, self.seen("the other program's window never came"))
-        xdotool("windowsize", window, "300", "200")
-        xdotool("windowmove", window, "20", "40")
-        self.assertTrue(wait_until(lambda: geometry(window)[2:] == (300, 200)
-                                   and geometry(window)[0] < 200), self.seen("not moved"))
+        self.rig.place(window, 20, 40, 300, 200)
+        def clear_of_the_launcher():  # the launcher shows centred, 393 x 193 at 96 dpi
+            x, y, width, height = geometry(window)
+            return x + width < 440 or y + height < 300
+        self.assertTrue(wait_until(clear_of_the_launcher),
+                        self.seen(f"the other window stays at {geometry(window)}"))
         self.click_other(window)
         return window
 
     def click_other(self, window):
         """The user clicks the other window: it comes to the front with the keyboard."""
         x, y, width, height = geometry(window)
-        self.rig.click(x + width // 2, y + height // 2)
+        self.rig.click_window(window, x + width // 2, y + height // 2)
         self.assertTrue(wait_until(lambda: focus() == window), self.seen(f"no keyboard for {window}"))
 
     def seen(self, what):
@@ -278,7 +284,7 @@ class DesktopsTest(DesktopCase):
             shown = windows_named("Zelvan")
             if shown:
                 x, y, width, height = geometry(shown[0])
-                self.rig.click(x + width // 2, y + height - scaled(12))
+                self.rig.click_window(shown[0], x + width // 2, y + height - scaled(12))
             self.wait_launcher(f"after {how}, a click on the window")
 
     def tray_menu_shows_hides_and_closes(self):
@@ -309,6 +315,9 @@ class DesktopsTest(DesktopCase):
 
     def test_gnome_wayland_appindicator(self):
         self.scenario(desktop_rigs.GnomeWaylandWithTray)
+
+    def test_sway(self):
+        self.scenario(desktop_rigs.Sway)
 
     def test_openbox(self):
         self.scenario(desktop_rigs.Openbox)

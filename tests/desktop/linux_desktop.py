@@ -106,7 +106,7 @@ class LinuxLauncher(Launcher):
             else:
                 env[name] = value
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
-        wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
+        wrapper = self.command_prefix() + os.environ.get("ZELVAN_WRAPPER", "").split()
         with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:  # read by output()
             process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan"),
                                                   *arguments],
@@ -114,6 +114,10 @@ class LinuxLauncher(Launcher):
                                        stdout=log, stderr=log)
         self.processes.append(process)
         return process
+
+    def command_prefix(self):
+        """What the program's command line starts with, e.g. a change of user."""
+        return []
 
     def own_folders(self):
         """The copy's HOME and XDG folders, and the PATH and logs of its probe: what a desktop
