@@ -565,3 +565,45 @@ class Sway(Rig):
         for root, folders, files in os.walk(folder):
             for name in [root] + [os.path.join(root, n) for n in folders + files]:
                 os.lchown(name, int(self.user), int(self.user))
+
+
+class KWinX11(Rig):
+    """KWin 5.27 on X11 (kwin_x11 on an Xvfb) with kglobalaccel5, which grabs the keys of the
+    shortcuts System Settings gives to commands: a .desktop file for `zelvan --show`,
+    registered under Meta+Z. No panel, so no tray; Alt+Space is free for Zelvan's grab."""
+
+    name = "kwin-x11"
+    current_desktop = "KDE"
+    alt_space_taken = False
+    META_Z = 0x10000000 | 0x5A  # Qt's Meta+Z, as kglobalaccel's D-Bus interface carries keys
+
+    def kde_environment(self):
+        return dict(self.client_environment(), QT_QPA_PLATFORM="xcb", KDE_FULL_SESSION="true",
+                    KDE_SESSION_VERSION="5")
+
+    def gdbus(self, *arguments):
+        code, out = run("gdbus", "call", "--address", self.bus_address, "--dest",
+                        "org.kde.kglobalaccel", "--object-path", "/kglobalaccel", "--method",
+                        *arguments)
+        if code != 0:
+            raise RigError(f"kwin-x11: {arguments[0]}: {out}\n{self.logs()}")
+        return out
+
+    def start(self, show_command):
+        self.start_xvfb()
+        self.start_session_bus()
+        self.spawn("kwin", ["kwin_x11", "--replace"], env=self.kde_environment())
+        self.require(self.window_manager_runs, "KWin did not manage the display")
+        self.spawn("kglobalaccel", ["kglobalaccel5"], env=self.kde_environment())
+        self.require(lambda: self.bus_name_owned("org.kde.kglobalaccel"),
+                     "kglobalaccel5 did not start")
+        applications = os.path.join(self.base["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        component = "zelvan-show.desktop"
+        with open(os.path.join(applications, component), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Show Zelvan\n"
+                    f"Exec={show_command}\n")
+        action = f'["{component}", "_launch", "Show Zelvan", "Show Zelvan"]'
+        self.gdbus("org.kde.KGlobalAccel.doRegister", action)
+        self.gdbus("org.kde.KGlobalAccel.setShortcutKeys", action, f"[([{self.META_Z}, 0, 0, 0],)]",
+                   "6")  # present now, with these keys rather than any stored

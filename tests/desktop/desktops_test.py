@@ -319,6 +319,9 @@ class DesktopsTest(DesktopCase):
     def test_sway(self):
         self.scenario(desktop_rigs.Sway)
 
+    def test_kwin_x11(self):
+        self.scenario(desktop_rigs.KWinX11)
+
     def test_openbox(self):
         self.scenario(desktop_rigs.Openbox)
 
