@@ -115,9 +115,9 @@ class DesktopsTest(DesktopCase):
             print("\n=== the desktop's programs\n" + self.rig.logs(), flush=True)
         super().finish()
 
-    def bring_up(self, rig_class):
+    def bring_up(self, rig_class, *options):
         self.app = DesktopLauncher([b"zelvan_probe first"])
-        self.rig = rig_class(self.app.own_folders())
+        self.rig = rig_class(self.app.own_folders(), *options)
         self.app.rig = self.rig
         self.rig.own(self.app.folder)
         self.addCleanup(self.rig.stop)  # after the launcher stops (DesktopCase.finish)
@@ -220,8 +220,8 @@ class DesktopsTest(DesktopCase):
             self.rig.key("Escape")
             self.assertTrue(self.app.wait_hidden(), self.seen("Escape did not hide"))
 
-    def scenario(self, rig_class):
-        self.bring_up(rig_class)
+    def scenario(self, rig_class, *options):
+        self.bring_up(rig_class, *options)
         other = self.other_window()
         self.first_start()
         if focus() != other:
@@ -318,6 +318,9 @@ class DesktopsTest(DesktopCase):
 
     def test_sway(self):
         self.scenario(desktop_rigs.Sway)
+
+    def test_kwin_wayland(self):
+        self.scenario(desktop_rigs.KWinWayland, BUILD_DIR)
 
     def test_kwin_x11(self):
         self.scenario(desktop_rigs.KWinX11)
