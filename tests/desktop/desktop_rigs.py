@@ -1,10 +1,10 @@
-"""The desktops people use, each brought up with its own programs on a display of its own: how
-it starts, how its settings bind a key to a command, how that key is pressed, and the tray it
-has. desktops_test.py runs one scenario over each. ../shared notes aside, what each needs:
+"""The desktops people use, each brought up with its own programs on displays of its own: how it
+starts, how its settings bind a key to a command, how keys are pressed and windows clicked
+there, and the tray it has. desktops_test.py runs one scenario over each rig.
 
-- openbox: an Xvfb, openbox with an rc.xml of the user's own (the default plus a keybind).
-- Xfce: an Xvfb, xfwm4, xfsettingsd (it runs the keyboard shortcuts) and xfce4-panel (its
-  systray hosts StatusNotifierItem icons), all on a session bus of the desktop's own.
+Each rig's programs share the HOME, XDG folders and PATH of the copy of Zelvan under test, as a
+session's programs do, but see the machine's XDG_DATA_DIRS and XDG_CONFIG_DIRS, which the
+desktop's own data is in. What each desktop needs here is told in its class.
 """
 
 import os
@@ -182,7 +182,36 @@ class Rig:
             except subprocess.TimeoutExpired:
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait(timeout=10)
+        # What left its group (a service the bus started, a program a shortcut ran) still
+        # carries the session's runtime folder.
+        stray = wait_until(lambda: not self.session_processes(signal.SIGKILL), timeout=10)
         shutil.rmtree(self.folder, ignore_errors=True)
+        if stray is None:
+            raise RigError(f"{self.name}: processes outlived the session: "
+                           f"{self.session_processes()}")
+
+    def session_processes(self, sig=None):
+        """The live processes whose environment holds the session's runtime folder; sends
+        them `sig` when one is given."""
+        marker = b"XDG_RUNTIME_DIR=" + self.base["XDG_RUNTIME_DIR"].encode() + b"\0"
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if marker not in f.read() + b"\0":
+                        continue
+                with open(f"/proc/{pid}/stat", "rb") as f:
+                    if f.read().split(b") ")[-1][:1] == b"Z":
+                        continue
+            except OSError:
+                continue
+            found.append(int(pid))
+            if sig is not None:
+                try:
+                    os.kill(int(pid), sig)
+                except ProcessLookupError:
+                    pass
+        return found
 
 
 class Openbox(Rig):
@@ -287,7 +316,8 @@ class Gnome(Rig):
     def gsettings(self, schema, *setting, path=None):
         target = f"{schema}:{path}" if path else schema
         code, _ = run("env", f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}",
-                      f"HOME={self.base['HOME']}", f"XDG_CONFIG_HOME={self.base['XDG_CONFIG_HOME']}",
+                      f"HOME={self.base['HOME']}",
+                      f"XDG_CONFIG_HOME={self.base['XDG_CONFIG_HOME']}",
                       "gsettings", "set", target, *setting)
         if code != 0:
             raise RigError(f"{self.name}: gsettings set {target} {setting}\n{self.logs()}")
@@ -523,7 +553,8 @@ class Sway(Rig):
 
     def wtype(self, *arguments):
         # XWayland drops the first key of every new keymap, and each wtype brings one.
-        subprocess.run(self.as_user(["wtype", "-M", "shift", "-m", "shift", *arguments]),
+        subprocess.run(self.as_user(["wtype", "-M", "shift", "-m", "shift", "-s", "50",
+                                     *arguments]),
                        env=self.client_environment(), stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
 

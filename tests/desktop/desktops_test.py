@@ -135,8 +135,9 @@ class DesktopsTest(DesktopCase):
         """Another program's window, away from where the launcher shows, with the keyboard."""
         plain = os.path.join(BUILD_DIR, "tests/app/linux/zelvan_plain_line_edit")
         env = dict(self.rig.client_environment(), QT_QPA_PLATFORM="xcb")
-        process = subprocess.Popen(self.rig.as_user([plain, OTHER, "a row"]), env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process = subprocess.Popen(self.rig.as_user([plain, OTHER, "a row"]), env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
         self.addCleanup(process.wait, timeout=10)
         self.addCleanup(process.kill)
         window = wait_until(lambda: (windows_named(OTHER) or [None])[0], timeout=15)
@@ -154,7 +155,8 @@ class DesktopsTest(DesktopCase):
         """The user clicks the other window: it comes to the front with the keyboard."""
         x, y, width, height = geometry(window)
         self.rig.click_window(window, x + width // 2, y + height // 2)
-        self.assertTrue(wait_until(lambda: focus() == window), self.seen(f"no keyboard for {window}"))
+        self.assertTrue(wait_until(lambda: focus() == window),
+                        self.seen(f"no keyboard for {window}"))
 
     def seen(self, what):
         shown = [(w, geometry(w)) for w in windows_named("Zelvan")]
