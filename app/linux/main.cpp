@@ -112,7 +112,10 @@ struct Launcher {
     window.installEventFilter(&trimMemory);
     window.AttachTrayIcon(trayIcon);
     // The tray's Show brings no time of its own: as a pager, the request is honoured.
-    if (zelvan::OnX11()) window.ActivateWith([this] { zelvan::ActivateX11Window(window, 0, {}); });
+    if (zelvan::OnX11()) {
+      window.ActivateWith([this] { zelvan::ActivateX11Window(window, 0, {}); });
+      window.KeyboardCheck([this] { return zelvan::X11WindowHasFocus(window); });
+    }
   }
 
   // Asks for the hot key and reads the history; a copy started to show says a failed key on

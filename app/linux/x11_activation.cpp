@@ -86,6 +86,27 @@ void SendStartupRemove(xcb_connection_t* connection, xcb_window_t window,
 
 bool OnX11() { return Connection() != nullptr; }
 
+bool X11WindowHasFocus(QWidget& widget) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return false;
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+      xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+  if (!focus) return false;
+  const xcb_window_t root = Root(connection);
+  // The focus may sit on a child of the window; a few steps up find it.
+  xcb_window_t at = focus->focus;
+  for (int step = 0; step < 8 && at != XCB_NONE && at != root && at != XCB_INPUT_FOCUS_POINTER_ROOT;
+       ++step) {
+    if (at == window) return true;
+    const ReplyPtr<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr), &std::free);
+    if (!tree) return false;
+    at = tree->parent;
+  }
+  return false;
+}
+
 void ActivateX11Window(QWidget& widget, std::uint32_t time, const std::string& startupId) {
   xcb_connection_t* connection = Connection();
   if (!connection) return;

@@ -16,6 +16,9 @@ namespace zelvan {
 // without an X11 connection.
 void ActivateX11Window(QWidget& window, std::uint32_t time, const std::string& startupId);
 
+// Whether the X server's input focus is on `window` or inside it.
+bool X11WindowHasFocus(QWidget& window);
+
 // Whether the program talks to an X server (also through XWayland).
 bool OnX11();
 

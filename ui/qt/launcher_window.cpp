@@ -368,8 +368,9 @@ void LauncherWindow::BringUp(const std::function<void()>& activate) {
 void LauncherWindow::CheckTheKeyboardCame(std::function<void()> activate) {
   const int show = ++bringUps_;
   QTimer::singleShot(kKeyboardPatienceMs, this, [this, show, activate = std::move(activate)] {
-    // Hidden since, shown again, or a window of this program has the keyboard (a box too).
-    if (show != bringUps_ || !isVisible() || QApplication::activeWindow() != nullptr) return;
+    // Hidden since, shown again, a box of this program's is up, or the keyboard came.
+    if (show != bringUps_ || !isVisible() || QApplication::activeModalWidget() != nullptr) return;
+    if (hasKeyboard_ ? hasKeyboard_() : QApplication::activeWindow() != nullptr) return;
     hide();
     ShowInPlace();
     activate();

@@ -60,6 +60,9 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void BringUp(const std::function<void()>& activate = {});
   // How shows that bring no proof of their own (the tray's Show) ask for the keyboard.
   void ActivateWith(std::function<void()> activate) { activateWithoutProof_ = std::move(activate); }
+  // How the window tells that it has the keyboard, where Qt's own word may lag behind (X11 under
+  // XWayland hears no focus leave); Qt's word when not given.
+  void KeyboardCheck(std::function<bool()> hasKeyboard) { hasKeyboard_ = std::move(hasKeyboard); }
 
   // LauncherView
   std::string BoxText() const override;
@@ -116,6 +119,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   bool shownOnce_ = false;
   int bringUps_ = 0;  // a check for the keyboard is for the latest show only
   std::function<void()> activateWithoutProof_;
+  std::function<bool()> hasKeyboard_;
   ShowRequestGate showRequests_;
   bool programSelects_ = false;  // selection changes made here are the program's
   std::string copiedBytes_;      // the last text the program put or marked in the box, as bytes
