@@ -61,8 +61,10 @@ class CentredOnArea final : public QObject {
   layout::Rect area_;
 };
 
-// How long a show waits for the window manager to hand over the keyboard before it shows again.
+// How long a show waits for the window manager to hand over the keyboard before it shows again,
+// and how often it looks meanwhile.
 constexpr int kKeyboardPatienceMs = 500;
+constexpr int kKeyboardLookMs = 25;
 
 const QColor kBlue(layout::kBlueRed, layout::kBlueGreen, layout::kBlueBlue);
 const QString kCaption = QString::fromUtf8(texts::kProgramName);
@@ -159,6 +161,7 @@ LauncherWindow::LauncherWindow(const ControllerServices& services)
   setFixedSize(Scaled(layout::kWindowWidth), Scaled(layout::kWindowHeight));
   CreateControls();
   QCoreApplication::instance()->installNativeEventFilter(&strayReleases_);
+  connect(&keyboardWatch_, &QTimer::timeout, this, &LauncherWindow::LookForTheKeyboard);
 }
 
 LauncherWindow::~LauncherWindow() = default;
@@ -364,18 +367,35 @@ void LauncherWindow::BringUp(const std::function<void()>& activate) {
 }
 
 // A window manager that keeps a window behind despite the proof (or that asks for one this
-// program cannot give) still gives the keyboard to a window that maps anew.
+// program cannot give) still gives the keyboard to a window that maps anew. The keyboard is
+// looked for a few times a moment: once it came, a user who then clicks elsewhere keeps it there.
 void LauncherWindow::CheckTheKeyboardCame(std::function<void()> activate) {
-  const int show = ++bringUps_;
-  QTimer::singleShot(kKeyboardPatienceMs, this, [this, show, activate = std::move(activate)] {
-    // Hidden since, shown again, a box of this program's is up, or the keyboard came.
-    if (show != bringUps_ || !isVisible() || QApplication::activeModalWidget() != nullptr) return;
-    if (hasKeyboard_ ? hasKeyboard_() : QApplication::activeWindow() != nullptr) return;
-    hide();
-    ShowInPlace();
-    activate();
-    TakeKeyboardBack();
-  });
+  retryActivate_ = std::move(activate);
+  keyboardCame_ = false;
+  keyboardDeadline_.setRemainingTime(kKeyboardPatienceMs);
+  keyboardWatch_.start(kKeyboardLookMs);
+}
+
+void LauncherWindow::LookForTheKeyboard() {
+  // Hidden since, a box of this program's is up, or the keyboard came. Where the window system
+  // is asked, Qt's own word (which may be stale there) does not count.
+  const bool came =
+      hasKeyboard_ ? hasKeyboard_() : keyboardCame_ || QApplication::activeWindow() != nullptr;
+  if (!isVisible() || QApplication::activeModalWidget() != nullptr || came) {
+    keyboardWatch_.stop();
+    return;
+  }
+  if (!keyboardDeadline_.hasExpired()) return;
+  keyboardWatch_.stop();
+  hide();
+  ShowInPlace();
+  retryActivate_();
+  TakeKeyboardBack();
+}
+
+void LauncherWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) keyboardCame_ = true;
 }
 
 // --- The view ---

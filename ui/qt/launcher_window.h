@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +89,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -108,6 +111,7 @@ class LauncherWindow final : public QWidget, public LauncherView {
   void ShowInPlace();
   // Shows again once where the keyboard has not come within a moment of `activate`.
   void CheckTheKeyboardCame(std::function<void()> activate);
+  void LookForTheKeyboard();
   // Where the window is put when it is shown.
   layout::Origin ShowOrigin(const placement::Screens& screens) const;
   void PlaceOnWindowsMonitor(QWidget& box) const;
@@ -117,7 +121,11 @@ class LauncherWindow final : public QWidget, public LauncherView {
   int dpi_ = 120;
   int charWidth_ = 9;
   bool shownOnce_ = false;
-  int bringUps_ = 0;  // a check for the keyboard is for the latest show only
+  // The latest show's watch for the keyboard.
+  QTimer keyboardWatch_;
+  QDeadlineTimer keyboardDeadline_;
+  bool keyboardCame_ = false;
+  std::function<void()> retryActivate_;
   std::function<void()> activateWithoutProof_;
   std::function<bool()> hasKeyboard_;
   ShowRequestGate showRequests_;
