@@ -245,6 +245,7 @@ class Xfce(Rig):
     current_desktop = "XFCE"
     tray = True
     tray_menu = True
+    panel_later = False  # the session starts the panel only after Zelvan
 
     def start(self, show_command):
         self.start_xvfb()
@@ -262,10 +263,14 @@ class Xfce(Rig):
         self.spawn("xfwm4", ["xfwm4", "--compositor=off"])
         self.require(self.window_manager_runs, "xfwm4 did not manage the display")
         self.spawn("xfsettingsd", ["xfsettingsd", "--no-daemon"])
+        self.require(self.shortcuts_grabbed, "xfsettingsd did not take the shortcut")
+        if not self.panel_later:
+            self.start_panel()
+
+    def start_panel(self):
         self.spawn("panel", ["xfce4-panel"])
         self.require(lambda: self.bus_name_owned("org.kde.StatusNotifierWatcher"),
                      "the panel's tray did not come")
-        self.require(self.shortcuts_grabbed, "xfsettingsd did not take the shortcut")
 
     def xfconf(self, channel, path, kind, value):
         code, _ = run("env", f"DBUS_SESSION_BUS_ADDRESS={self.bus_address}", "xfconf-query",
@@ -276,6 +281,11 @@ class Xfce(Rig):
     def shortcuts_grabbed(self):
         # xfsettingsd owns its name once its shortcuts, grabbed at start, are in force.
         return self.bus_name_owned("org.xfce.SettingsDaemon")
+
+
+class XfcePanelLater(Xfce):
+    name = "xfce-panel-later"
+    panel_later = True
 
 
 class Gnome(Rig):

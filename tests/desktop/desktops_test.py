@@ -13,7 +13,7 @@ import unittest
 
 import desktop_rigs
 from desktop import DesktopCase, focus, geometry, run, scaled, wait_until, windows_named
-from linux_desktop import LinuxLauncher
+from linux_desktop import LinuxLauncher, tray_icons
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/linux")
 ZELVAN = os.path.abspath(os.path.join(BUILD_DIR, "app/linux/zelvan"))
@@ -178,7 +178,9 @@ class DesktopsTest(DesktopCase):
                 if geometry(w)[2:] != (scaled(491), scaled(241))]
 
     def icon_registered(self):
-        return bool(StatusNotifierItem(self.rig.bus_address).registered())
+        """Whether the icon shows in the tray: as a StatusNotifierItem, or docked by XEmbed
+        (Qt's way when no StatusNotifierItem host ran as it started)."""
+        return bool(StatusNotifierItem(self.rig.bus_address).registered() or tray_icons())
 
     def box_holds(self, expected):
         """Whether the focused box holds `expected`: its text, selected whole, read back as the
@@ -305,6 +307,28 @@ class DesktopsTest(DesktopCase):
         self.assertTrue(tray.click(items[0], "Hide"))
         self.assertTrue(self.app.wait_hidden(), self.seen("the tray's Hide did not hide"))
         self.assertTrue(tray.click(items[0], "Close"))
+
+    # KNOWN FAULT, marked so that its fix is noticed (an unexpected success fails): closed
+    # before the tray has come, the start-up box lets the window show as where there is none,
+    # though the start gives a tray some seconds.
+    @unittest.expectedFailure
+    def test_xfce_panel_just_after_the_start_up_box_KNOWN_FAULT(self):
+        """A session may start the panel a moment after Zelvan, here just after the start-up
+        box is answered: the icon then shows in it, and the window is not shown as on a desktop
+        without a tray."""
+        self.bring_up(desktop_rigs.XfcePanelLater)
+        self.app.start()
+        box = wait_until(lambda: (self.report_boxes() or [None])[0], timeout=15)
+        self.assertIsNotNone(box, self.seen("no start-up box"))  # xfwm4 holds Alt+Space
+        self.assertTrue(wait_until(lambda: focus() == box), self.seen("the box has no keyboard"))
+        self.rig.key("Return")
+        self.assertTrue(wait_until(lambda: not self.report_boxes()), self.seen("box stays"))
+        self.rig.start_panel()  # when the start-up has gone on past the box
+        self.assertTrue(wait_until(self.icon_registered, timeout=15), self.seen("no tray icon"))
+        self.assertFalse(self.app.visible(), self.seen("shown as where there is no tray"))
+        self.assertEqual(self.app.run_show("--quit"), 0, self.app.output())
+        self.assertTrue(wait_until(lambda: self.app.processes[0].poll() is not None),
+                        self.seen("the copy did not end"))
 
     def test_gnome_x11(self):
         self.scenario(desktop_rigs.Gnome)
