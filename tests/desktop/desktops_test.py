@@ -8,6 +8,7 @@ keyboard again; the tray menu's Show, Hide and Close where the tray has a menu, 
 
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
@@ -120,6 +121,8 @@ class DesktopsTest(DesktopCase):
         self.rig = rig_class(self.app.own_folders(), *options)
         self.app.rig = self.rig
         self.rig.own(self.app.folder)
+        # Once the desktop has stopped: what it wrote in the copy's runtime folder goes too.
+        self.addCleanup(shutil.rmtree, self.app.folder, ignore_errors=True)
         self.addCleanup(self.rig.stop)  # after the launcher stops (DesktopCase.finish)
         try:
             self.rig.start(f"{ZELVAN} --show")
