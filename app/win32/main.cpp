@@ -83,7 +83,7 @@ EndOrGoOn AnswerWithoutStarting(zelvan::StartAction action) {
       if (zelvan::SendShowRequest()) return zelvan::kExitDone;
       return std::nullopt;  // none runs: start, then show
     case zelvan::StartAction::Quit:
-      if (!zelvan::SendQuitRequest()) Say("zelvan --quit: no copy of Zelvan runs\n");
+      if (!zelvan::SendQuitRequest()) TellConsole("zelvan --quit: no copy of Zelvan runs\n");
       return zelvan::kExitDone;
     case zelvan::StartAction::Run:
       return std::nullopt;

@@ -6,6 +6,7 @@ import shutil
 import stat
 import subprocess
 import tempfile
+import time
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
@@ -907,6 +908,34 @@ class LinuxDesktopTest(DesktopCase):
         self.addCleanup(tray.terminate)
         self.assertTrue(wait_until(lambda: len(tray_icons()) == 1, timeout=15),
                         describe_desktop(app))
+        self.assertIsNone(app.processes[0].poll())
+
+    def test_a_tray_host_that_comes_a_moment_after_the_start_is_waited_for(self):
+        self.use_a_desktop_without_tray_that_holds_the_key()
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"zelvan_probe first"]))
+        app.start()
+        # The copy runs (it listens for `zelvan --show`) and has found no tray; the panel comes
+        # a moment later, as a session may start it: this delay is the scenario's, not a wait.
+        socket = os.path.join(app.folder, "run", "zelvan.socket")
+        self.assertTrue(wait_until(lambda: os.path.exists(socket), timeout=15),
+                        describe_desktop(app))
+        time.sleep(1.5)
+        tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                                 "request", "--height", "24"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.addCleanup(tray.wait, 10)
+        self.addCleanup(tray.terminate)
+        self.assertTrue(wait_until(lambda: len(tray_icons()) == 1, timeout=15),
+                        describe_desktop(app))
+        # The box names the tray icon, and once it is closed the window stays hidden: the
+        # start took the way of a desktop with a tray.
+        self.wait_report(app)
+        key("Return")
+        self.assertTrue(wait_until(lambda: not windows_named("Zelvan")), describe_desktop(app))
+        self.assertIsNone(wait_until(lambda: windows_named("Zelvan"), timeout=2),
+                          "the window showed as on a desktop without a tray")
+        self.assertNotIn("zelvan --quit", app.output())
         self.assertIsNone(app.processes[0].poll())
 
     def test_screen_readers_hear_whole_rows_the_separator_the_selection_and_the_box(self):

@@ -518,6 +518,17 @@ class Win32DesktopTest(DesktopCase):
         self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None),
                              app.describe())
 
+    def test_quit_argument_ends_the_running_copy_as_close_does(self):
+        app = self.launch([])
+        app.show()
+        self.assertEqual(app.start("--quit").wait(timeout=30), 0)
+        self.assertIsNotNone(wait_until(lambda: app.processes[0].poll() is not None),
+                             app.describe())
+        self.assertEqual(app.processes[0].returncode, 0)
+        # None runs: it ends at once, starting none.
+        self.assertEqual(app.start("--quit").wait(timeout=30), 0)
+        self.assertFalse(app.visible(), app.describe())
+
     def test_a_dismissed_tray_menu_leaves_the_hidden_launcher_hidden_without_the_keys(self):
         app = self.launch([])
         icon = app.tray_icon()
