@@ -1,10 +1,11 @@
-"""One scenario on each desktop people use (desktop_rigs.py brings them up): Zelvan started as
-a session starts it, a key bound to `zelvan --show` in the desktop's own settings, another
-program's window beside it. Checked on each: what the first start shows; showing from hidden;
-showing while the window is up behind the other window, by the key and by `zelvan --show`; a
-word typed lands in the box; Enter runs the probe; Escape hides and the other window has the
-keyboard again; the tray menu's Show, Hide and Close where the tray has a menu, and
-`zelvan --quit` where it has none."""
+"""One scenario on each desktop people use, brought up by the rigs of desktop_rigs.py,
+gnome_rigs.py, sway_rig.py and kwin_rigs.py: Zelvan started as a session starts it, a key bound
+to `zelvan --show` in the desktop's own settings, another program's window beside it. Checked
+on each: what the first start shows; showing from hidden; showing while the window is up behind
+the other window, by the key and by `zelvan --show` (and Alt+Space where Zelvan holds it, and
+the key in GNOME's Overview); a word typed lands in the box; Enter runs the probe; Escape hides
+and the other window has the keyboard again; the tray menu's Show, Hide and Close where the
+tray has a menu, and `zelvan --quit` where it has none."""
 
 import os
 import re
@@ -13,6 +14,9 @@ import subprocess
 import unittest
 
 import desktop_rigs
+import gnome_rigs
+import kwin_rigs
+import sway_rig
 from desktop import DesktopCase, focus, geometry, run, scaled, wait_until, windows_named
 from linux_desktop import LinuxLauncher, tray_icons
 
@@ -334,25 +338,25 @@ class DesktopsTest(DesktopCase):
                         self.seen("the copy did not end"))
 
     def test_gnome_x11(self):
-        self.scenario(desktop_rigs.Gnome)
+        self.scenario(gnome_rigs.Gnome)
 
     def test_gnome_x11_appindicator(self):
-        self.scenario(desktop_rigs.GnomeWithTray)
+        self.scenario(gnome_rigs.GnomeWithTray)
 
     def test_gnome_wayland(self):
-        self.scenario(desktop_rigs.GnomeWayland)
+        self.scenario(gnome_rigs.GnomeWayland)
 
     def test_gnome_wayland_appindicator(self):
-        self.scenario(desktop_rigs.GnomeWaylandWithTray)
+        self.scenario(gnome_rigs.GnomeWaylandWithTray)
 
     def test_sway(self):
-        self.scenario(desktop_rigs.Sway)
+        self.scenario(sway_rig.Sway)
 
     def test_kwin_wayland(self):
-        self.scenario(desktop_rigs.KWinWayland, BUILD_DIR)
+        self.scenario(kwin_rigs.KWinWayland, BUILD_DIR)
 
     def test_kwin_x11(self):
-        self.scenario(desktop_rigs.KWinX11)
+        self.scenario(kwin_rigs.KWinX11)
 
     def test_openbox(self):
         self.scenario(desktop_rigs.Openbox)
