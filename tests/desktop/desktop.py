@@ -241,7 +241,8 @@ class DesktopCase(unittest.TestCase):
     def failed(self):
         """Whether this test has failed so far (each cleanup starts with a fresh outcome)."""
         result = self._outcome.result
-        return any(test is self for test, _ in result.failures + result.errors)
+        return any(test is self or getattr(test, "test_case", None) is self  # a subTest's
+                   for test, _ in result.failures + result.errors)
 
     def finish(self):
         if self.failed():

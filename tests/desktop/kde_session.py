@@ -211,6 +211,25 @@ class KdeSession:
                 WAYLAND_DISPLAY=self.wayland_display), stdin=subprocess.DEVNULL, stdout=log,
                 stderr=log, timeout=30, check=True)
 
+    def run_script(self, text):
+        """Runs a script of KWin's own (KWin's scripting API, e.g. to activate a window) and
+        waits until KWin has run it."""
+        self.scripts += 1
+        marker = f"zelvan-script-{self.scripts}"
+        script = os.path.join(self.folder, marker + ".js")
+        with open(script, "w") as f:
+            f.write(text + f'print("{marker} done");\n')
+        kwin = ("org.kde.KWin", "/Scripting")
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.loadScript", script, marker)
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.start")
+
+        def ran():
+            with open(self.log("kwin"), "rb") as f:
+                return f"js: {marker} done" in f.read().decode(errors="replace")
+        done = wait_until(ran, timeout=15)
+        self.gdbus(*kwin, "org.kde.kwin.Scripting.unloadScript", marker)
+        return bool(done)
+
     def windows(self):
         """KWin's windows, Wayland's and XWayland's, as (class, caption, active, width) each; None
         when KWin does not answer in time. A script of KWin's own prints them to its log."""

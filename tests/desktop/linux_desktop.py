@@ -69,6 +69,15 @@ def box_holds(expected, timeout=10.0):
     return found, seen
 
 
+def own_xdg_dirs(build_dir):
+    """The system XDG folders of a program under test: the build's own MIME database and no
+    applications, so that GIO never hands a file to an application of the machine nor reads a
+    mimeapps.list that the test did not write."""
+    xdg = os.path.join(build_dir, "tests/xdg")
+    return {"XDG_DATA_DIRS": os.path.join(xdg, "data"),
+            "XDG_CONFIG_DIRS": os.path.join(xdg, "config")}
+
+
 class LinuxLauncher(Launcher):
     """One copy of zelvan with its own XDG folders; a probe program named zelvan_probe is on
     its PATH and logs its arguments."""
@@ -89,22 +98,15 @@ class LinuxLauncher(Launcher):
         """Starts the program; `environment` adds variables, and removes those set to None."""
         env = dict(os.environ)
         env.update(self.environment())
-        env.update({
-            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
-            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
-            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
-            "HOME": os.path.join(self.folder, "home"),
-            "PATH": self.bin + ":" + env.get("PATH", "/usr/bin:/bin"),
-            "ZELVAN_PROBE_LOG": self.probe_log,
-            "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
-        })
+        env.update(self.own_folders())
+        env.update(own_xdg_dirs(self.build_dir))
         for name, value in (environment or {}).items():
             if value is None:
                 env.pop(name, None)
             else:
                 env[name] = value
         # ZELVAN_WRAPPER runs the program under a checker, e.g. valgrind.
-        wrapper = os.environ.get("ZELVAN_WRAPPER", "").split()
+        wrapper = self.command_prefix() + os.environ.get("ZELVAN_WRAPPER", "").split()
         with open(os.path.join(self.folder, "zelvan.log"), "ab") as log:  # read by output()
             process = subprocess.Popen(wrapper + [os.path.join(self.build_dir, "app/linux/zelvan"),
                                                   *arguments],
@@ -112,6 +114,23 @@ class LinuxLauncher(Launcher):
                                        stdout=log, stderr=log)
         self.processes.append(process)
         return process
+
+    def command_prefix(self):
+        """What the program's command line starts with, e.g. a change of user."""
+        return []
+
+    def own_folders(self):
+        """The copy's HOME and XDG folders, and the PATH and logs of its probe: what a desktop
+        session started for this copy shares with it."""
+        return {
+            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
+            "HOME": os.path.join(self.folder, "home"),
+            "PATH": self.bin + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+            "ZELVAN_PROBE_LOG": self.probe_log,
+            "ZELVAN_PROBE_OUT": os.path.join(self.folder, "probe-report"),
+        }
 
     def environment(self):
         return {}

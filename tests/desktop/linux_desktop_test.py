@@ -501,9 +501,12 @@ class LinuxDesktopTest(DesktopCase):
         # gives the launch up is the controller's tests'): it stays with the text in the box.
         self.assertEqual(box_holds(tool), (True, tool), describe_desktop(app))
         self.assertTrue(app.visible())
-        stalled.release()
+        # The box changes while the look still waits, so that the answer, let go only then,
+        # finds other text whether or not the deadline has passed: it opens nothing.
         key("ctrl+a", "BackSpace")
         type_text("zelvan_probe late")
+        self.assertEqual(box_holds("zelvan_probe late"), (True, "zelvan_probe late"))
+        stalled.release()
         key("Return")
         self.assertTrue(app.wait_probe_lines(1), describe_desktop(app))
         self.assertTrue(app.wait_hidden())

@@ -139,7 +139,7 @@ TEST_F(PosixShellTest, DottedProgramNamesRunAndDocumentNamesDoNot) {
   const support::ScopedEnv path("PATH", bin.c_str());
   // The system's types only, not the user's own additions.
   const support::ScopedEnv dataHome("XDG_DATA_HOME", (folder / "data").c_str());
-  const support::ScopedEnv dataFolders("XDG_DATA_DIRS", "/usr/share");
+  const support::ScopedEnv dataFolders("XDG_DATA_DIRS", ZELVAN_TEST_XDG_DATA_DIRS);
   for (const char* name : {"lua5.4",
                            "ruby3.1",
                            "python3.9",
@@ -380,8 +380,9 @@ class DefaultApplicationTest : public ::testing::Test {
         "HOME=" + (folder / "home"),
         "ZELVAN_PROBE_OUT=" + report,
         std::string("PATH=") + std::getenv("PATH"),
-        "XDG_DATA_DIRS=/usr/share",
-        "XDG_CONFIG_DIRS=/etc/xdg",
+        // The MIME database alone: never the machine's applications nor its mimeapps.list.
+        "XDG_DATA_DIRS=" ZELVAN_TEST_XDG_DATA_DIRS,
+        "XDG_CONFIG_DIRS=" ZELVAN_TEST_XDG_CONFIG_DIRS,
     };
     for (const auto& variable : more) {
       const std::string name = variable.substr(0, variable.find('='));
@@ -524,6 +525,8 @@ TEST_F(DefaultApplicationTest, ScriptNamedAsADocumentWithABlankTailDoesNotRun) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_NE(stat(ran.c_str(), &info), 0) << "a script that reads as a document ran";
+    // The test's own application, the one for the text its content reads as, got it.
+    EXPECT_NE(ReadText(report).find("arg=" + document + "\n"), std::string::npos);
   }
 }
 
