@@ -127,12 +127,9 @@ std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const Text
   };
   std::vector<std::uint32_t> order(found.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  const auto less = [&](std::uint32_t a, std::uint32_t b) {
-    const auto keyA = keyOf(a);
-    const auto keyB = keyOf(b);
-    return keyA != keyB ? keyA < keyB : found[a].name < found[b].name;
-  };
-  if (!SortUnlessStopped(order, less, stop)) return nullptr;  // a million names take a while
+  const auto nameOf = [&](std::size_t i) { return std::string_view(found[i].name); };
+  // By key, then by name; a million names take a while.
+  if (!SortByKeyThenName(order, keyOf, nameOf, stop)) return nullptr;
 
   auto listing = std::make_shared<PosixFolderSearch::Listing>();
   std::vector<FolderEntry> entries;
