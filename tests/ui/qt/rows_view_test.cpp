@@ -229,6 +229,8 @@ class TextRows final : public QAbstractListModel {
 
 // The region of each paint of a widget.
 class PaintsSeen final : public QObject {
+  Q_OBJECT
+
  public:
   explicit PaintsSeen(QWidget& widget) { widget.installEventFilter(this); }
   bool eventFilter(QObject*, QEvent* event) override {
