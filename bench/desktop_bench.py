@@ -59,10 +59,25 @@ def figure(values, unit, what, digits=2):
     return f"median {statistics.median(values):.{digits}f} {unit} over {len(values)} {what}"
 
 
+class Keys(list):
+    """Milliseconds from each key to its last repaint, in order; `pixels` holds the area each
+    key's repaints covered as the X server was told (its Damage), `rectangles` their number."""
+
+    def __init__(self, times, pixels, rectangles):
+        super().__init__(times)
+        self.pixels = pixels
+        self.rectangles = rectangles
+
+
 def keys_figure(values):
     """Keystroke to screen: the median over the keys, and the slowest key, which the median
-    hides (the Backspace that empties the box gives the list every history entry)."""
-    return f"{figure(values, 'ms', 'keys')}, slowest {max(values):.2f} ms"
+    hides (the Backspace that empties the box gives the list every history entry); then the
+    median area a key repainted."""
+    text = f"{figure(values, 'ms', 'keys')}, slowest {max(values):.2f} ms"
+    if getattr(values, "pixels", None):
+        text += (f"; repainted a median {statistics.median(values.pixels):.0f} pixels in "
+                 f"{statistics.median(values.rectangles):.0f} rectangles a key")
+    return text
 
 
 def awaited(value, what):
@@ -83,10 +98,11 @@ def keystrokes(tool, window, keys):
         problem = err.read().decode(errors="replace").strip()
     if code != 0:
         raise BenchError(problem or f"{os.path.basename(tool)} exited with {code}")
-    times = [float(line.split()[1]) for line in lines if line and not line.startswith("median ")]
-    if len(times) != len(keys):
-        raise BenchError(f"{len(keys)} keys sent, {len(times)} timed: {lines}")
-    return times
+    fields = [line.split() for line in lines if line and not line.startswith("median ")]
+    if len(fields) != len(keys):
+        raise BenchError(f"{len(keys)} keys sent, {len(fields)} timed: {lines}")
+    return Keys([float(f[1]) for f in fields], [int(f[3]) for f in fields],
+                [int(f[5]) for f in fields])
 
 
 class FirstPixels:
@@ -519,8 +535,12 @@ def bench_size(bench, size, beside, typing):
 
 
 def short_keys(keys):
-    """A keystroke figure for the summary: the median, the slowest key in brackets."""
-    return f"{statistics.median(keys):.1f} ms ({max(keys):.1f})"
+    """A keystroke figure for the summary: the median, the slowest key in brackets, and the
+    median area a key repainted."""
+    text = f"{statistics.median(keys):.2f} ms ({max(keys):.1f})"
+    if getattr(keys, "pixels", None):
+        text += f", {statistics.median(keys.pixels):.0f} px"
+    return text
 
 
 if __name__ == "__main__":

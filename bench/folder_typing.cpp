@@ -3,21 +3,28 @@
 // from the reader on the window's thread), and the processor time of the whole. The folder reads
 // are driven as the controller drives them (a read started at every change of the box, rows
 // taken when a read wakes the window's thread) over the real Linux folder search; the window
-// itself is left out, so the time to paint the rows is not in these figures.
+// itself is left out, so the time to paint the rows is not in these figures. `ls -U` (the
+// kernel's order, unsorted) and `ls` list the same folder in the same run, for reference; the
+// full read's figures also go to the summary (ZELVAN_FIGURES).
 //
 //   zelvan_folder_typing [FOLDER]   types into FOLDER when it holds the entries already;
 //                                   otherwise makes them in a new folder in /dev/shm
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,13 +45,14 @@ using zelvan::FolderReader;
 constexpr int kEntries = 1'000'000;
 const std::string kTyped = "file_0999";  // 1,000 names begin with it
 
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 double ProcessorSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 double Ms(Clock::duration duration) {
@@ -56,10 +64,12 @@ bool HoldsEntries(const std::string& folder) {
   return stat((folder + "/file_0999999").c_str(), &info) == 0;
 }
 
+// Made in an order unlike the names' own, as a folder's files mostly are: the folder lists them
+// in no sorted order.
 void MakeEntries(const std::string& folder) {
   char name[32];
   for (int i = 0; i < kEntries; ++i) {
-    std::snprintf(name, sizeof name, "/file_%07d", i);
+    std::snprintf(name, sizeof name, "/file_%07d", static_cast<int>(i * 7919LL % kEntries));
     const int fd = open((folder + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) close(fd);
   }
@@ -140,13 +150,73 @@ void TypeAtPace(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
       processorToRows, processorAll, processorAll / fullRead);
 }
 
+struct Listed {
+  double ms = 0;
+  double processor = 0;  // seconds, user and system
+};
+
+// `ls` with `option` over the folder, its output thrown away: its time and processor time.
+std::optional<Listed> TimeLs(const char* option, const std::string& folder) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string program = "ls";
+  std::vector<char*> argv = {program.data()};
+  std::string flag = option;
+  if (!flag.empty()) argv.push_back(flag.data());
+  std::string path = folder;
+  argv.push_back(path.data());
+  argv.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  pid_t child = 0;
+  const int failed = posix_spawnp(&child, "ls", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return std::nullopt;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status)) {
+    return std::nullopt;
+  }
+  return Listed{Ms(Clock::now() - start), Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+}
+
+// The run of three `ls` with the median processor time.
+std::optional<Listed> LsMedian(const char* option, const std::string& folder) {
+  std::vector<Listed> runs;
+  for (int i = 0; i < 3; ++i) {
+    const auto listed = TimeLs(option, folder);
+    if (!listed) return std::nullopt;
+    runs.push_back(*listed);
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Listed& a, const Listed& b) { return a.processor < b.processor; });
+  return runs[1];
+}
+
+// One row of the summary table, as bench/figures.py writes it.
+void Record(const std::string& what, const std::string& zelvan, const std::string& peers,
+            const std::string& target) {
+  const char* path = std::getenv("ZELVAN_FIGURES");
+  if (!path) return;
+  std::ofstream(path, std::ios::app)
+      << R"({"what": ")" << what << R"(", "zelvan": ")" << zelvan << R"(", "peers": {)" << peers
+      << R"(}, "target": ")" << target << "\"}\n";
+}
+
+std::string Figure(const Listed& listed) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f ms, processor %.2f s", listed.ms, listed.processor);
+  return text;
+}
+
 // One read of the whole folder, listed and sorted: with no name to match, and with the rows of
 // every entry, as for the folder's path alone.
 // Returns the processor time of the read without rows, the measure of the typing's.
 double OneFullRead(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
-                   const std::string& folder) {
+                   const std::string& folder, bool record) {
   const zelvan::PosixPathSyntax paths;
   double listing = 0;
+  Listed read;
   for (const char* rest : {"-", ""}) {
     folders->Forget();
     const double processorStart = ProcessorSeconds();
@@ -154,9 +224,25 @@ double OneFullRead(const std::shared_ptr<zelvan::PosixFolderSearch>& folders,
     const auto rows =
         zelvan::ListFolderRows(zelvan::FolderQueryFor(folder + "/" + rest, paths), *folders);
     const double processor = ProcessorSeconds() - processorStart;
-    if (rows.empty()) listing = processor;
-    std::printf("one full read, %zu rows: %.1f ms, processor %.2f s\n", rows.size(),
-                Ms(Clock::now() - start), processor);
+    const double ms = Ms(Clock::now() - start);
+    if (rows.empty()) {
+      listing = processor;
+      read = {ms, processor};
+    }
+    std::printf("one full read, %zu rows: %.1f ms, processor %.2f s\n", rows.size(), ms, processor);
+  }
+  if (record) {
+    const auto unsorted = LsMedian("-U", folder);
+    const auto sorted = LsMedian("", folder);
+    if (unsorted && sorted) {
+      std::printf("the same folder listed by ls -U: %s; by ls: %s (medians over 3)\n",
+                  Figure(*unsorted).c_str(), Figure(*sorted).c_str());
+      Record("one full read of a folder of 1,000,000 names (tmpfs), no rows", Figure(read),
+             R"("ls -U": ")" + Figure(*unsorted) + R"(", "ls": ")" + Figure(*sorted) + "\"",
+             "processor <= ls -U's");
+    } else {
+      std::printf("ls could not list the folder\n");
+    }
   }
   return listing;
 }
@@ -181,8 +267,8 @@ int main(int argc, char** argv) {
   std::printf("== A 9-letter name typed into a folder of %d entries (%s)\n", kEntries,
               folder.c_str());
   const auto folders = std::make_shared<zelvan::PosixFolderSearch>();
-  OneFullRead(folders, folder);  // warms the system's own caches
-  const double fullRead = OneFullRead(folders, folder);
+  OneFullRead(folders, folder, false);  // warms the system's own caches
+  const double fullRead = OneFullRead(folders, folder, true);
   for (const int pace : {150, 1000, 2500})
     TypeAtPace(folders, folder, std::chrono::milliseconds(pace), fullRead);
   folders->Forget();

@@ -5,7 +5,8 @@
 //
 // Usage: zelvan_keystroke_to_screen WINDOW-ID KEY... (keys as X keysym names, e.g. a,
 // BackSpace, or a modifier and a key joined by "+", e.g. Alt_L+space)
-// Prints one line per key: the key and the milliseconds until the last repaint it caused;
+// Prints one line per key: the key, the milliseconds until the last repaint it caused, and the
+// pixels and rectangles the X server was told were repainted for it (what the program sent);
 // then the median and how many keys it is over. A key that brings no repaint within 10 s is
 // lost: the program names it on stderr and exits with 6, having printed no median.
 
@@ -44,10 +45,17 @@ xcb_keycode_t KeycodeOf(xcb_connection_t* connection, const char* name) {
   return codes ? codes.get()[0] : 0;
 }
 
+// The repaints one key brought: their area in pixels (overlaps counted twice) and number.
+struct Repainted {
+  long long pixels = 0;
+  int rectangles = 0;
+};
+
 // Waits for damage until the window has been quiet for kSettle; returns the last repaint, or
 // nothing when no repaint came within kLimit (a lost key, never a time of zero).
 std::optional<Clock::time_point> LastRepaint(xcb_connection_t* connection, uint8_t damageEvent,
-                                             xcb_damage_damage_t damage, Clock::time_point since) {
+                                             xcb_damage_damage_t damage, Clock::time_point since,
+                                             Repainted& repainted) {
   std::optional<Clock::time_point> last;
   const int fd = xcb_get_file_descriptor(connection);
   for (;;) {
@@ -61,7 +69,11 @@ std::optional<Clock::time_point> LastRepaint(xcb_connection_t* connection, uint8
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
       if ((event->response_type & 0x7F) == damageEvent + XCB_DAMAGE_NOTIFY) {
         const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-        if (notify->area.width >= kMinWidth) last = Clock::now();
+        if (notify->area.width >= kMinWidth) {
+          last = Clock::now();
+          repainted.pixels += 1LL * notify->area.width * notify->area.height;
+          ++repainted.rectangles;
+        }
         xcb_damage_subtract(connection, damage, XCB_NONE, XCB_NONE);
         xcb_flush(connection);
       }
@@ -136,7 +148,8 @@ int main(int argc, char** argv) {
                           0);
     }
     xcb_flush(connection);
-    const auto last = LastRepaint(connection, damageEvent, damage, pressed);
+    Repainted repainted;
+    const auto last = LastRepaint(connection, damageEvent, damage, pressed, repainted);
     if (!last) {
       std::fprintf(stderr,
                    "%s: key %s (key %d of %d) lost: no repaint of window %s at least %d pixels "
@@ -147,7 +160,8 @@ int main(int argc, char** argv) {
       return 6;
     }
     times.push_back(std::chrono::duration<double, std::milli>(*last - pressed).count());
-    std::printf("%s %.2f\n", argv[i], times.back());
+    std::printf("%s %.2f pixels %lld rectangles %d\n", argv[i], times.back(), repainted.pixels,
+                repainted.rectangles);
     std::fflush(stdout);
   }
   xcb_disconnect(connection);

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/posix/stoppable_sort.h"
-#include "platform/posix/unique_dir.h"
 #include "platform/posix/unique_fd.h"
 #include "platform/posix/wildcard_match.h"
 
@@ -100,49 +99,66 @@ bool IsPseudoFileSystem(int folderFd) {
   }
 }
 
+constexpr std::size_t kEntriesBlock = 256 * 1024;
+
 // Names and their upper-cased keys go into two buffers; the sort moves indices only.
 std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const TextRules& text,
                                                         const std::stop_token& stop) {
-  // The stream takes a descriptor of its own: the caller's stays open for the later stat calls.
-  UniqueFd copy(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  // Read whole blocks of entries at a time: a million names in a few dozen calls. The
+  // descriptor is a copy, so the caller's stays open for the later stat calls.
+  const UniqueFd copy(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
   if (!copy) return nullptr;
-  const UniqueDir dir(fdopendir(copy.get()));
-  if (!dir) return nullptr;
-  copy.release();
   std::vector<FolderEntry> found;
   std::string keys;
   std::vector<std::size_t> keyStarts{0};
-  while (const dirent* entry = readdir(dir.get())) {
+  std::vector<char> block(kEntriesBlock);
+  for (;;) {
     if (stop.stop_requested()) return nullptr;
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    text.AppendUpper(name, keys);
-    keyStarts.push_back(keys.size());
-    found.push_back({std::string(name), TypeKind(entry->d_type)});
+    const ssize_t size = getdents64(copy.get(), block.data(), block.size());
+    if (size < 0) return nullptr;
+    if (size == 0) break;
+    for (ssize_t at = 0; at < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block.data() + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      text.AppendUpper(name, keys);
+      keyStarts.push_back(keys.size());
+      found.push_back({std::string(name), TypeKind(entry->d_type)});
+    }
   }
   const auto keyOf = [&](std::size_t i) {
     return std::string_view(keys).substr(keyStarts[i], keyStarts[i + 1] - keyStarts[i]);
   };
   std::vector<std::uint32_t> order(found.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  const auto less = [&](std::uint32_t a, std::uint32_t b) {
-    const auto keyA = keyOf(a);
-    const auto keyB = keyOf(b);
-    return keyA != keyB ? keyA < keyB : found[a].name < found[b].name;
-  };
-  if (!SortUnlessStopped(order, less, stop)) return nullptr;  // a million names take a while
+  const auto nameOf = [&](std::size_t i) { return std::string_view(found[i].name); };
+  // By key, then by name; a million names take a while.
+  if (!SortByKeyThenName(order, keyOf, nameOf, stop)) return nullptr;
 
   auto listing = std::make_shared<PosixFolderSearch::Listing>();
-  std::vector<FolderEntry> entries;
-  entries.reserve(found.size());
   listing->keys.reserve(keys.size());
   listing->keyStarts.reserve(found.size() + 1);
   for (std::uint32_t i : order) {
-    entries.push_back(std::move(found[i]));
     listing->keys += keyOf(i);
     listing->keyStarts.push_back(listing->keys.size());
   }
-  listing->entries = std::make_shared<const std::vector<FolderEntry>>(std::move(entries));
+  // The entries are put in order where they are, a cycle of moves at a time: a second vector
+  // of a million entries would cost as much memory again.
+  for (std::size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    FolderEntry held = std::move(found[start]);
+    std::size_t to = start;
+    while (order[to] != start) {
+      const std::size_t from = order[to];
+      found[to] = std::move(found[from]);
+      order[to] = static_cast<std::uint32_t>(to);
+      to = from;
+    }
+    found[to] = std::move(held);
+    order[to] = static_cast<std::uint32_t>(to);
+  }
+  listing->entries = std::make_shared<const std::vector<FolderEntry>>(std::move(found));
   return listing;
 }
 

@@ -254,6 +254,8 @@ void LauncherWindow::CreateControls() {
   commandBox_->setFont(listFont);
   commandBox_->setMaxLength(std::numeric_limits<int>::max());  // a history entry has no limit
   commandBox_->setFrame(false);  // blue like the window, which draws its black border
+  // Filled blue by itself, so a key repaints the box alone and not the window behind it.
+  commandBox_->setAutoFillBackground(true);
   commandBox_->setGeometry(0, 0, field->width(), field->height());
   commandBox_->setAccessibleName(QString::fromUtf8(texts::kCommandBoxName));
   commandBox_->installEventFilter(this);
@@ -586,6 +588,16 @@ bool LauncherWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
       default:
         break;
+    }
+  }
+  // A letter is the box's to type, as the line edit would answer after matching it against
+  // every standard shortcut; the program has no shortcuts of its own.
+  if (watched == commandBox_ && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers kept = key->modifiers() & ~Qt::KeypadModifier;
+    if ((kept == Qt::NoModifier || kept == Qt::ShiftModifier) && key->key() < Qt::Key_Escape) {
+      key->accept();
+      return true;
     }
   }
   if ((watched == commandBox_ || watched == suggestionList_) && event->type() == QEvent::KeyPress) {

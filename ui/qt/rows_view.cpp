@@ -1,14 +1,15 @@
 #include "ui/qt/rows_view.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QHoverEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 namespace zelvan {
 
@@ -109,9 +110,11 @@ void RowsView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 // Nothing is laid out row by row: the row height is measured again and the scroll bars follow.
+// Called by Qt with its delayed layout already stopped; otherwise the delayed one comes again.
 void RowsView::doItemsLayout() {
   rowHeight_ = 0;
-  QAbstractItemView::doItemsLayout();
+  updateGeometries();
+  RepaintChangedRowsSoon();
 }
 
 void RowsView::updateGeometries() {
@@ -136,16 +139,16 @@ void RowsView::updateGeometries() {
   if (isVisible()) setVerticalScrollBarPolicy(verticalScrollBarPolicy());
 }
 
-void RowsView::resizeEvent(QResizeEvent* event) { QAbstractItemView::resizeEvent(event); }
+void RowsView::resizeEvent(QResizeEvent* event) {
+  ForgetPainted();
+  QAbstractItemView::resizeEvent(event);
+}
 
 void RowsView::scrollContentsBy(int /*dx*/, int dy) {
   const long long pixels = verticalScrollMode() == ScrollPerItem ? 1LL * dy * RowHeight() : dy;
   if (pixels == 0) return;
-  if (std::abs(pixels) >= viewport()->height()) {
-    viewport()->update();
-  } else {
-    viewport()->scroll(0, static_cast<int>(pixels));
-  }
+  // Not moved as pixels: a new set of rows scrolled to its end mostly shows the same rows.
+  RepaintChangedRowsSoon();
 }
 
 // The keys move as in QListView: Home and End to the ends, Page Up and Page Down by a viewport
@@ -196,35 +199,111 @@ void RowsView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFla
   selectionModel()->select(selection, command);
 }
 
-// What QListView paints for each row, for the rows the event asks for alone.
+QStyle::State RowsView::RowState(const QModelIndex& index, QStyle::State viewState) const {
+  QStyle::State state = viewState;
+  if (selectionModel() && selectionModel()->isSelected(index)) state |= QStyle::State_Selected;
+  if ((viewState & QStyle::State_Enabled) && !(model()->flags(index) & Qt::ItemIsEnabled)) {
+    state &= ~QStyle::State_Enabled;
+  }
+  if ((hasFocus() || viewport()->hasFocus()) && index == currentIndex()) {
+    state |= QStyle::State_HasFocus;
+  }
+  state.setFlag(QStyle::State_MouseOver, index == hover_);
+  return state;
+}
+
+// What QListView paints for each row, for the rows the event asks for alone. A paint into the
+// window's backing store is what the screen shows: the rows it paints whole are remembered.
 void RowsView::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  QBackingStore* store = viewport()->backingStore();
+  const bool onScreen = store && painter.paintEngine() &&
+                        painter.paintEngine()->paintDevice() == store->paintDevice();
+  const QRegion region = event->region();
+  const QRect shown = viewport()->rect();
+  if (onScreen) {
+    std::erase_if(painted_, [&](const PaintedRow& row) { return region.intersects(row.rect); });
+    known_ += region;
+  }
   const int count = RowCount();
   if (count == 0 || !itemDelegate()) return;
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  QPainter painter(viewport());
   const QRect area = event->rect();
   const auto [first, last] = RowsBetween(area.top(), area.bottom());
-  const QModelIndex current = currentIndex();
-  const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
-  const QStyle::State state = option.state;
-  const bool enabled = (state & QStyle::State_Enabled) != 0;
+  const QStyle::State viewState = option.state;
   for (int row = first; row <= last; ++row) {
     const QModelIndex index = Row(row);
     option.rect = visualRect(index);
-    option.state = state;
-    if (selectionModel() && selectionModel()->isSelected(index)) {
-      option.state |= QStyle::State_Selected;
+    option.state = RowState(index, viewState);
+    if (viewState & QStyle::State_Enabled) {
+      option.palette.setCurrentColorGroup(
+          (option.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled);
     }
-    if (enabled) {
-      const bool itemEnabled = (model()->flags(index) & Qt::ItemIsEnabled) != 0;
-      if (!itemEnabled) option.state &= ~QStyle::State_Enabled;
-      option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
-    }
-    if (focus && current == index) option.state |= QStyle::State_HasFocus;
-    option.state.setFlag(QStyle::State_MouseOver, index == hover_);
     itemDelegateForIndex(index)->paint(&painter, option, index);
+    if (!onScreen) continue;
+    const QRect onView = option.rect & shown;
+    if ((QRegion(onView) - region).isEmpty()) {
+      painted_.push_back({option.rect, index.data(Qt::DisplayRole).toString(), option.state});
+    } else {
+      known_ -= onView;  // partly painted: neither the old row nor the new one
+    }
   }
+}
+
+// Once the rows, the scroll bar and the selection have all been set for this event: a new set
+// of rows is laid out before it is scrolled to its end.
+void RowsView::RepaintChangedRowsSoon() {
+  if (repaintQueued_) return;
+  repaintQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaintQueued_ = false;
+        RepaintChangedRows();
+      },
+      Qt::QueuedConnection);
+}
+
+void RowsView::ForgetPainted() {
+  painted_.clear();
+  known_ = QRegion();
+}
+
+// Each row that should show is matched with one painted at the same place with the same text
+// and state; the rest, and what no longer has a row, are repainted.
+void RowsView::RepaintChangedRows() {
+  const QRect shown = viewport()->rect();
+  if (!isVisible() || shown.isEmpty()) {
+    ForgetPainted();
+    viewport()->update();
+    return;
+  }
+  QRegion dirty = QRegion(shown) - known_;
+  std::vector<bool> matched(painted_.size(), false);
+  if (RowCount() > 0 && itemDelegate()) {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const auto [first, last] = RowsBetween(shown.top(), shown.bottom());
+    for (int row = first; row <= last; ++row) {
+      const QModelIndex index = Row(row);
+      const QRect rect = visualRect(index);
+      const QStyle::State state = RowState(index, option.state);
+      const QString text = index.data(Qt::DisplayRole).toString();
+      bool same = false;
+      for (std::size_t i = 0; i < painted_.size() && !same; ++i) {
+        if (!matched[i] && painted_[i].rect == rect && painted_[i].state == state &&
+            painted_[i].text == text) {
+          matched[i] = same = true;
+        }
+      }
+      if (!same) dirty += rect & shown;
+    }
+  }
+  for (std::size_t i = 0; i < painted_.size(); ++i) {
+    if (!matched[i]) dirty += painted_[i].rect & shown;
+  }
+  if (!dirty.isEmpty()) viewport()->update(dirty);
 }
 
 void RowsView::SetHover(const QModelIndex& index) {
@@ -243,6 +322,13 @@ bool RowsView::viewportEvent(QEvent* event) {
     case QEvent::HoverLeave:
     case QEvent::Leave:
       SetHover({});
+      break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      ForgetPainted();
       break;
     default:
       break;

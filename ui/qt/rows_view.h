@@ -2,8 +2,11 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QRegion>
+#include <QStyle>
 
 #include <utility>
+#include <vector>
 
 namespace zelvan {
 
@@ -11,6 +14,8 @@ namespace zelvan {
 // from its number, so a list of a million rows holds nothing per row and lays out at once
 // (QListView keeps two numbers for every row and visits each one). It stays a QListView for
 // all that is not geometry: the selection, the keys, the signals and what screen readers get.
+// A new set of rows or a scroll repaints only the rows whose text, state or place changed:
+// the view remembers what each row on screen was painted with.
 class RowsView final : public QListView {
   Q_OBJECT
 
@@ -48,9 +53,24 @@ class RowsView final : public QListView {
   // when none does.
   std::pair<int, int> RowsBetween(int top, int bottom) const;
   void SetHover(const QModelIndex& index);
+  // How `index` is painted, from the view's own state given by `option`.
+  QStyle::State RowState(const QModelIndex& index, QStyle::State viewState) const;
+  // Repaints the rows, and the room below them, that no longer show what they showed.
+  void RepaintChangedRows();
+  void RepaintChangedRowsSoon();
+  void ForgetPainted();
 
+  // A row as it was last painted on screen, whole, in viewport coordinates.
+  struct PaintedRow {
+    QRect rect;
+    QString text;
+    QStyle::State state;
+  };
   mutable int rowHeight_ = 0;
   QPersistentModelIndex hover_;
+  std::vector<PaintedRow> painted_;
+  bool repaintQueued_ = false;
+  QRegion known_;  // where the screen shows painted_ rows, and nothing but the background else
 };
 
 }  // namespace zelvan

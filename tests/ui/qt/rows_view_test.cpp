@@ -2,15 +2,18 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QBackingStore>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -197,6 +200,122 @@ TEST(RowsView, ARowSelectedBeforeTheNextLayoutIsScrolledIntoView) {
     EXPECT_EQ(Look(rows), Look(list)) << before << " rows before";
     EXPECT_TRUE(rows.viewport()->rect().contains(rows.visualRect(rowsModel.index(before + 50, 0))))
         << before << " rows before";
+  }
+}
+
+// Rows of given texts, swapped whole as the launcher swaps its rows.
+class TextRows final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit TextRows(QStringList texts) : texts_(std::move(texts)) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole) return texts_.value(index.row());
+    if (role == Qt::SizeHintRole) return QSize(0, 17);
+    return {};
+  }
+  void Reset(QStringList texts) {
+    beginResetModel();
+    texts_ = std::move(texts);
+    endResetModel();
+  }
+
+ private:
+  QStringList texts_;
+};
+
+// The region of each paint of a widget.
+class PaintsSeen final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PaintsSeen(QWidget& widget) { widget.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+  QRegion region;
+};
+
+// Paints what the view has asked to repaint, as the event loop's next turns do: the delayed
+// layout after a model's reset and what it posts, then the window's pending repaints, which
+// are all done once a pixel of the list's frame, outside the rows, asked for after them is.
+void PaintPending(RowsView& view) {
+  view.doItemsLayout();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  PaintsSeen frame(view);
+  view.update(0, 0, 1, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (frame.region.isEmpty() && std::chrono::steady_clock::now() < deadline) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ASSERT_FALSE(frame.region.isEmpty()) << "the window was never repainted";
+}
+
+// Each new set of rows repaints what it changes and nothing else, wherever the list is
+// scrolled to, and the pixels are those of a list painted whole.
+TEST(RowsView, NewRowsRepaintOnlyTheRowsThatChange) {
+  struct Case {
+    const char* what;
+    QStringList before, after;
+    bool atEnd;  // scrolled to the end before and after, as the history's rows are
+    QRegion repainted;
+  };
+  const QStringList three = {"one", "two", "three"};
+  QStringList many, more;
+  for (int i = 0; i < 40; ++i) (i < 10 ? more : many) << QStringLiteral("row %1").arg(i);
+  more += many;
+  const auto rowsAt = [](std::vector<int> tops) {
+    QRegion region;
+    for (int top : tops) region += QRect(0, top, 300, 17);
+    return region;
+  };
+  const std::vector<Case> cases = {
+      {"the same rows", three, three, false, {}},
+      {"the middle row changed", three, {"one", "TWO", "three"}, false, rowsAt({17})},
+      {"the last row gone", three, {"one", "two"}, false, rowsAt({34})},
+      {"a row added", three, {"one", "two", "three", "four"}, false, rowsAt({51})},
+      {"none left", three, {}, false, rowsAt({0, 17, 34})},
+      {"rows added above, at the end", many, more, true, {}},
+      // The last row stays at the bottom edge: every row but the top one keeps its place.
+      {"the last of many gone, at the end", many, many.mid(0, 29), true, QRegion(0, 0, 300, 200)},
+  };
+  for (const Case& c : cases) {
+    TextRows model(c.before);
+    RowsView rows;
+    rows.setFocusPolicy(Qt::NoFocus);  // as while the box has the keyboard
+    rows.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    rows.setModel(&model);
+    rows.setGeometry(300, 300, 300, 200);  // away from the pointer
+    rows.show();
+    if (c.atEnd) rows.scrollToBottom();
+    PaintPending(rows);
+    rows.viewport()->repaint();  // the whole list on screen
+    PaintsSeen seen(*rows.viewport());
+    model.Reset(c.after);
+    if (c.atEnd) rows.scrollToBottom();
+    PaintPending(rows);
+    EXPECT_EQ(seen.region, c.repainted & rows.viewport()->rect()) << c.what;
+    // What the screen shows: the window's backing store, where the list lies in it.
+    const auto* screen = dynamic_cast<QImage*>(rows.backingStore()->paintDevice());
+    ASSERT_NE(screen, nullptr);
+    const QImage shown = screen->copy(rows.viewport()->geometry().translated(
+        rows.viewport()->mapTo(rows.window(), QPoint()) - rows.viewport()->pos()));
+    TextRows whole(c.after);
+    RowsView fresh;
+    fresh.setFocusPolicy(Qt::NoFocus);
+    fresh.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    fresh.setModel(&whole);
+    fresh.setGeometry(300, 300, 300, 200);
+    fresh.show();
+    fresh.doItemsLayout();
+    if (c.atEnd) fresh.scrollToBottom();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32),
+              fresh.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << c.what;
   }
 }
 
