@@ -99,7 +99,7 @@ bool IsPseudoFileSystem(int folderFd) {
   }
 }
 
-constexpr std::size_t kEntriesBlock = 256 * 1024;
+constexpr std::size_t kEntriesBlock = std::size_t{256} * 1024;
 
 // Names and their upper-cased keys go into two buffers; the sort moves indices only.
 std::shared_ptr<PosixFolderSearch::Listing> ReadListing(int folderFd, const TextRules& text,

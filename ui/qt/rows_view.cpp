@@ -219,7 +219,7 @@ void RowsView::paintEvent(QPaintEvent* event) {
   QBackingStore* store = viewport()->backingStore();
   const bool onScreen = store && painter.paintEngine() &&
                         painter.paintEngine()->paintDevice() == store->paintDevice();
-  const QRegion region = event->region();
+  const QRegion& region = event->region();
   const QRect shown = viewport()->rect();
   if (onScreen) {
     std::erase_if(painted_, [&](const PaintedRow& row) { return region.intersects(row.rect); });
