@@ -50,6 +50,11 @@ inline constexpr const char* kWayInWithTrayWithoutMenu =
 inline constexpr const char* kWayInWithoutTray =
     " This desktop has no tray: Escape hides Zelvan's window, starting zelvan again brings it "
     "back and zelvan --quit ends it. Bind a key of your own to the command zelvan --show:";
+// While a tray host may still come (a session may start its panel a moment later).
+inline constexpr const char* kWayInTrayNotYetKnown =
+    " Open Zelvan from its tray icon; where this desktop has no tray, Zelvan's window shows "
+    "instead: Escape hides it, starting zelvan again brings it back and zelvan --quit ends it. "
+    "Bind a key of your own to the command zelvan --show:";
 // Each desktop's place for a key of one's own that runs a command. The sway and i3 key is one
 // their default configurations leave free ($mod+space is their focus toggle).
 inline constexpr const char* kKeyOnGnome = "GNOME: Settings → Keyboard → Custom Shortcuts";

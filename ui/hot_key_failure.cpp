@@ -81,15 +81,28 @@ bool TrayShowsNoMenu(const Desktop& desktop) {
          FamilyOf(desktop.names) == DesktopFamily::SwayOrI3;
 }
 
-std::string HotKeyFailureText(const Desktop& desktop, bool trayIconShown) {
+namespace {
+
+// The box's text with this way in before the places for a key of one's own.
+std::string FailureTextWith(const Desktop& desktop, const char* wayIn) {
   std::string text = std::string(texts::kHotKeyFailed) + "\n\n";
   if (desktop.kind == DesktopKind::Windows) return text + texts::kHotKeyTakenWindows;
   text += LetsNoProgramBindAKey(desktop) ? texts::kNoKeyForPrograms : texts::kHotKeyTaken;
-  text += !trayIconShown             ? texts::kWayInWithoutTray
-          : TrayShowsNoMenu(desktop) ? texts::kWayInWithTrayWithoutMenu
-                                     : texts::kWayInWithTray;
+  text += wayIn;
   for (const char* place : KeyPlaces(desktop)) text += std::string("\n") + place;
   return text;
+}
+
+}  // namespace
+
+std::string HotKeyFailureText(const Desktop& desktop, bool trayIconShown) {
+  return FailureTextWith(desktop, !trayIconShown             ? texts::kWayInWithoutTray
+                                  : TrayShowsNoMenu(desktop) ? texts::kWayInWithTrayWithoutMenu
+                                                             : texts::kWayInWithTray);
+}
+
+std::string HotKeyFailureTextBeforeTheTray(const Desktop& desktop) {
+  return FailureTextWith(desktop, texts::kWayInTrayNotYetKnown);
 }
 
 std::string WayInText(const Desktop& desktop, bool trayIconShown) {

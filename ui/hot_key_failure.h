@@ -37,6 +37,8 @@ std::string HotKeyFailureText(const Desktop& desktop, bool trayIconShown);
 inline std::string HotKeyFailureText(DesktopKind kind, bool trayIconShown) {
   return HotKeyFailureText(Desktop{.kind = kind}, trayIconShown);
 }
+// The same box while no tray shows the icon yet but one may still come: it names both ways.
+std::string HotKeyFailureTextBeforeTheTray(const Desktop& desktop);
 
 // What the Linux program says on standard error once it cannot have the key: how to bind one
 // of one's own, with this desktop's place (or every one), and `zelvan --quit` where the tray

@@ -18,6 +18,9 @@ struct StartState {
   bool rowsBuilt = false;
   bool showWhenBuilt = false;
   bool shownOnce = false;
+  // A first refusal: whether the tray wait has ended, and whether the box has been closed.
+  bool trayKnown = false;
+  bool boxClosed = false;
 };
 
 void WhenTrayKnown(const StartUpSteps& steps, std::function<void()> known) {
@@ -39,6 +42,12 @@ void ShowOnce(const std::shared_ptr<StartState>& state, const StartUpSteps& step
   }
 }
 
+void TellWayInOnce(const std::shared_ptr<StartState>& state, const StartUpSteps& steps) {
+  if (state->toldWayIn || !steps.tellWayIn) return;
+  state->toldWayIn = true;
+  steps.tellWayIn();
+}
+
 void Report(const std::shared_ptr<StartState>& state, const StartUpSteps& steps, bool trayShown) {
   if (steps.startedToShow) {
     if (steps.tellWayIn) steps.tellWayIn();
@@ -46,10 +55,36 @@ void Report(const std::shared_ptr<StartState>& state, const StartUpSteps& steps,
   }
   const ShowRequestGate::Hold whileReported(steps.showRequests);
   steps.reportHotKeyFailure(HotKeyFailureText(steps.desktop, trayShown));
-  if (!state->toldWayIn && steps.tellWayIn) {
-    state->toldWayIn = true;
-    steps.tellWayIn();
+  TellWayInOnce(state, steps);
+}
+
+// A key refused at start, once both the box is closed and the tray wait has ended: the way in
+// is told, and where no tray came the window shows once.
+void GoOnWithoutKey(const std::shared_ptr<StartState>& state, const StartUpSteps& steps) {
+  if (!state->trayKnown || !state->boxClosed) return;
+  const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
+  TellWayInOnce(state, steps);
+  if (!trayShown) ShowOnce(state, steps);
+}
+
+// The box comes at once; whether there is a tray is decided when the wait for one ends, which
+// may be after the box is closed: a tray that comes within the wait still takes the icon.
+void RefusedAtStart(const std::shared_ptr<StartState>& state, const StartUpSteps& steps) {
+  WhenTrayKnown(steps, [state, steps] {
+    state->trayKnown = true;
+    GoOnWithoutKey(state, steps);
+  });
+  const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
+  {
+    const ShowRequestGate::Hold whileReported(steps.showRequests);
+    steps.reportHotKeyFailure(trayShown || state->trayKnown
+                                  ? HotKeyFailureText(steps.desktop, trayShown)
+                                  : HotKeyFailureTextBeforeTheTray(steps.desktop));
+    // Said with the box, before the requests it held; where the tray is not known yet, later.
+    if (state->trayKnown) TellWayInOnce(state, steps);
   }
+  state->boxClosed = true;
+  GoOnWithoutKey(state, steps);
 }
 
 }  // namespace
@@ -63,6 +98,10 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
     // A portal that gives and takes the key again and again is reported once, not each time.
     if (had ? !first : state->reported) return;
     if (!had) state->reported = true;
+    if (!had && first && !steps.startedToShow) {
+      RefusedAtStart(state, steps);
+      return;
+    }
     WhenTrayKnown(steps, [state, steps, had, first] {
       const bool trayShown = !steps.trayIconShown || steps.trayIconShown();
       if (!had) Report(state, steps, trayShown);

@@ -43,16 +43,18 @@ struct StartUpSteps {
   ShowRequestGate* showRequests = nullptr;
 };
 
-// The start-up of both programs, once the window exists: asks for the hot key (the first
-// failure, and only it, is reported once the answer has come and whether there is a tray is
-// known: in a box followed by the way in, or, when the copy was started to show, by the way in
-// alone; a key lost again later is not reported again), then reads the history and builds the
-// first rows. Show requests wait while a report is up and until the first rows are built. A
-// failed read is reported and start-up goes on; the list stays empty until the box changes.
-// Where no tray icon is shown the start is made visible: when the first answer is a failure the
-// window is shown once, after the first rows, so that the program is not left unreachable; when
-// the key was had, the user is told that Zelvan runs (or, where that cannot be told, the window
-// is shown once), unless the copy was started to show.
+// The start-up of both programs, once the window exists: asks for the hot key and reports the
+// first failure, and only it. A key refused at start is said in a box at once, which names the
+// tray only where one shows the icon already, then the way in once the box is closed and the
+// wait for a tray has ended; a copy started to show says the way in alone, and a key had at
+// first and lost later is said in the box once the wait has ended; a key lost again is not
+// reported again. Then it reads the history and builds the first rows. Show requests wait
+// while a report is up and until the first rows are built. A failed read is reported and
+// start-up goes on; the list stays empty until the box changes. Where no tray shows the icon
+// when the wait ends, the start is made visible: when the first answer is a failure the window
+// is shown once, after the first rows and the box, so that the program is not left
+// unreachable; when the key was had, the user is told that Zelvan runs (or, where that cannot
+// be told, the window is shown once), unless the copy was started to show.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

@@ -315,11 +315,7 @@ class DesktopsTest(DesktopCase):
         self.assertTrue(self.app.wait_hidden(), self.seen("the tray's Hide did not hide"))
         self.assertTrue(tray.click(items[0], "Close"))
 
-    # KNOWN FAULT, marked so that its fix is noticed (an unexpected success fails): closed
-    # before the tray has come, the start-up box lets the window show as where there is none,
-    # though the start gives a tray some seconds.
-    @unittest.expectedFailure
-    def test_xfce_panel_just_after_the_start_up_box_KNOWN_FAULT(self):
+    def test_xfce_panel_just_after_the_start_up_box(self):
         """A session may start the panel a moment after Zelvan, here just after the start-up
         box is answered: the icon then shows in it, and the window is not shown as on a desktop
         without a tray."""
@@ -332,6 +328,10 @@ class DesktopsTest(DesktopCase):
         self.assertTrue(wait_until(lambda: not self.report_boxes()), self.seen("box stays"))
         self.rig.start_panel()  # when the start-up has gone on past the box
         self.assertTrue(wait_until(self.icon_registered, timeout=15), self.seen("no tray icon"))
+        # The way in on standard error comes once the wait for a tray has ended and the choice
+        # between the tray and the window is made.
+        self.assertTrue(wait_until(lambda: "Alt+Space is not available" in self.app.output(),
+                                   timeout=15), self.seen("the way in was never told"))
         self.assertFalse(self.app.visible(), self.seen("shown as where there is no tray"))
         self.assertEqual(self.app.run_show("--quit"), 0, self.app.output())
         self.assertTrue(wait_until(lambda: self.app.processes[0].poll() is not None),

@@ -196,6 +196,8 @@ TEST_F(StartUpTest, WithoutTrayAndANoticeTheWindowShowsOnceInstead) {
 
 // A panel that comes a moment after Zelvan is waited for before the start takes the way of a
 // desktop without a tray; the hot key and the rows are not held back meanwhile.
+// The tray comes, or not, only after start-up has gone on (and past the box, where the key
+// was refused): whether there is one is decided when the wait for it ends, not before.
 TEST_F(StartUpTest, ATrayThatComesLaterIsWaitedForBeforeTheNoTrayWay) {
   using Log = std::vector<std::string>;
   struct Case {
@@ -206,16 +208,16 @@ TEST_F(StartUpTest, ATrayThatComesLaterIsWaitedForBeforeTheNoTrayWay) {
     Log after;
   };
   const Case cases[] = {
-      {"key refused, the tray came",
+      {"key refused, the tray came after the box",
        false,
        true,
-       {"ask for the hot key", "wait for a tray", "rows 0"},
-       {"hot key failure", "way in"}},
+       {"ask for the hot key", "wait for a tray", "hot key failure", "rows 0"},
+       {"way in"}},
       {"key refused, no tray came",
        false,
        false,
-       {"ask for the hot key", "wait for a tray", "rows 0"},
-       {"hot key failure", "way in", "show"}},
+       {"ask for the hot key", "wait for a tray", "hot key failure", "rows 0"},
+       {"way in", "show"}},
       {"key had, the tray came",
        true,
        true,
@@ -233,18 +235,43 @@ TEST_F(StartUpTest, ATrayThatComesLaterIsWaitedForBeforeTheNoTrayWay) {
     reported.clear();
     trayKnown.clear();
     trayComesLater = true;
-    trayThere = c.trayCame;
+    trayThere = false;
     Start([&c](std::function<void(bool)> answer) { answer(c.had); }, false);
     EXPECT_EQ(log, c.before);
-    EXPECT_TRUE(reported.empty());
+    // The box does not wait for the tray, and claims neither a tray nor none.
+    if (c.had) {
+      EXPECT_TRUE(reported.empty());
+    } else {
+      ASSERT_EQ(reported.size(), 1u);
+      EXPECT_EQ(reported[0], HotKeyFailureTextBeforeTheTray(Desktop{.kind = DesktopKind::Linux}));
+    }
     log.clear();
+    trayThere = c.trayCame;
     ASSERT_EQ(trayKnown.size(), 1u);
     trayKnown.front()();
     EXPECT_EQ(log, c.after);
-    if (!c.had) {
-      ASSERT_EQ(reported.size(), 1u);
-      EXPECT_EQ(reported[0], HotKeyFailureText(DesktopKind::Linux, c.trayCame));
-    }
+  }
+}
+
+// The wait may end while the box is up: the window is shown, if at all, once the box is closed.
+TEST_F(StartUpTest, ATrayWaitEndingWhileTheBoxIsUpDecidesOnceTheBoxIsClosed) {
+  for (const bool trayCame : {true, false}) {
+    SCOPED_TRACE(trayCame);
+    log.clear();
+    trayKnown.clear();
+    trayComesLater = true;
+    trayThere = false;
+    whileReported = [this, trayCame] {
+      trayThere = trayCame;
+      ASSERT_EQ(trayKnown.size(), 1u);
+      trayKnown.front()();
+      log.push_back("box closed");
+    };
+    Start([](std::function<void(bool)> answer) { answer(false); }, false);
+    std::vector<std::string> expected{"ask for the hot key", "wait for a tray", "hot key failure",
+                                      "box closed",          "way in",          "rows 0"};
+    if (!trayCame) expected.emplace_back("show");  // once the first rows are there
+    EXPECT_EQ(log, expected);
   }
 }
 
