@@ -1,15 +1,13 @@
 #include "core/folder_reader.h"
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "core/folder_search.h"
+#include "core/newest_job.h"
 
 namespace zelvan {
 
@@ -41,27 +39,15 @@ struct FolderReader::Read {
 };
 
 // What the asking thread and its reading threads share; a reading thread keeps it alive.
-struct FolderReader::Shared {
-  std::mutex mutex;
-  std::uint64_t current = 0;  // the read whose rows count
+// The current job is the read whose rows count.
+struct FolderReader::Shared : NewestJobState {
   bool reading = false;
-  bool closed = false;  // the reader is gone: wake nobody
   std::stop_source stop;
   std::optional<FolderRows> rows;
-  std::function<void()> wake;
-  std::map<std::string, int> threads;  // reading threads alive by device, hung ones too
+  DeviceThreads threads{kMostReadingThreadsPerDevice};  // reading threads alive by device
   // One slot is enough: only the current read counts, so a newer one takes a waiting one's place.
   std::optional<Read> queued;  // the current read, when its device's threads were busy
   FolderQuery wanted;          // the newest text of the current read's folder
-
-  // With the mutex held: one more thread may read the device.
-  bool MayRead(const std::string& device) {
-    const auto found = threads.find(device);
-    return found == threads.end() || found->second < kMostReadingThreadsPerDevice;
-  }
-  void Ended(const std::string& device) {
-    if (--threads[device] == 0) threads.erase(device);
-  }
 
   // With the mutex held: whatever runs stops and its rows will not count.
   void StopCurrent() {
@@ -83,16 +69,16 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
                           const std::shared_ptr<FolderSearch>& folders, Read read) {
   const auto enter = [&](const std::string& device) {
     const std::lock_guard lock(shared->mutex);
-    if (shared->closed || read.id != shared->current) return false;
+    if (!shared->Counts(read.id)) return false;
     if (device == read.device) return true;
-    if (!shared->MayRead(device)) {
+    if (!shared->threads.HasRoom(device)) {
       Read waiting = read;
       waiting.device = device;
       shared->queued = std::move(waiting);
       return false;
     }
-    shared->Ended(read.device);
-    ++shared->threads[device];
+    shared->threads.Leave(read.device);
+    shared->threads.Enter(device);
     read.device = device;
     return true;
   };
@@ -109,7 +95,7 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
     std::optional<FolderRows> rows;
     if (found) rows = ListFolderRows(read.query, *folders, read.stop, newest);
     const std::lock_guard lock(shared->mutex);
-    const bool counts = found && !shared->closed && read.id == shared->current && shared->reading;
+    const bool counts = found && shared->Counts(read.id) && shared->reading;
     if (counts && shared->wanted.pattern != filtered) {
       read.query = shared->wanted;
       continue;
@@ -119,11 +105,12 @@ void FolderReader::ReadOn(const std::shared_ptr<Shared>& shared,
       // Under the mutex: the reader's end clears `wake` under it, so a gone window is never woken.
       shared->wake();
     }
-    shared->Ended(read.device);
-    if (shared->closed || !shared->queued || !shared->MayRead(shared->queued->device)) return;
+    shared->threads.Leave(read.device);
+    if (shared->closed || !shared->queued || !shared->threads.HasRoom(shared->queued->device))
+      return;
     read = std::move(*shared->queued);
     shared->queued.reset();
-    ++shared->threads[read.device];
+    shared->threads.Enter(read.device);
   }
 }
 
@@ -135,8 +122,7 @@ FolderReader::FolderReader(std::shared_ptr<FolderSearch> folders, std::function<
 FolderReader::~FolderReader() {
   const std::lock_guard lock(shared_->mutex);
   shared_->StopCurrent();
-  shared_->closed = true;
-  shared_->wake = nullptr;
+  shared_->Close();
 }
 
 // A text in the folder of the read under way joins it, whether it runs or waits for a thread,
@@ -155,17 +141,18 @@ void FolderReader::Start(FolderQuery query) {
   shared_->reading = true;
   shared_->wanted = query;
   Read read{std::move(query), kFindingDevice, shared_->stop.get_token(), shared_->current};
-  if (!shared_->MayRead(read.device)) {
+  if (!shared_->threads.HasRoom(read.device)) {
     shared_->queued = std::move(read);
     return;
   }
-  try {
-    std::thread(ReadOn, shared_, folders_, read).detach();
-    ++shared_->threads[read.device];
-  } catch (const std::system_error&) {
+  if (StartDetached([shared = shared_, folders = folders_, read]() mutable {
+        ReadOn(shared, folders, std::move(read));
+      })) {
+    shared_->threads.Enter(read.device);
+  } else {
     // No thread to be had: a running one takes the read up when it ends; with none, the rows
     // stay the history's.
-    if (!shared_->threads.empty()) {
+    if (!shared_->threads.Empty()) {
       shared_->queued = std::move(read);
     } else {
       shared_->reading = false;

@@ -2,11 +2,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
+
+#include "core/newest_job.h"
 
 namespace zelvan {
 
@@ -20,21 +19,18 @@ constexpr int kMostCheckingThreads = 32;
 
 }  // namespace
 
-// What the asking thread and the launch threads share; a launch thread keeps it alive.
-struct LaunchChecker::Shared {
-  std::mutex mutex;
+// What the asking thread and the launch threads share; a launch thread keeps it alive. The
+// current job is the launch whose answer counts.
+struct LaunchChecker::Shared : NewestJobState {
   std::condition_variable changed;
-  std::uint64_t current = 0;   // the launch whose answer counts
   std::uint64_t handedOn = 0;  // the launch being carried out by its checking thread, if any
   bool checking = false;
-  bool closed = false;           // the checker is gone: wake nobody
   std::optional<Answer> ready;   // the current check's, for the waiting thread to hand on
   std::optional<Answer> answer;  // handed on: in time, or given up
   bool answered = false;         // the current launch's answer has been handed on
-  std::function<void()> wake;
-  int checks = 0;  // checking threads alive, hung ones too
+  int checks = 0;                // checking threads alive, hung ones too
   // Checking threads by the device they asked last, hung ones too.
-  std::map<std::string, int> asking;
+  DeviceThreads asking{kMostHungChecksPerDevice};
 
   // With the mutex held: the current launch's answer no longer counts.
   void DropCurrent() {
@@ -56,15 +52,14 @@ struct LaunchChecker::Shared {
   // With the mutex held: a thread that asked `from` (empty for none yet) is to ask `to`.
   bool MoveTo(std::string& from, const std::string& to) {
     if (from == to) return true;
-    if (asking[to] >= kMostHungChecksPerDevice) return false;
+    if (!asking.HasRoom(to)) return false;
     Leave(from);
-    ++asking[to];
+    asking.Enter(to);
     from = to;
     return true;
   }
   void Leave(const std::string& device) {
-    if (device.empty()) return;
-    if (--asking[device] == 0) asking.erase(device);
+    if (!device.empty()) asking.Leave(device);
   }
 };
 
@@ -76,8 +71,7 @@ LaunchChecker::LaunchChecker(std::function<void()> wake, std::chrono::millisecon
 LaunchChecker::~LaunchChecker() {
   const std::lock_guard lock(shared_->mutex);
   shared_->DropCurrent();
-  shared_->closed = true;
-  shared_->wake = nullptr;
+  shared_->Close();
 }
 
 // The waiting thread starts the checking thread and gives the answer, or gives up at the
@@ -103,7 +97,7 @@ void LaunchChecker::Start(Check check, Launch launch) {
       {
         const std::lock_guard lock(shared->mutex);
         // Dropped, or given up at the deadline: nothing runs.
-        if (id != shared->current || shared->closed || shared->answered) {
+        if (!shared->Counts(id) || shared->answered) {
           shared->Leave(device);
           --shared->checks;
           return;
@@ -116,29 +110,27 @@ void LaunchChecker::Start(Check check, Launch launch) {
     shared->Leave(device);
     --shared->checks;
     if (shared->handedOn == id) shared->handedOn = 0;
-    if (id != shared->current || shared->closed || shared->answered) return;
+    if (!shared->Counts(id) || shared->answered) return;
     shared->ready = std::move(ready);
     shared->changed.notify_all();
   };
-  try {
-    std::thread(checking).detach();
-    ++shared_->checks;
-    std::thread([shared = shared_, id, deadline = deadline_] {
-      std::unique_lock lock(shared->mutex);
-      shared->changed.wait_for(lock, deadline, [&] {
-        return shared->closed || id != shared->current || shared->ready.has_value();
-      });
-      if (shared->closed || id != shared->current) return;
-      if (shared->ready) {
-        shared->Answered(std::move(*shared->ready));
-        shared->ready.reset();
-      } else {
-        // A launch handed to the shell and hung there (a program on a stalled disk that never
-        // gets to run) is given up like a check.
-        shared->Answered({});
-      }
-    }).detach();
-  } catch (const std::system_error&) {
+  const auto waiting = [shared = shared_, id, deadline = deadline_] {
+    std::unique_lock lock(shared->mutex);
+    shared->changed.wait_for(lock, deadline,
+                             [&] { return !shared->Counts(id) || shared->ready.has_value(); });
+    if (!shared->Counts(id)) return;
+    if (shared->ready) {
+      shared->Answered(std::move(*shared->ready));
+      shared->ready.reset();
+    } else {
+      // A launch handed to the shell and hung there (a program on a stalled disk that never
+      // gets to run) is given up like a check.
+      shared->Answered({});
+    }
+  };
+  const bool started = StartDetached(checking);
+  if (started) ++shared_->checks;
+  if (!started || !StartDetached(waiting)) {
     // No thread to be had: the launch is given up; a checking thread started answers nobody.
     shared_->Answered({});
     ++shared_->current;

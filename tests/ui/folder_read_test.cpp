@@ -6,12 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "support/blocking_folder_search.h"
-#include "support/fake_view.h"
-#include "support/fakes.h"
-#include "ui/input_controller.h"
+#include "support/controller_rig.h"
 
 namespace zelvan {
 namespace {
@@ -23,14 +19,15 @@ using support::FakeShell;
 using support::FakeView;
 using Rows = std::vector<std::string>;
 
-const std::string kPath = "C:\\Zelvan\\history";
+const std::string kPath = support::kHistoryPath;
 
-class FolderReadTest : public ::testing::Test {
+class FolderReadTest
+    : public ::testing::Test,
+      protected support::ControllerRig<support::ServicesRig<FakeShell, BlockingFolderSearch>> {
  protected:
   FolderReadTest() {
     folders->entries = {{"notes.txt", EntryKind::File}, {"Docs", EntryKind::Folder}};
     files.content[kPath] = "C:\\tool.exe\r\nother\r\n";
-    view.controller = controller.get();
     controller->LoadAndShowHistory();
   }
   // No read is left hanging past the test.
@@ -48,17 +45,6 @@ class FolderReadTest : public ::testing::Test {
     view.box = text;
     controller->OnBoxTextChanged();
   }
-
-  std::shared_ptr<BlockingFolderSearch> folders = std::make_shared<BlockingFolderSearch>();
-  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
-  FakeShell& shell = *shellOwner;
-  FakeFileStore files;
-  AsciiTextRules text;
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  History history{files, text, kPath};
-  FakeView view;
-  std::unique_ptr<InputController> controller = std::make_unique<InputController>(
-      view, ControllerServices{history, shellOwner, folders, paths, text});
 };
 
 // Built when asked: the separator is another file's constant.

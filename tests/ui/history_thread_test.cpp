@@ -11,11 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
-#include "support/fake_view.h"
-#include "support/fakes.h"
-#include "ui/input_controller.h"
+#include "support/controller_rig.h"
 
 namespace zelvan {
 namespace {
@@ -27,7 +23,7 @@ using support::FakeShell;
 using support::FakeView;
 using Rows = std::vector<std::string>;
 
-const std::string kPath = "C:\\Zelvan\\history";
+const std::string kPath = support::kHistoryPath;
 constexpr Modifiers kCtrl{.control = true};
 
 // The file store of a disk that stops answering while the test holds it: every call waits
@@ -95,20 +91,21 @@ class StallingFileStore final : public FileStore {
   int waiting_ = 0;
 };
 
-class HistoryThreadTest : public ::testing::Test {
+class HistoryThreadTest
+    : public ::testing::Test,
+      protected support::ControllerRig<
+          support::ServicesRig<FakeShell, FakeFolderSearch, StallingFileStore>> {
  protected:
-  HistoryThreadTest() { store.files.content[kPath] = "calc\r\nnotes\r\n"; }
+  HistoryThreadTest()
+      : ControllerRig({.launchDeadline = std::chrono::milliseconds(200),
+                       .historyOnItsThread = true,
+                       .controllerLater = true}) {
+    store.files.content[kPath] = "calc\r\nnotes\r\n";
+  }
   ~HistoryThreadTest() override { store.Release(); }
 
   // The controller, made once the test has set up the store.
-  InputController& Controller() {
-    if (!controller) {
-      controller.emplace(view, ControllerServices{*history, shell, folders, paths, text, history},
-                         std::chrono::milliseconds(200));
-      view.controller = &*controller;
-    }
-    return *controller;
-  }
+  InputController& Controller() { return controller ? *controller : MakeController(); }
   // Starts up as the program does, and takes the wake of a load that ended; the error the load
   // reports, "" for none.
   std::string StartUp() {
@@ -129,14 +126,7 @@ class HistoryThreadTest : public ::testing::Test {
   }
   std::string Content() { return store.files.content[kPath]; }
 
-  StallingFileStore store;
-  AsciiTextRules text;
-  std::shared_ptr<History> history = std::make_shared<History>(store, text, kPath);
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  FakeView view;
-  std::optional<InputController> controller;
+  StallingFileStore& store = files;
 };
 
 TEST_F(HistoryThreadTest, StartUpReadsTheHistoryAndBuildsItsRows) {

@@ -2,56 +2,39 @@
 
 #include <gtest/gtest.h>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
-#include "support/fake_view.h"
-#include "support/fakes.h"
+#include "support/controller_rig.h"
 
 namespace zelvan {
 namespace {
 
-using support::AsciiTextRules;
-using support::FakeFileStore;
-using support::FakeFolderSearch;
-using support::FakeShell;
 using support::FakeView;
 using support::ShellCall;
 using Rows = std::vector<std::string>;
 
-const std::string kPath = "C:\\Zelvan\\history";
+const std::string kPath = support::kHistoryPath;
 constexpr Modifiers kCtrl{.control = true};
 constexpr Modifiers kAlt{.alt = true};
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected support::ControllerRig<> {
  protected:
   void Start(const std::string& historyFile) {
     files.content[kPath] = historyFile;
-    view.controller = &controller;
-    controller.LoadAndShowHistory();
+    controller->LoadAndShowHistory();
     view.rebuilds = 0;
   }
   void Press(Key key, Modifiers modifiers = {}) {
-    consumed = controller.OnKey(key, modifiers);
-    if (controller.Launching()) {
+    consumed = controller->OnKey(key, modifiers);
+    if (controller->Launching()) {
       ASSERT_TRUE(view.AwaitLaunch());  // the launch goes on to its end
     }
   }
   void DoubleClick() {
-    controller.OnListDoubleClick();
-    if (controller.Launching()) {
+    controller->OnListDoubleClick();
+    if (controller->Launching()) {
       ASSERT_TRUE(view.AwaitLaunch());
     }
   }
 
-  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
-  FakeShell& shell = *shellOwner;
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  AsciiTextRules text;
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  History history{files, text, kPath};
-  FakeView view;
-  InputController controller{view, ControllerServices{history, shellOwner, folders, paths, text}};
   bool consumed = false;
 
   // The box's next change rebuilds the rows: no write of the program's own is left pending.
@@ -270,18 +253,18 @@ TEST_F(ControllerTest, APressCountsAsOneClickWhetherOrNotItChangesTheSelection) 
   // A press on another row: the selection change is the click; the click after it is not
   // another one.
   view.focus = FakeView::Focus::List;
-  controller.OnListPressed();
+  controller->OnListPressed();
   view.selected = 1;
-  controller.OnListSelectionChanged(ChangedBy::User);
-  controller.OnListClicked();
+  controller->OnListSelectionChanged(ChangedBy::User);
+  controller->OnListClicked();
   EXPECT_EQ(view.boxWrites, 1);
   EXPECT_EQ(view.box, "b");
 
   // A press on the row already selected changes nothing but is a click all the same.
   view.box = "edited";
   view.focus = FakeView::Focus::List;
-  controller.OnListPressed();
-  controller.OnListClicked();
+  controller->OnListPressed();
+  controller->OnListClicked();
   EXPECT_EQ(view.box, "b");
   EXPECT_EQ(view.focus, FakeView::Focus::Box);
 }
@@ -290,7 +273,7 @@ TEST_F(ControllerTest, SelectionTheProgramMakesIsNoClick) {
   Start("a\r\nb\r\n");
   view.focus = FakeView::Focus::List;
   view.selected = 0;
-  controller.OnListSelectionChanged(ChangedBy::Program);
+  controller->OnListSelectionChanged(ChangedBy::Program);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(view.focus, FakeView::Focus::List);
 }
@@ -298,8 +281,8 @@ TEST_F(ControllerTest, SelectionTheProgramMakesIsNoClick) {
 TEST_F(ControllerTest, ClickOrDoubleClickWithoutSelectionDoesNothing) {
   Start("a\r\n");
   view.focus = FakeView::Focus::List;
-  controller.OnListPressed();
-  controller.OnListClicked();
+  controller->OnListPressed();
+  controller->OnListClicked();
   DoubleClick();
   EXPECT_EQ(view.focus, FakeView::Focus::List);
   EXPECT_TRUE(shell.calls.empty());

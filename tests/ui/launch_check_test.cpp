@@ -10,13 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "support/blocking_folder_search.h"
-#include "support/fake_view.h"
-#include "support/fakes.h"
+#include "support/controller_rig.h"
 #include "support/stalling_shell.h"
-#include "ui/input_controller.h"
 
 namespace zelvan {
 namespace {
@@ -29,41 +25,31 @@ using support::ShellCall;
 using support::StallingShell;
 using Rows = std::vector<std::string>;
 
-const std::string kPath = "C:\\Zelvan\\history";
+const std::string kPath = support::kHistoryPath;
 
-class LaunchCheckTest : public ::testing::Test {
+class LaunchCheckTest : public ::testing::Test,
+                        protected support::ControllerRig<support::ServicesRig<StallingShell>> {
  protected:
   explicit LaunchCheckTest(std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
-      : controller(view, ControllerServices{history, shellOwner, folders, paths, text}, deadline) {
+      : ControllerRig({.launchDeadline = deadline}) {
     files.content[kPath] = "calc\r\n";
-    view.controller = &controller;
-    controller.LoadAndShowHistory();
+    controller->LoadAndShowHistory();
   }
   // No check is left hanging past the test.
   ~LaunchCheckTest() override {
     shell.Release();
     EXPECT_TRUE(shell.AwaitExamined(shell.Examining()));
   }
-  void Enter() { controller.OnKey(Key::Enter, {}); }
-
-  std::shared_ptr<StallingShell> shellOwner = std::make_shared<StallingShell>();
-  StallingShell& shell = *shellOwner;
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  AsciiTextRules text;
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  History history{files, text, kPath};
-  FakeView view;
-  InputController controller;
+  void Enter() { controller->OnKey(Key::Enter, {}); }
 };
 
 TEST_F(LaunchCheckTest, StalledChecksLeaveTheWindowFreeAndAreGivenUpAtTheDeadline) {
   view.Type("tool");
   Enter();  // returns while the check hangs
   ASSERT_TRUE(shell.AwaitExamining(1));
-  EXPECT_TRUE(controller.Launching());
+  EXPECT_TRUE(controller->Launching());
   ASSERT_TRUE(view.AwaitLaunch());  // the deadline
-  EXPECT_FALSE(controller.Launching());
+  EXPECT_FALSE(controller->Launching());
   EXPECT_TRUE(shell.calls.empty());
   EXPECT_TRUE(view.visible);
   EXPECT_EQ(view.box, "tool");
@@ -85,7 +71,7 @@ TEST_F(LaunchCheckTest, BlankAndRefusedTextsAskNothing) {
        {std::string("   "), std::string("a-----b"), std::string("tool\0x", 6)}) {
     view.box = typed;
     Enter();
-    EXPECT_FALSE(controller.Launching()) << typed;
+    EXPECT_FALSE(controller->Launching()) << typed;
   }
   EXPECT_EQ(shell.Examining(), 0);
 }
@@ -108,17 +94,12 @@ TEST_F(LaunchCheckTest, HungChecksAreFewAndTheNextLaunchIsGivenUpAtOnce) {
 // Hung checks count against the device they hang on: with every thread a stalled drive may
 // hold, a launch on another drive goes at once.
 TEST(LaunchCheckDeviceTest, ChecksHungOnOneDeviceHoldBackNoOtherDevice) {
-  const auto shell = std::make_shared<StallingShell>();
+  support::ControllerRig<support::ServicesRig<StallingShell, support::BlockingFolderSearch>> rig(
+      {.launchDeadline = std::chrono::milliseconds(200)});
+  const auto& shell = rig.shellOwner;
   shell->stallsOn = "S:";
-  const auto folders = std::make_shared<support::BlockingFolderSearch>();
-  const auto paths = std::make_shared<const WindowsPathSyntax>();
-  FakeFileStore files;
-  AsciiTextRules text;
-  History history{files, text, kPath};
-  FakeView view;
-  InputController controller(view, ControllerServices{history, shell, folders, paths, text},
-                             std::chrono::milliseconds(200));
-  view.controller = &controller;
+  FakeView& view = rig.view;
+  InputController& controller = *rig.controller;
   controller.LoadAndShowHistory();
   for (int i = 1; i <= 4; ++i) {
     view.Type("S:\\tool" + std::to_string(i));
@@ -200,25 +181,17 @@ class StallingOpenShell final : public Shell {
   std::vector<ShellCall> calls_;
 };
 
-class LaunchOpenedOffThreadTest : public ::testing::Test {
+class LaunchOpenedOffThreadTest
+    : public ::testing::Test,
+      protected support::ControllerRig<support::ServicesRig<StallingOpenShell>> {
  protected:
   explicit LaunchOpenedOffThreadTest(
       std::chrono::milliseconds deadline = std::chrono::milliseconds(200))
-      : controller(view, ControllerServices{history, shell, folders, paths, text}, deadline) {
+      : ControllerRig({.launchDeadline = deadline}) {
     files.content[kPath] = "calc\r\n";
-    view.controller = &controller;
-    controller.LoadAndShowHistory();
+    controller->LoadAndShowHistory();
   }
-  ~LaunchOpenedOffThreadTest() override { shell->Release(); }
-
-  std::shared_ptr<StallingOpenShell> shell = std::make_shared<StallingOpenShell>();
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  AsciiTextRules text;
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  History history{files, text, kPath};
-  FakeView view;
-  InputController controller;
+  ~LaunchOpenedOffThreadTest() override { shell.Release(); }
 };
 
 // The "open" itself may hang (a program whose file will not open): it runs off the window's
@@ -226,14 +199,14 @@ class LaunchOpenedOffThreadTest : public ::testing::Test {
 // nothing the user sees.
 TEST_F(LaunchOpenedOffThreadTest, AHungOpenLeavesTheWindowFreeAndIsGivenUpAtTheDeadline) {
   view.Type("tool");
-  controller.OnKey(Key::Enter, {});
-  ASSERT_TRUE(shell->AwaitOpening(1));
+  controller->OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell.AwaitOpening(1));
   ASSERT_TRUE(view.AwaitLaunch());
-  EXPECT_FALSE(controller.Launching());
+  EXPECT_FALSE(controller->Launching());
   EXPECT_TRUE(view.visible);
   EXPECT_EQ(view.box, "tool");
-  shell->Release();
-  ASSERT_TRUE(shell->AwaitOpened(1));
+  shell.Release();
+  ASSERT_TRUE(shell.AwaitOpened(1));
   EXPECT_FALSE(view.AwaitLaunch(std::chrono::seconds(0)));
   EXPECT_EQ(files.content[kPath], "calc\r\n");
 }
@@ -247,12 +220,12 @@ class LongLaunchOpenedOffThreadTest : public LaunchOpenedOffThreadTest {
 // has started, so the window hides and the command is recorded.
 TEST_F(LongLaunchOpenedOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBoxHolds) {
   view.Type("tool x");
-  controller.OnKey(Key::Enter, {});
-  ASSERT_TRUE(shell->AwaitOpening(1));
+  controller->OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell.AwaitOpening(1));
   view.Type("y");
-  shell->Release();
+  shell.Release();
   ASSERT_TRUE(view.AwaitLaunch());
-  EXPECT_EQ(shell->Calls(), (std::vector<ShellCall>{{"tool", " x"}}));
+  EXPECT_EQ(shell.Calls(), (std::vector<ShellCall>{{"tool", " x"}}));
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(view.box, "");
   EXPECT_EQ(files.content[kPath], "calc\r\ntool x\r\n");
@@ -262,14 +235,14 @@ TEST_F(LongLaunchOpenedOffThreadTest, ALaunchHandedToTheShellCountsWhateverTheBo
 // is not dropped half-way, and its answer hides the window and records it.
 TEST_F(LongLaunchOpenedOffThreadTest, EnterWhileTheShellStartsTheOlderLaunchStartsNothing) {
   view.Type("tool");
-  controller.OnKey(Key::Enter, {});
-  ASSERT_TRUE(shell->AwaitOpening(1));
+  controller->OnKey(Key::Enter, {});
+  ASSERT_TRUE(shell.AwaitOpening(1));
   view.box = "other";
-  controller.OnBoxTextChanged();
-  controller.OnKey(Key::Enter, {});
-  shell->Release();
+  controller->OnBoxTextChanged();
+  controller->OnKey(Key::Enter, {});
+  shell.Release();
   ASSERT_TRUE(view.AwaitLaunch());
-  EXPECT_EQ(shell->Calls(), (std::vector<ShellCall>{{"tool", ""}}));
+  EXPECT_EQ(shell.Calls(), (std::vector<ShellCall>{{"tool", ""}}));
   EXPECT_FALSE(view.visible);
   EXPECT_EQ(files.content[kPath], "calc\r\ntool\r\n");
 }
@@ -304,7 +277,7 @@ TEST_F(LongLaunchCheckTest, EnterOnAnotherTextDropsTheOlderLaunch) {
   Enter();
   ASSERT_TRUE(shell.AwaitExamining(1));
   view.box = "other";
-  controller.OnBoxTextChanged();
+  controller->OnBoxTextChanged();
   Enter();
   ASSERT_TRUE(shell.AwaitExamining(2));
   shell.Release();
@@ -341,17 +314,16 @@ bool AwaitLetGo(const std::weak_ptr<T>& held) {
 // path syntax it asks, so that waking after the window and everything else are gone it touches
 // nothing gone, and lets go of them once it is done.
 TEST(LaunchCheckAtExitTest, ACheckThatWakesAfterTheWindowIsGoneTouchesNothingGone) {
-  auto shell = std::make_shared<StallingShell>();
-  auto paths = std::make_shared<const PosixPathSyntax>();
+  std::shared_ptr<StallingShell> shell;
+  std::shared_ptr<const PosixPathSyntax> paths;
   {
-    const auto folders = std::make_shared<FakeFolderSearch>();
-    FakeFileStore files;
-    AsciiTextRules text;
-    History history{files, text, "/home/user/history"};
-    FakeView view;
-    InputController controller(view, ControllerServices{history, shell, folders, paths, text},
-                               std::chrono::seconds(60));
-    view.controller = &controller;
+    support::ControllerRig<support::ServicesRig<StallingShell, FakeFolderSearch, FakeFileStore,
+                                                AsciiTextRules, PosixPathSyntax>>
+        rig({.launchDeadline = std::chrono::seconds(60), .historyPath = "/home/user/history"});
+    shell = rig.shellOwner;
+    paths = rig.paths;
+    FakeView& view = rig.view;
+    InputController& controller = *rig.controller;
     controller.LoadAndShowHistory();
     view.Type("/stalled/tool x");
     controller.OnKey(Key::Enter, {});

@@ -6,11 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
-#include "support/fake_view.h"
-#include "support/fakes.h"
-#include "ui/input_controller.h"
+#include "support/controller_rig.h"
 
 namespace zelvan {
 namespace {
@@ -21,13 +17,12 @@ using support::FakeFolderSearch;
 using support::FakeShell;
 using support::FakeView;
 
-class StartUpTest : public ::testing::Test {
+class StartUpTest : public ::testing::Test, protected support::ControllerRig<> {
  protected:
   // Start-up as a program runs it, writing down each step in `log`. With `tray` unset the
   // program leaves the steps for a desktop without tray icons empty.
   void Start(std::function<void(std::function<void(bool)>)> registerHotKey,
              std::optional<bool> tray = std::nullopt, bool startedToShow = false) {
-    view.controller = &controller;
     StartUpSteps steps{
         .registerHotKey =
             [this, registerHotKey](std::function<void(bool)> answer) {
@@ -68,18 +63,9 @@ class StartUpTest : public ::testing::Test {
         };
       }
     }
-    StartLauncher(controller, steps);
+    StartLauncher(*controller, steps);
   }
 
-  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
-  FakeShell& shell = *shellOwner;
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  AsciiTextRules text;
-  std::shared_ptr<const WindowsPathSyntax> paths = std::make_shared<WindowsPathSyntax>();
-  History history{files, text, "C:\\Zelvan\\history"};
-  FakeView view;
-  InputController controller{view, ControllerServices{history, shellOwner, folders, paths, text}};
   std::vector<std::string> log;
   std::vector<std::string> reported;    // the texts of the failure boxes
   std::function<void()> whileReported;  // what happens while a failure box is up
@@ -421,7 +407,6 @@ TEST_F(StartUpTest, AShowRequestWhileALateReportIsUpWaitsUntilItIsClosed) {
 TEST_F(StartUpTest, AShowRequestDuringTheHistorysErrorReportWaitsForStartUpsEnd) {
   files.content["C:\\Zelvan\\history"] = "a\r\n";
   files.failReads = true;
-  view.controller = &controller;
   const StartUpSteps steps{
       .registerHotKey = [](std::function<void(bool)> answer) { answer(true); },
       .reportHotKeyFailure = [](const std::string&) {},
@@ -437,7 +422,7 @@ TEST_F(StartUpTest, AShowRequestDuringTheHistorysErrorReportWaitsForStartUpsEnd)
           },
       .showRequests = &showRequests,
   };
-  StartLauncher(controller, steps);
+  StartLauncher(*controller, steps);
   EXPECT_EQ(log,
             (std::vector<std::string>{"error report closed", "shown for during the error report"}));
 }

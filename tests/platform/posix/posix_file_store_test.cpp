@@ -26,6 +26,7 @@
 #include "core/history.h"
 #include "platform/posix/utf8_text_rules.h"
 #include "support/as_other_process.h"
+#include "support/file_store_contract.h"
 #include "support/temp_folder.h"
 
 namespace zelvan {
@@ -38,16 +39,30 @@ using support::WriteText;
 
 constexpr uid_t kNobody = 65534;
 
-class PosixFileStoreTest : public ::testing::Test {
- protected:
-  // Every file in the history's folder: a leftover temporary file would show here.
-  std::vector<std::string> FolderContent() const {
+// The POSIX store under the cases every store shares.
+struct PosixStoreContract {
+  using Store = PosixFileStore;
+  using Folder = TempFolder;
+  static std::string ReadBytes(const std::string& path) { return ReadText(path); }
+  static std::vector<std::string> FolderContent(const Folder& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+  static void MakeFolder(const std::string& path) { mkdir(path.c_str(), 0700); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(FileStoreContract, FileStoreContract,
+                               ::testing::Types<PosixStoreContract>);
+
+class PosixFileStoreTest : public ::testing::Test {
+ protected:
+  // Every file in the history's folder: a leftover temporary file would show here.
+  std::vector<std::string> FolderContent() const {
+    return PosixStoreContract::FolderContent(folder);
   }
   // Runs a write in a child and returns the error text, or "ok".
   std::string WriteInChild(const std::string& bytes, bool unprivileged) {
@@ -77,15 +92,6 @@ TEST_F(PosixFileStoreTest, WriteCreatesFolderAndPrivateFile) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_TRUE(store.IsFile(nested));
   EXPECT_EQ(store.Read(nested), "a\r\nb\r\n");
-}
-
-TEST_F(PosixFileStoreTest, WriteReplacesWholeAndLeavesNoTemporaryFile) {
-  store.Write(path, std::string(100000, 'x'));
-  store.Write(path, "short\r\n");
-  EXPECT_EQ(ReadText(path), "short\r\n");
-  EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
-  store.Write(path, "");
-  EXPECT_EQ(ReadText(path), "");
 }
 
 TEST_F(PosixFileStoreTest, LargeFileReadsWholeAndExact) {
@@ -580,18 +586,6 @@ TEST_F(PosixFileStoreTest, StartRemovesOnlyOldLeftoversAndOnlyWithTheLock) {
 TEST_F(PosixFileStoreTest, StartInAFolderThatIsNotThereCreatesNothing) {
   store.RemoveLeftovers(folder / "data/zelvan/history");
   EXPECT_FALSE(std::filesystem::exists(folder / "data"));
-}
-
-TEST_F(PosixFileStoreTest, StampTellsVersionsApart) {
-  EXPECT_FALSE(store.Stamp(path).exists);
-  store.Write(path, "a\r\n");
-  const FileStamp first = store.Stamp(path);
-  EXPECT_TRUE(first.exists);
-  EXPECT_EQ(store.Stamp(path), first);
-  store.Write(path, "a\r\n");  // same bytes, another file
-  EXPECT_NE(store.Stamp(path), first);
-  mkdir((folder / "folder").c_str(), 0700);
-  EXPECT_FALSE(store.Stamp(folder / "folder").exists);
 }
 
 int OpenDescriptors() {

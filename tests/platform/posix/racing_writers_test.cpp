@@ -1,19 +1,19 @@
-// Two processes record commands into one history file at random moments through the real
-// store; the file must hold every command either recorded, and never be torn meanwhile.
+// Processes record commands into one history file at random moments through the POSIX store:
+// the shared cases, and the lock file that stands in where flock fails.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
-#include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/race_check.h"
+#include "support/racing_writers_contract.h"
 #include "support/temp_folder.h"
 
 extern char** environ;
@@ -26,63 +26,46 @@ using support::ReadText;
 using support::TempFolder;
 using support::WriteText;
 
-constexpr long long kCommandsEach = 300;
+// The POSIX writers: posix_history_writer processes.
+struct PosixWriters {
+  using Folder = TempFolder;
+  using Writer = pid_t;
+  static constexpr long long kCommandsEach = 300;
 
-pid_t StartWriter(const std::string& history, const std::string& name, bool withoutFlock = false) {
-  const std::string count = std::to_string(kCommandsEach);
-  char* argv[] = {const_cast<char*>(ZELVAN_HISTORY_WRITER),
-                  const_cast<char*>(history.c_str()),
-                  const_cast<char*>("--race"),
-                  const_cast<char*>(name.c_str()),
-                  const_cast<char*>(count.c_str()),
-                  withoutFlock ? const_cast<char*>("--without-flock") : nullptr,
-                  nullptr};
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, ZELVAN_HISTORY_WRITER, nullptr, nullptr, argv, environ), 0);
-  return pid;
-}
-
-// Waits for the writers, looking at the file meanwhile; the number of looks.
-int WatchUntilDone(const std::string& history, std::map<std::string, pid_t> running,
-                   std::map<std::string, long long>& counts) {
-  int looks = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!running.empty() && std::chrono::steady_clock::now() < deadline) {
-    const std::string faults = RaceFaults(ReadText(history), counts);
-    ++looks;
-    EXPECT_EQ(faults, "") << "look " << looks;
-    if (!faults.empty()) break;
-    for (auto it = running.begin(); it != running.end();) {
-      int status = 0;
-      if (waitpid(it->second, &status, WNOHANG) == it->second) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << it->first << " failed";
-        it = running.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  static pid_t Start(const std::string& history, const std::string& name, long long commands,
+                     bool withoutFlock = false) {
+    const std::string count = std::to_string(commands);
+    char* argv[] = {const_cast<char*>(ZELVAN_HISTORY_WRITER),
+                    const_cast<char*>(history.c_str()),
+                    const_cast<char*>("--race"),
+                    const_cast<char*>(name.c_str()),
+                    const_cast<char*>(count.c_str()),
+                    withoutFlock ? const_cast<char*>("--without-flock") : nullptr,
+                    nullptr};
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, ZELVAN_HISTORY_WRITER, nullptr, nullptr, argv, environ), 0);
+    return pid;
   }
-  for (const auto& [name, pid] : running) {
-    ADD_FAILURE() << name << " did not finish";
+  static std::optional<bool> Ended(pid_t& pid) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  static void Kill(pid_t& pid) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  return looks;
-}
+  // The file is replaced in one step: every look finds one.
+  static std::optional<std::string> Look(const std::string& history) { return ReadText(history); }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    WriteText(path, bytes);
+  }
+  static std::string ReadBytes(const std::string& path) { return ReadText(path); }
+};
 
-TEST(RacingWriters, TwoProcessesLoseNothingAndNeverTearTheFile) {
-  TempFolder folder;
-  const std::string history = folder / "history";
-  WriteText(history, "before 0\r\n");
-  std::map<std::string, long long> counts;
-  const int looks = WatchUntilDone(
-      history, {{"one", StartWriter(history, "one")}, {"two", StartWriter(history, "two")}},
-      counts);
-  EXPECT_EQ(RaceFaults(ReadText(history), counts), "");
-  EXPECT_EQ(counts, (std::map<std::string, long long>{
-                        {"before", 1}, {"one", kCommandsEach}, {"two", kCommandsEach}}));
-  std::cout << "looks at the file while both wrote: " << looks << "\n";
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(RacingWriters, RacingWriters, ::testing::Types<PosixWriters>);
+
+constexpr long long kCommandsEach = PosixWriters::kCommandsEach;
 
 // Where flock fails with ENOLCK, the lock file made beside the history keeps three writers from
 // losing each other's commands just as well.
@@ -91,11 +74,12 @@ TEST(RacingWriters, WithoutFlockThreeProcessesLoseNothing) {
   const std::string history = folder / "history";
   WriteText(history, "before 0\r\n");
   std::map<std::string, long long> counts;
-  WatchUntilDone(history,
-                 {{"one", StartWriter(history, "one", true)},
-                  {"two", StartWriter(history, "two", true)},
-                  {"three", StartWriter(history, "three", true)}},
-                 counts);
+  WatchUntilDone<PosixWriters>(
+      history,
+      {{"one", PosixWriters::Start(history, "one", kCommandsEach, true)},
+       {"two", PosixWriters::Start(history, "two", kCommandsEach, true)},
+       {"three", PosixWriters::Start(history, "three", kCommandsEach, true)}},
+      counts);
   EXPECT_EQ(RaceFaults(ReadText(history), counts), "");
   EXPECT_EQ(counts, (std::map<std::string, long long>{{"before", 1},
                                                       {"one", kCommandsEach},

@@ -1,77 +1,65 @@
-// Two processes record commands into one history file at random moments through the real
-// store; the file must hold every command either recorded, and never be torn meanwhile.
+// Processes record commands into one history file at random moments through the Windows
+// store: the cases every store shares.
 
 #include <windows.h>
 
-#include <iostream>
-#include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "support/race_check.h"
+#include "support/racing_writers_contract.h"
 #include "support/win32_temp_folder.h"
 
 namespace zelvan {
 namespace {
 
-using support::RaceFaults;
-using support::ReadBytes;
-using support::Win32TempFolder;
-using support::WriteBytes;
+// The Windows writers: zelvan_win32_history_writer processes beside this test.
+struct Win32Writers {
+  using Folder = support::Win32TempFolder;
+  using Writer = HANDLE;
+  static constexpr long long kCommandsEach = 150;
 
-constexpr long long kCommandsEach = 150;
-
-HANDLE StartWriter(const std::string& history, const std::string& name) {
-  char module[MAX_PATH];
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  std::string writer(module);
-  writer = writer.substr(0, writer.rfind('\\') + 1) + "zelvan_win32_history_writer.exe";
-  std::string command =
-      "\"" + writer + "\" \"" + history + "\" --race " + name + " " + std::to_string(kCommandsEach);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &process));
-  CloseHandle(process.hThread);
-  return process.hProcess;
-}
-
-TEST(RacingWriters, TwoProcessesLoseNothingAndNeverTearTheFile) {
-  Win32TempFolder folder;
-  const std::string history = folder / "history";
-  WriteBytes(history, "before 0\r\n");
-  std::map<std::string, HANDLE> running{{"one", StartWriter(history, "one")},
-                                        {"two", StartWriter(history, "two")}};
-  std::map<std::string, long long> counts;
-  int looks = 0;
-  const ULONGLONG deadline = GetTickCount64() + 5 * 60 * 1000;
-  while (!running.empty() && GetTickCount64() < deadline) {
-    // A look may meet a writer replacing the file; the next look sees it.
-    const std::string text = ReadBytes(history);
-    if (text != "<missing>") {
-      ++looks;
-      ASSERT_EQ(RaceFaults(text, counts), "") << "look " << looks;
-    }
-    for (auto it = running.begin(); it != running.end();) {
-      if (WaitForSingleObject(it->second, 1) == WAIT_OBJECT_0) {
-        DWORD exitCode = 1;
-        GetExitCodeProcess(it->second, &exitCode);
-        EXPECT_EQ(exitCode, 0u) << it->first << " failed";
-        CloseHandle(it->second);
-        it = running.erase(it);
-      } else {
-        ++it;
-      }
-    }
+  static HANDLE Start(const std::string& history, const std::string& name, long long count) {
+    char module[MAX_PATH];
+    GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string writer(module);
+    writer = writer.substr(0, writer.rfind('\\') + 1) + "zelvan_win32_history_writer.exe";
+    std::string command =
+        "\"" + writer + "\" \"" + history + "\" --race " + name + " " + std::to_string(count);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    EXPECT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    CloseHandle(process.hThread);
+    return process.hProcess;
   }
-  ASSERT_TRUE(running.empty()) << "the writers did not finish";
-  EXPECT_EQ(RaceFaults(ReadBytes(history), counts), "");
-  EXPECT_EQ(counts, (std::map<std::string, long long>{
-                        {"before", 1}, {"one", kCommandsEach}, {"two", kCommandsEach}}));
-  std::cout << "looks at the file while both wrote: " << looks << "\n";
-}
+  static std::optional<bool> Ended(HANDLE& process) {
+    if (WaitForSingleObject(process, 1) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process, &exitCode);
+    CloseHandle(process);
+    return exitCode == 0;
+  }
+  static void Kill(HANDLE& process) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    CloseHandle(process);
+  }
+  // A look may meet a writer between taking the old file away and putting the new one.
+  static std::optional<std::string> Look(const std::string& history) {
+    std::string text = support::ReadBytes(history);
+    if (text == "<missing>") return std::nullopt;
+    return text;
+  }
+  static void WriteBytes(const std::string& path, const std::string& bytes) {
+    support::WriteBytes(path, bytes);
+  }
+  static std::string ReadBytes(const std::string& path) { return support::ReadBytes(path); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(RacingWriters, RacingWriters, ::testing::Types<Win32Writers>);
 
 }  // namespace
 }  // namespace zelvan

@@ -12,6 +12,7 @@
 #include "core/history.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/win32_text_rules.h"
+#include "support/file_store_contract.h"
 #include "support/win32_temp_folder.h"
 
 namespace zelvan {
@@ -21,19 +22,38 @@ using support::ReadBytes;
 using support::Win32TempFolder;
 using support::WriteBytes;
 
-class Win32FileStoreTest : public ::testing::Test {
- protected:
-  std::vector<std::string> FolderContent() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW data;
-    const UniqueFindHandle search(FindFirstFileW(Wide(folder / "*").c_str(), &data));
-    if (!search) return names;
-    do {
-      const std::string name = Utf8(data.cFileName);
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileW(search.get(), &data));
+// Every file in the folder, in the order the system lists them.
+std::vector<std::string> FolderNames(const Win32TempFolder& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data;
+  const UniqueFindHandle search(FindFirstFileW(Wide(folder / "*").c_str(), &data));
+  if (!search) return names;
+  do {
+    const std::string name = Utf8(data.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search.get(), &data));
+  return names;
+}
+
+// The Windows store under the cases every store shares.
+struct Win32StoreContract {
+  using Store = Win32FileStore;
+  using Folder = Win32TempFolder;
+  static std::string ReadBytes(const std::string& path) { return support::ReadBytes(path); }
+  static std::vector<std::string> FolderContent(const Folder& folder) {
+    std::vector<std::string> names = FolderNames(folder);
+    std::sort(names.begin(), names.end());
     return names;
   }
+  static void MakeFolder(const std::string& path) { ASSERT_TRUE(support::MakeFolder(path)); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(FileStoreContract, FileStoreContract,
+                               ::testing::Types<Win32StoreContract>);
+
+class Win32FileStoreTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> FolderContent() const { return FolderNames(folder); }
   // The system's own description differs between Windows and Wine: only its frame is compared.
   static void ExpectCreateError(const std::function<void()>& write, const std::string& path) {
     try {
@@ -52,15 +72,6 @@ class Win32FileStoreTest : public ::testing::Test {
   std::string path = folder / "history";
   Win32FileStore store;
 };
-
-TEST_F(Win32FileStoreTest, WriteReplacesWholeAndLeavesNoTemporaryFile) {
-  store.Write(path, "a\r\nb\r\n");
-  store.Write(path, "c\r\n");
-  EXPECT_EQ(ReadBytes(path), "c\r\n");
-  EXPECT_EQ(store.Read(path), "c\r\n");
-  EXPECT_TRUE(store.IsFile(path));
-  EXPECT_EQ(FolderContent(), (std::vector<std::string>{"history"}));
-}
 
 // The read-back after a write reads into the written text's memory: none of the spent text's
 // bytes may show through, whatever its size, and one large enough lends its memory.
@@ -284,17 +295,6 @@ TEST_F(Win32FileStoreTest, LoadingMakesNoFileAndTheFirstRecordMakesTheFolder) {
 
   history.RecordCommand("a");
   EXPECT_EQ(ReadBytes(nestedHistory), "a\r\n");
-}
-
-TEST_F(Win32FileStoreTest, StampTellsVersionsApart) {
-  EXPECT_FALSE(store.Stamp(path).exists);
-  store.Write(path, "a\r\n");
-  const FileStamp first = store.Stamp(path);
-  EXPECT_TRUE(first.exists);
-  EXPECT_EQ(store.Stamp(path), first);
-  store.Write(path, "a\r\n");  // same bytes, another file
-  EXPECT_NE(store.Stamp(path), first);
-  EXPECT_FALSE(store.Stamp(folder.path()).exists);
 }
 
 // Stamps count nanoseconds since 1970 on every system, so whole-second times (FAT keeps two)

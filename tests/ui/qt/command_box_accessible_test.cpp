@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "platform/posix/utf8_text_rules.h"
-#include "support/fakes.h"
+#include "support/controller_rig.h"
 #include "ui/qt/launcher_window.h"
 
 namespace zelvan {
@@ -21,9 +19,13 @@ using support::FakeFileStore;
 using support::FakeFolderSearch;
 using support::FakeShell;
 
-class CommandBoxAccessibleTest : public ::testing::Test {
+// The window over fakes of the system, with Linux's text rules and paths.
+using WindowServices = support::ServicesRig<FakeShell, FakeFolderSearch, FakeFileStore,
+                                            Utf8TextRules, PosixPathSyntax>;
+
+class CommandBoxAccessibleTest : public ::testing::Test, protected WindowServices {
  protected:
-  CommandBoxAccessibleTest() {
+  CommandBoxAccessibleTest() : WindowServices("/h/history") {
     files.content["/h/history"] = "calc\r\n";
     window.controller().LoadAndShowHistory();
     box = window.findChild<QLineEdit*>();
@@ -31,13 +33,7 @@ class CommandBoxAccessibleTest : public ::testing::Test {
   }
   QAccessibleTextInterface* Text() const { return reader ? reader->textInterface() : nullptr; }
 
-  Utf8TextRules text;
-  std::shared_ptr<const PosixPathSyntax> paths = std::make_shared<PosixPathSyntax>();
-  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  History history{files, text, "/h/history"};
-  LauncherWindow window{ControllerServices{history, shellOwner, folders, paths, text}};
+  LauncherWindow window{Services()};
   QLineEdit* box = nullptr;
   QAccessibleInterface* reader = nullptr;
 };

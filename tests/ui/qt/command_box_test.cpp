@@ -6,10 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "platform/posix/utf8_text_rules.h"
-#include "support/fakes.h"
+#include "support/controller_rig.h"
 #include "ui/qt/launcher_window.h"
 
 namespace zelvan {
@@ -19,9 +17,13 @@ using support::FakeFileStore;
 using support::FakeFolderSearch;
 using support::FakeShell;
 
-class CommandBoxTest : public ::testing::Test {
+// The window over fakes of the system, with Linux's text rules and paths.
+using WindowServices = support::ServicesRig<FakeShell, FakeFolderSearch, FakeFileStore,
+                                            Utf8TextRules, PosixPathSyntax>;
+
+class CommandBoxTest : public ::testing::Test, protected WindowServices {
  protected:
-  CommandBoxTest() {
+  CommandBoxTest() : WindowServices("/h/history") {
     files.content["/h/history"] = "calc\r\n";
     window.controller().LoadAndShowHistory();
     box = window.findChild<QLineEdit*>();
@@ -29,14 +31,7 @@ class CommandBoxTest : public ::testing::Test {
   // Typed or pasted: the text goes in at the caret, as the user's own edit.
   void Insert(const QString& text) { box->insert(text); }
 
-  Utf8TextRules text;
-  std::shared_ptr<const PosixPathSyntax> paths = std::make_shared<PosixPathSyntax>();
-  std::shared_ptr<FakeShell> shellOwner = std::make_shared<FakeShell>();
-  FakeShell& shell = *shellOwner;
-  std::shared_ptr<FakeFolderSearch> folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  History history{files, text, "/h/history"};
-  LauncherWindow window{ControllerServices{history, shellOwner, folders, paths, text}};
+  LauncherWindow window{Services()};
   QLineEdit* box = nullptr;
 };
 

@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "platform/posix/posix_file_store.h"
 #include "platform/posix/posix_folder_search.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/utf8_text_rules.h"
+#include "support/controller_rig.h"
 #include "support/temp_folder.h"
 #include "ui/window_layout.h"
 
@@ -41,8 +40,7 @@ class ShownWindow {
       std::ofstream file(folder_ / "history", std::ios::binary);
       for (int i = 0; i < entries; ++i) file << "entry " << i << "\r\n";
     }
-    window_ = std::make_unique<LauncherWindow>(
-        ControllerServices{history_, shell_, folders_, paths_, text_});
+    window_ = std::make_unique<LauncherWindow>(services_.Services());
     window_->controller().LoadAndShowHistory();
     window_->BringUp();
   }
@@ -54,12 +52,10 @@ class ShownWindow {
 
  private:
   support::TempFolder folder_;
-  Utf8TextRules text_;
-  std::shared_ptr<const PosixPathSyntax> paths_ = std::make_shared<PosixPathSyntax>();
-  std::shared_ptr<PosixShell> shell_ = std::make_shared<PosixShell>();  // never asked
-  PosixFileStore files_;
-  std::shared_ptr<PosixFolderSearch> folders_ = std::make_shared<PosixFolderSearch>();
-  History history_{files_, text_, folder_ / "history"};
+  // The system's own services; the shell is never asked.
+  support::ServicesRig<PosixShell, PosixFolderSearch, PosixFileStore, Utf8TextRules,
+                       PosixPathSyntax>
+      services_{folder_ / "history"};
   std::unique_ptr<LauncherWindow> window_;
 };
 

@@ -7,10 +7,8 @@
 
 #include <memory>
 
-#include "core/history.h"
-#include "core/path_syntax.h"
 #include "platform/posix/utf8_text_rules.h"
-#include "support/fakes.h"
+#include "support/controller_rig.h"
 #include "ui/qt/launcher_window.h"
 
 namespace zelvan {
@@ -19,6 +17,10 @@ namespace {
 using support::FakeFileStore;
 using support::FakeFolderSearch;
 using support::FakeShell;
+
+// The window over fakes of the system, with Linux's text rules and paths.
+using WindowServices = support::ServicesRig<FakeShell, FakeFolderSearch, FakeFileStore,
+                                            Utf8TextRules, PosixPathSyntax>;
 
 int OpenBoxes() {
   int open = 0;
@@ -37,13 +39,8 @@ void CloseBoxes() {
 // A report asked for while one is up (a portal that takes the key again and again, an error in
 // a handler that runs under the box's own event loop) is not stacked over it.
 TEST(LauncherWindowReports, NoReportOpensWhileOneIsUp) {
-  Utf8TextRules text;
-  std::shared_ptr<const PosixPathSyntax> paths = std::make_shared<PosixPathSyntax>();
-  std::shared_ptr<FakeShell> shell = std::make_shared<FakeShell>();
-  auto folders = std::make_shared<FakeFolderSearch>();
-  FakeFileStore files;
-  History history{files, text, "/h/history"};
-  LauncherWindow window{ControllerServices{history, shell, folders, paths, text}};
+  WindowServices services("/h/history");
+  LauncherWindow window{services.Services()};
 
   int boxesWhileUp = 0;
   bool askedWhileUp = true;
