@@ -63,11 +63,21 @@ timespec RealTime() {
   return now;
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+  return std::int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+}
+
 // A folder changed within the clock's last steps may change again with the same times, so a
-// listing of it is not kept: two seconds cover the coarsest file systems' times. The change
-// time counts too, as the modification time can be set back.
+// listing of it is not kept. Times with a part below the second come from a file system that
+// keeps them finely, stamped from a clock ticking every few milliseconds: a tenth of a second
+// covers those; two seconds cover the coarsest file systems' times. The change time counts too,
+// as the modification time can be set back.
 bool Settled(const struct stat& info, const timespec& now) {
-  return info.st_mtim.tv_sec + 2 < now.tv_sec && info.st_ctim.tv_sec + 2 < now.tv_sec;
+  const bool fine = info.st_mtim.tv_nsec != 0 && info.st_ctim.tv_nsec != 0;
+  if (!fine) return info.st_mtim.tv_sec + 2 < now.tv_sec && info.st_ctim.tv_sec + 2 < now.tv_sec;
+  constexpr std::int64_t kFineSettle = 100'000'000;
+  return Nanoseconds(info.st_mtim) + kFineSettle < Nanoseconds(now) &&
+         Nanoseconds(info.st_ctim) + kFineSettle < Nanoseconds(now);
 }
 
 // The kernel's own file systems (/proc, /sys and the like) change their folders without

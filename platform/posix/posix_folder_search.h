@@ -24,6 +24,9 @@ namespace zelvan {
 // The last folder listed is kept, so that each letter typed in it filters the names kept
 // rather than reading the folder again; it is read again once the folder is another one at the
 // same path or has changed (its modification or change time), and kept no more after Forget.
+// A folder changed a moment ago (a tenth of a second where its times have parts of a second,
+// two seconds where they have none) is read at every search, as its times cannot yet tell a
+// change made in the same tick.
 // A folder of a pseudo file system (/proc, /sys) is read at every search. Searches may run on
 // several threads at once; the search owns all it uses.
 class PosixFolderSearch final : public FolderSearch {

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <stop_token>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,44 @@ TEST_F(PosixFolderSearchTest, AFolderChangedJustNowIsReadEachTime) {
   std::remove((folder / "beta").c_str());
   ASSERT_EQ(utimensat(AT_FDCWD, folder.path().c_str(), ahead, 0), 0);
   EXPECT_EQ(NamesOf(folder / "b*", EntryKind::File), (Names{}));
+}
+
+// The moment the clock of the next search tells.
+timespec fixedNow{};
+timespec FixedNow() { return fixedNow; }
+
+// Times with parts of a second come from a clock ticking every few milliseconds: such a folder
+// is kept a tenth of a second after its change, one dated in whole seconds two seconds after.
+TEST_F(PosixFolderSearchTest, AFolderIsKeptOnceItsTimesCanTellTheNextChange) {
+  const std::string sub = folder / "sub";
+  mkdir(sub.c_str(), 0755);
+  WriteText(sub + "/one", "x");
+  struct Case {
+    long modifiedNanoseconds;
+    std::int64_t afterChange;  // nanoseconds from the change time to the clock
+    bool kept;
+  };
+  const Case cases[] = {
+      {500'000'000, 50'000'000, false},
+      {500'000'000, 150'000'000, true},
+      {0, 1'500'000'000, false},
+      {0, 3'000'000'000, true},
+      {500'000'000, -1'000'000'000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.modifiedNanoseconds) + " " + std::to_string(c.afterChange));
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'600'000'000, c.modifiedNanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, sub.c_str(), times, 0), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(sub.c_str(), &info), 0);
+    if (info.st_ctim.tv_nsec == 0) GTEST_SKIP() << "the file system dates changes in seconds";
+    const std::int64_t at =
+        std::int64_t{info.st_ctim.tv_sec} * 1'000'000'000 + info.st_ctim.tv_nsec + c.afterChange;
+    fixedNow = {static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+    PosixFolderSearch search(FixedNow);
+    ASSERT_TRUE(search.Search(sub + "/*", {}));
+    EXPECT_EQ(Kept(search, sub + "/*"), c.kept);
+  }
 }
 
 // Setting a folder's modification time back (touch -d) after a change must not bring back

@@ -2,12 +2,17 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <stop_token>
 
 #include <gtest/gtest.h>
 
 #include "core/path_syntax.h"
 #include "core/suggestion_rows.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_text_rules.h"
 #include "support/win32_temp_folder.h"
 
@@ -106,6 +111,101 @@ TEST_F(Win32FolderSearchTest, NamesFromSeveralScriptsAreListedWhole) {
   for (const auto& [rest, rows] : typed) {
     EXPECT_EQ(Rows(scripts.path() + rest), rows) << rest;
   }
+}
+
+// Dates the folder `folder` long ago, `seconds` later: a listing of it can be kept, and a
+// change made behind the date goes unseen unless the date tells.
+void DateFolder(const std::string& folder, int seconds) {
+  HANDLE handle = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const std::uint64_t ticks = 130'000'000'000'000'000ULL + std::uint64_t(seconds) * 10'000'000;
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+  CloseHandle(handle);
+}
+
+// What the system's own search finds for `pattern`, in its order.
+Names SystemFinds(const std::string& pattern) {
+  Names names;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(Utf8(data.cFileName));
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  return names;
+}
+
+Names LatestFinds(Win32FolderSearch& search, const std::string& folder, const std::string& name) {
+  const std::string pattern = folder + "\\" + name + "*";
+  const auto matches = search.SearchLatest(pattern, [&] { return pattern; }, {});
+  Names names;
+  if (!matches) return names;
+  for (const std::uint32_t i : matches->found) names.push_back((*matches->entries)[i].name);
+  return names;
+}
+
+// Each later letter filters the listing kept of the folder: what it finds is what the system's
+// own search finds, case, short names and wildcards alike.
+TEST_F(Win32FolderSearchTest, KeptListingFindsWhatTheSystemFinds) {
+  WriteBytes(folder / "a b c d.txt", "x");
+  WriteBytes(folder / "Ωmega.txt", "x");
+  WriteBytes(folder / "longer name here.text", "x");
+  DateFolder(folder.path(), 0);
+  ASSERT_FALSE(LatestFinds(search, folder.path(), "").empty());
+  for (const char* name :
+       {"",  "t",  "TO",  "tO",   "todo", "todo.t", "TOP.",  "to ", "t?d", "*.txt",
+        "x", "ab", "a b", "ABCD", "ωM",   "LONGER", "long~", "o*r", ".",   ".."}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LatestFinds(search, folder.path(), name),
+              SystemFinds(folder.path() + "\\" + name + "*"));
+  }
+}
+
+// A clock a minute ahead: folders changed just now count as long settled.
+std::int64_t MinuteAhead() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime) +
+         std::int64_t{60} * 10'000'000;
+}
+
+// A search stopped before it begins lists no folder: it answers only from a kept listing.
+bool Kept(Win32FolderSearch& search, const std::string& pattern) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  return search
+      .SearchLatest(
+          pattern, [&] { return pattern; }, stopped.get_token())
+      .has_value();
+}
+
+TEST_F(Win32FolderSearchTest, KeptListingIsReadAgainOnceTheFolderChanges) {
+  Win32FolderSearch settled(MinuteAhead);
+  const std::string pattern = folder / "tom*";
+  DateFolder(folder.path(), 0);
+  EXPECT_FALSE(Kept(settled, pattern));
+  EXPECT_EQ(LatestFinds(settled, folder.path(), "tom"), Names{});
+  EXPECT_TRUE(Kept(settled, pattern));
+  EXPECT_EQ(LatestFinds(settled, folder.path(), "to"), LatestFinds(search, folder.path(), "to"));
+
+  // A new entry reads the folder again, also behind a last-write time set back.
+  WriteBytes(folder / "tomato", "x");
+  DateFolder(folder.path(), 0);
+  EXPECT_FALSE(Kept(settled, pattern));
+  EXPECT_EQ(LatestFinds(settled, folder.path(), "tom"), Names{"tomato"});
+  EXPECT_TRUE(Kept(settled, pattern));
+
+  // So does Forget, which the window's hiding calls.
+  settled.Forget();
+  EXPECT_FALSE(Kept(settled, pattern));
+
+  // A folder changed just now is listed at every search.
+  EXPECT_EQ(LatestFinds(search, folder.path(), "tom"), Names{"tomato"});
+  EXPECT_FALSE(Kept(search, pattern));
 }
 
 }  // namespace
