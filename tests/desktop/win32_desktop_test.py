@@ -732,9 +732,11 @@ class Win32DesktopTest(DesktopCase):
         run("wine", "reg", "add", key_name, "/v", "Browsers", "/d", browser, "/f", check=True)
         self.addCleanup(run, "wine", "reg", "delete", key_name, "/v", "Browsers", "/f")
         app.show()
-        for length in (1000, 3000, 5000):
-            with self.subTest(length=length):
-                word = "a" * length
+        # Bare words, a long "\\?\" path and a long address: none of them fits the shell.
+        texts = ["a" * length for length in (1000, 3000, 5000)]
+        texts += ["\\\\?\\C:\\" + "a" * 1093, "mailto:" + "d" * 1093]
+        for word in texts:
+            with self.subTest(text=word[:8], length=len(word)):
                 app.type_unicode(word)
                 self.assertTrue(app.wait_box(word, timeout=30), app.describe())
                 key("Return")
