@@ -820,6 +820,23 @@ class Win32DesktopTest(DesktopCase):
                 finally:
                     app.stop()
 
+    def test_show_from_a_renamed_copy_reaches_the_running_one(self):
+        # As a browser names a second download of the same file.
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe one"]))
+        renamed = os.path.join(app.folder, "Zelvan (1).exe")
+        os.rename(app.exe, renamed)
+        app.exe = renamed
+        app.start("--show")
+        app.wait_keys()
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), app.describe())
+        # The running copy, by its file, is the one asked; the asking one ends at once.
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=15), 0)
+        app.wait_keys()
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+
     def test_help_shows_a_box_laid_out_for_a_box(self):
         app = self.watch(WineLauncher(BUILD_DIR, []))
         helping = app.start("--help")
