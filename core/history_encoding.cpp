@@ -101,6 +101,25 @@ std::string LinesToUtf8(std::string_view bytes, const TextRules& text) {
   return out;
 }
 
+// Whether unmarked bytes are UTF-16 by the plain test: an even length, nearly every high half a
+// NUL (the text mostly ASCII) and no NUL in the low halves. The byte order is the NULs' place.
+enum class Utf16Guess { No, LittleEndian, BigEndian };
+
+Utf16Guess GuessUtf16(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() % 2 != 0) return Utf16Guess::No;
+  std::size_t evenNuls = 0;
+  std::size_t oddNuls = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    if (bytes[i] == '\0') ++evenNuls;
+    if (bytes[i + 1] == '\0') ++oddNuls;
+  }
+  const std::size_t units = bytes.size() / 2;
+  const auto mostly = [&](std::size_t nuls) { return nuls * 10 >= units * 9; };
+  if (evenNuls == 0 && mostly(oddNuls)) return Utf16Guess::LittleEndian;
+  if (oddNuls == 0 && mostly(evenNuls)) return Utf16Guess::BigEndian;
+  return Utf16Guess::No;
+}
+
 std::string NulsReplaced(std::string text) {
   if (text.find('\0') == std::string::npos) return text;
   std::string out;
@@ -123,6 +142,10 @@ std::string HistoryTextOfFile(std::string fileBytes, const TextRules& text) {
   const std::string_view bytes(fileBytes);
   if (unicodeFiles && (bytes.starts_with(kLittleEndianMark) || bytes.starts_with(kBigEndianMark))) {
     return Utf16ToUtf8(bytes.substr(2), bytes.starts_with(kBigEndianMark));
+  }
+  if (unicodeFiles && !bytes.starts_with(kUtf8Mark)) {
+    const Utf16Guess guess = GuessUtf16(bytes);
+    if (guess != Utf16Guess::No) return Utf16ToUtf8(bytes, guess == Utf16Guess::BigEndian);
   }
   std::string decoded;
   if (unicodeFiles && bytes.starts_with(kUtf8Mark)) {

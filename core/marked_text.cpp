@@ -19,6 +19,9 @@ bool IsPlain(char byte) {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// Enough bytes after an edit to see whether a joiner or a flag's tag typed there joins.
+constexpr std::size_t kFollowingContext = 160;
+
 }  // namespace
 
 MarkedText::MarkedText(std::string text, const TextRules& rules) {
@@ -30,8 +33,17 @@ MarkedText::MarkedText(std::string text, const TextRules& rules) {
   Append(text, rules);
 }
 
-void MarkedText::Append(std::string_view text, const TextRules& rules) {
+void MarkedText::Append(std::string_view text, const TextRules& rules, std::string_view following) {
+  const std::size_t start = text_.size();
   text_.append(text);
+  // A joiner is judged with its neighbours: the text before it and the few characters after.
+  std::string joined;
+  std::string_view context = text_;
+  if (!following.empty()) {
+    joined = text_;
+    joined.append(following.substr(0, kFollowingContext));
+    context = joined;
+  }
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t plain = pos;
     while (plain < text.size() && IsPlain(text[plain])) ++plain;
@@ -42,7 +54,7 @@ void MarkedText::Append(std::string_view text, const TextRules& rules) {
     std::string shown(character);
     if (!IsUtf8(character)) {
       shown = kReplacement;
-    } else {
+    } else if (!JoinsItsNeighbours(context, start + pos, rules)) {
       shown = MarkInvisibleCharacters(std::move(shown), rules);
     }
     if (shown != character) marks_.push_back({shown_.size(), shown.size(), character.size()});
@@ -92,7 +104,7 @@ void MarkedText::ApplyEdit(std::string_view shown, std::size_t caret, const Text
   text_.resize(textHead);
   shown_.resize(head);
 
-  Append(shown.substr(head, shown.size() - tail - head), rules);
+  Append(shown.substr(head, shown.size() - tail - head), rules, tailText);
 
   for (Mark mark : tailMarks) {
     mark.shownAt = mark.shownAt - oldTailAt + shown_.size();

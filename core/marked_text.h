@@ -39,8 +39,9 @@ class MarkedText {
     std::size_t length;
   };
 
-  // Appends `text` to the text and its shown form to the shown text, with its marks.
-  void Append(std::string_view text, const TextRules& rules);
+  // Appends `text` to the text and its shown form to the shown text, with its marks; `following`
+  // is the text that will come after it, beside which a joiner at its end may join.
+  void Append(std::string_view text, const TextRules& rules, std::string_view following = {});
 
   std::string text_;
   std::string shown_;

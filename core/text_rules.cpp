@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace zelvan {
@@ -138,7 +140,115 @@ void AppendUtf8(char32_t code, std::string& out) {
   }
 }
 
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr char32_t kEmojiPresentation = 0xFE0F;
+constexpr char32_t kBlackFlag = 0x1F3F4;
+constexpr char32_t kCancelTag = 0xE007F;
+// More tags than any subdivision flag holds: such a run is no flag.
+constexpr std::size_t kLongestFlagTags = 32;
+
+bool InRanges(char32_t code, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [code](const auto& range) {
+    return code >= range.first && code <= range.second;
+  });
+}
+
+// The characters an emoji's joiner joins (Unicode's Extended_Pictographic, in broad ranges).
+bool IsPictographic(char32_t code) {
+  return InRanges(code, {{0x00A9, 0x00A9},
+                         {0x00AE, 0x00AE},
+                         {0x203C, 0x203C},
+                         {0x2049, 0x2049},
+                         {0x2122, 0x2122},
+                         {0x2139, 0x2139},
+                         {0x2194, 0x21AA},
+                         {0x231A, 0x23FF},
+                         {0x24C2, 0x24C2},
+                         {0x25AA, 0x25FE},
+                         {0x2600, 0x27BF},
+                         {0x2934, 0x2935},
+                         {0x2B05, 0x2B55},
+                         {0x3030, 0x3030},
+                         {0x303D, 0x303D},
+                         {0x3297, 0x3299},
+                         {0x1F000, 0x1FAFF}});
+}
+
+// The scripts whose letters join or form conjuncts, where the joiner and the non-joiner choose
+// the form: Arabic and Persian, Syriac, N'Ko, the Indic scripts, Myanmar, Khmer, Mongolian.
+bool IsJoiningScript(char32_t code) {
+  return InRanges(code, {{0x0600, 0x06FF},
+                         {0x0700, 0x074F},
+                         {0x0750, 0x077F},
+                         {0x07C0, 0x07FF},
+                         {0x0860, 0x08FF},
+                         {0x0900, 0x0DFF},
+                         {0x1000, 0x109F},
+                         {0x1780, 0x17FF},
+                         {0x1800, 0x180D},
+                         {0x1810, 0x18AF},
+                         {0xA8E0, 0xA8FF},
+                         {0xFB50, 0xFDFF},
+                         {0xFE70, 0xFEFC}}) &&
+         !IsFormatCharacter(code);
+}
+
+bool IsTag(char32_t code) { return code >= 0xE0020 && code < kCancelTag; }
+
+// The character that ends just before `pos`, and where it starts.
+std::optional<std::pair<char32_t, std::size_t>> CodeBefore(std::string_view text, std::size_t pos,
+                                                           const TextRules& rules) {
+  // The longest first: a byte inside a character may count as one of its own.
+  for (std::size_t back = std::min<std::size_t>(4, pos); back > 0; --back) {
+    const std::size_t start = pos - back;
+    if (rules.CharLength(text, start) != back) continue;
+    if (const auto code = rules.CodePointAt(text, start)) return std::pair{*code, start};
+  }
+  return std::nullopt;
+}
+
+std::optional<char32_t> CodeAt(std::string_view text, std::size_t pos, const TextRules& rules) {
+  if (pos >= text.size()) return std::nullopt;
+  return rules.CodePointAt(text, pos);
+}
+
+// Whether the tag at `pos` belongs to a flag: after the black flag, tags, then the cancel tag.
+bool IsFlagTag(std::string_view text, std::size_t pos, const TextRules& rules) {
+  std::size_t tags = 0;
+  std::size_t start = pos;
+  for (;;) {
+    const auto before = CodeBefore(text, start, rules);
+    if (!before) return false;
+    if (before->first == kBlackFlag) break;
+    if (!IsTag(before->first) || ++tags > kLongestFlagTags) return false;
+    start = before->second;
+  }
+  for (std::size_t at = pos;;) {
+    const auto code = CodeAt(text, at, rules);
+    if (!code || (!IsTag(*code) && *code != kCancelTag)) return false;
+    if (*code == kCancelTag) return true;
+    if (++tags > kLongestFlagTags) return false;
+    at += rules.CharLength(text, at);
+  }
+}
+
 }  // namespace
+
+bool JoinsItsNeighbours(std::string_view text, std::size_t pos, const TextRules& rules) {
+  const auto code = CodeAt(text, pos, rules);
+  if (!code) return false;
+  if (*code == kCancelTag || IsTag(*code)) return IsFlagTag(text, pos, rules);
+  if (*code != kZeroWidthJoiner && *code != kZeroWidthNonJoiner) return false;
+  auto before = CodeBefore(text, pos, rules);
+  const auto after = CodeAt(text, pos + rules.CharLength(text, pos), rules);
+  if (!before || !after) return false;
+  if (IsJoiningScript(before->first) && IsJoiningScript(*after)) return true;
+  if (*code != kZeroWidthJoiner) return false;
+  // An emoji's joiner may follow the selector that asks for the emoji's picture.
+  if (before->first == kEmojiPresentation) before = CodeBefore(text, before->second, rules);
+  return before && IsPictographic(before->first) && IsPictographic(*after);
+}
 
 std::string MarkInvisibleCharacters(std::string text, const TextRules& rules) {
   const auto control = [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; };
@@ -161,7 +271,8 @@ std::string MarkInvisibleCharacters(std::string text, const TextRules& rules) {
     const std::size_t length =
         static_cast<unsigned char>(c) < 128 ? 1 : rules.CharLength(text, pos);
     if (length > 1) {
-      if (const auto code = rules.CodePointAt(text, pos); code && IsFormatCharacter(*code)) {
+      if (const auto code = rules.CodePointAt(text, pos);
+          code && IsFormatCharacter(*code) && !JoinsItsNeighbours(text, pos, rules)) {
         AppendUtf8(0xFFFD, marked);
         pos += length;
         continue;

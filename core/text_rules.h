@@ -57,11 +57,18 @@ class TextRules {
 // among them: they pick how the character before them looks.
 bool IsFormatCharacter(char32_t code);
 
+// Whether the character at `pos` of `text` is a joiner or a tag that does the job it is made
+// for there, and so is shown as it is: a zero-width joiner between two emoji (a family, a
+// profession), a joiner or non-joiner between two letters of a script whose letters join
+// (Persian's half-space, an Indic conjunct), the tags of a flag after its black flag and up to
+// its cancel tag. Anywhere else (between ASCII letters, at a name's end, beside a dot) it is not.
+bool JoinsItsNeighbours(std::string_view text, std::size_t pos, const TextRules& rules);
+
 // The text with every control and format character shown as its mark, so that a name holding
 // a line break, a tab, a right-to-left override or a zero-width space cannot pose as another.
 // Where the rules give code points, a control character shows as its picture (U+2400 to U+241F,
-// U+2421 for DEL) and a format character as U+FFFD; elsewhere both show as "?". Each mark is one
-// character in place of one.
+// U+2421 for DEL) and a format character as U+FFFD, unless it joins its neighbours (see
+// above); elsewhere both show as "?". Each mark is one character in place of one.
 std::string MarkInvisibleCharacters(std::string text, const TextRules& rules);
 
 // Whether `text` is UTF-8 throughout: every byte part of a whole, shortest-form sequence.

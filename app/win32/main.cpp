@@ -6,12 +6,12 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/common/command_line.h"
@@ -41,25 +41,42 @@ std::vector<std::string> Arguments() {
   return arguments;
 }
 
-// A program without a console: the text goes to the console it was started from, if any,
-// else into a message box, as `boxText` where a box needs a text of its own.
+// Where a program without a console of its own writes: the handle it was given (a file or pipe
+// its output was sent to), else the console it was started from (one it is attached to
+// already counts); nothing without either.
+HANDLE StandardHandle(DWORD which) {
+  const HANDLE given = GetStdHandle(which);
+  if (given != nullptr && given != INVALID_HANDLE_VALUE &&
+      GetFileType(given) != FILE_TYPE_UNKNOWN) {
+    return given;
+  }
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) {
+    return nullptr;
+  }
+  const HANDLE console = GetStdHandle(which);
+  return console == INVALID_HANDLE_VALUE ? nullptr : console;
+}
+
+void Write(HANDLE handle, std::string_view text) {
+  DWORD written = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// The text goes where the program's output goes, else into a message box, as `boxText` where a
+// box needs a text of its own.
 void Say(const std::string& text, const std::string& boxText = {}) {
-  if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-              &written, nullptr);
+  if (const HANDLE out = StandardHandle(STD_OUTPUT_HANDLE)) {
+    Write(out, text);
   } else {
     MessageBoxW(nullptr, zelvan::Wide(boxText.empty() ? text : boxText).c_str(),
                 zelvan::Wide(zelvan::texts::kProgramName).c_str(), MB_OK);
   }
 }
 
-// Standard error of a program without a console: the console it was started from, if any.
+// Standard error of a program without a console: where it was sent, or the console it was
+// started from, if any.
 void TellConsole(const char* text) {
-  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
-            nullptr);
+  if (const HANDLE error = StandardHandle(STD_ERROR_HANDLE)) Write(error, text);
 }
 
 // How long a copy that lost the election waits for the winner's window: a start on a loaded

@@ -19,17 +19,36 @@ std::wstring WideClassName() {
   return std::wstring(name.begin(), name.end());
 }
 
-// Whether the process's program file is named zelvan.exe, in any letter case.
+std::wstring ImageOf(HANDLE process) {
+  std::wstring image(32768, L'\0');
+  DWORD length = static_cast<DWORD>(image.size());
+  if (!QueryFullProcessImageNameW(process, 0, image.data(), &length)) return {};
+  image.resize(length);
+  return image;
+}
+
+std::wstring OwnImage() {
+  std::wstring image(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, image.data(), static_cast<DWORD>(image.size()));
+  image.resize(length < image.size() ? length : 0);
+  return image;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the process runs Zelvan: a program file named zelvan.exe, in any letter case, or the
+// very file this copy runs from, so that a renamed copy ("Zelvan (1).exe") finds its own kind.
 bool RunsZelvan(DWORD processId) {
   const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process) return false;
-  std::wstring image(32768, L'\0');
-  DWORD length = static_cast<DWORD>(image.size());
-  if (!QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) return false;
-  image.resize(length);
-  const std::wstring name = image.substr(image.find_last_of(L"\\/") + 1);
-  return CompareStringOrdinal(name.c_str(), static_cast<int>(name.size()), L"zelvan.exe", -1,
-                              TRUE) == CSTR_EQUAL;
+  const std::wstring image = ImageOf(process.get());
+  if (image.empty()) return false;
+  if (SameText(image.substr(image.find_last_of(L"\\/") + 1), L"zelvan.exe")) return true;
+  const std::wstring own = OwnImage();
+  return !own.empty() && SameText(image, own);
 }
 
 // The name of the election's mutex: in the session's own namespace, and the user's own there

@@ -47,7 +47,8 @@ bool HasScheme(std::wstring_view file) {
 
 bool FitsTheShell(std::wstring_view file) {
   if (HasScheme(file)) return file.size() <= kLongestAddress;
-  if (file.starts_with(L"\\\\?\\")) return true;
+  constexpr std::wstring_view longPathPrefix = L"\\\\?\\";
+  if (file.starts_with(longPathPrefix)) return file.size() - longPathPrefix.size() < MAX_PATH;
   return file.size() < MAX_PATH;
 }
 

@@ -20,13 +20,15 @@ class Win32Shell final : public Shell {
   HWND owner_ = nullptr;
 };
 
-// The longest address the shell is given: what the system's own address calls take.
-inline constexpr std::size_t kLongestAddress = 2083;
+// The longest address the shell is given. The system's own address calls take 2,083
+// characters, but Wine 8's shell overruns its stack from about 1,030 (1,007 lived, 1,107 did
+// not): an address refused is better than the program killed, and browsers' addresses are short.
+inline constexpr std::size_t kLongestAddress = 1000;
 
 // Whether the shell is asked to open `file`: a name or path must fit the system's path length
-// (MAX_PATH, its end included), unless it is a "\\?\" path, which goes as it is; the shell
-// cannot open a longer one, and some of its versions overrun their buffers on it. An address
-// with a scheme (https:, mailto:) goes up to the length that the system's address calls take.
+// (MAX_PATH, its end included), a "\\?\" path too after its prefix, since the shell is not
+// made for longer paths and some of its versions overrun their buffers on them. An address with
+// a scheme (https:, mailto:) goes up to kLongestAddress.
 bool FitsTheShell(std::wstring_view file);
 
 // What ShellExecuteW's answer means: only a number above 32 is a start; the numbers up to 32

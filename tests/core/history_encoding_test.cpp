@@ -75,6 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "a\xEF\xBF\xBD"
                      "b\xEF\xBF\xBD"},
         EncodingCase{"Utf16MarkAlone", "\xFF\xFE", ""},
+        // Without a mark, as some tools write: every other byte a NUL, the high half of ASCII.
+        EncodingCase{"Utf16LittleEndianWithoutAMark",
+                     "n\0o\0t\0e\0\r\0\n\0c\0a\0l\0c\0\r\0\n\0\x1E\x04\r\0\n\0"s,
+                     "note\r\ncalc\r\n\xD0\x9E\r\n"},
+        EncodingCase{"Utf16BigEndianWithoutAMark",
+                     "\0n\0o\0t\0e\0\r\0\n\0c\0a\0l\0c\0\r\0\n\x04\x1E\0\r\0\n"s,
+                     "note\r\ncalc\r\n\xD0\x9E\r\n"},
+        // Too few NULs, one in the wrong place, or an odd length: not UTF-16.
+        EncodingCase{"NulsInEveryOtherByteTooFew", "a\0bcdefghijk\r\n"s,
+                     "a\xEF\xBF\xBD"
+                     "bcdefghijk\r\n"},
+        EncodingCase{"NulsInBothPlaces", "a\0\0\0b\0c\0"s,
+                     "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                     "b\xEF\xBF\xBD"
+                     "c\xEF\xBF\xBD"},
+        EncodingCase{"NulsInEveryOtherByteOddLength", "a\0b\0c"s,
+                     "a\xEF\xBF\xBD"
+                     "b\xEF\xBF\xBD"
+                     "c"},
         // Only at the start are these bytes a mark.
         EncodingCase{"MarkBytesInALaterLine", "a\r\n\xFF\xFE\r\n", "a\r\n\xC3\xBF\xC3\xBE\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -38,6 +38,9 @@ TEST(MarkedText, ShowsMarksAndMapsShownOffsetsToTheText) {
       {"caf\xE9!", "caf\uFFFD!", {{3, 3}, {6, 4}, {7, 5}}},
       {"a\U000E0041b", "a\uFFFDb", {{1, 1}, {4, 5}, {5, 6}}},
       {"\x7F\xFF\xFE", "\u2421\uFFFD\uFFFD", {{3, 1}, {6, 2}, {9, 3}}},
+      // Joiners that join, in an emoji and in Persian, are shown as they are.
+      {"\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F469", {{4, 4}, {7, 7}}},
+      {"\u0645\u06CC\u200C\u062E", "\u0645\u06CC\u200C\u062E", {{4, 4}, {7, 7}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,6 +83,10 @@ TEST(MarkedText, AnEditChangesTheTextOnlyWhereItWas) {
       {"a mark within a selection replaced", "a\u202Eb\tc", "aZ\u2409c", 2, "aZ\tc", "aZ\u2409c"},
       {"a four-byte format character kept", "\U000E0041", "\uFFFDz", 4, "\U000E0041z", "\uFFFDz"},
       {"nothing changed", "a\tb", "a\u2409b", 2, "a\tb", "a\u2409b"},
+      {"a joiner pasted between two emoji", "\U0001F468\U0001F469", "\U0001F468\u200D\U0001F469", 7,
+       "\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F469"},
+      {"a joiner typed at the end", "\U0001F468", "\U0001F468\u200D", 7, "\U0001F468\u200D",
+       "\U0001F468\uFFFD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "support/fakes.h"
 
 namespace zelvan {
@@ -74,6 +77,66 @@ TEST(IsFormatCharacter, OverridesIsolatesZeroWidthAndBlankFillersButNotTheirNeig
                               0x2070, 0xFE0F, 0xFEFE, 0xFFF8, 0xFFFC, 0xE0080, 0xE0100}) {
     EXPECT_FALSE(IsFormatCharacter(code)) << std::hex << static_cast<unsigned>(code);
   }
+}
+
+// UTF-8 characters with their code points, as the programs' rules give them.
+class Utf8CodeRules final : public TextRules {
+ public:
+  void AppendUpper(std::string_view text, std::string& out) const override { out += text; }
+  std::size_t CharLength(std::string_view text, std::size_t pos) const override {
+    return Utf8CharLength(text, pos);
+  }
+  std::optional<char32_t> CodePointAt(std::string_view text, std::size_t pos) const override {
+    return Utf8CodePoint(text, pos);
+  }
+};
+
+// A joiner stays where it joins what a script or an emoji means to join, and a flag's tags
+// after their black flag; anywhere else each is marked like any other format character.
+TEST(MarkInvisibleCharacters, JoinersInEmojiAndJoiningScriptsAndFlagTagsStay) {
+  const std::pair<std::string, std::string> cases[] = {
+      // The family, a profession with a skin tone, the rainbow flag (after its selector).
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+      {"\U0001F469\U0001F3FD\u200D\U0001F4BB.txt", "\U0001F469\U0001F3FD\u200D\U0001F4BB.txt"},
+      {"\U0001F3F3\uFE0F\u200D\U0001F308", "\U0001F3F3\uFE0F\u200D\U0001F308"},
+      {"\u2764\uFE0F\u200D\U0001F525", "\u2764\uFE0F\u200D\U0001F525"},
+      // Persian with its non-joiner, Devanagari with a joiner after the virama.
+      {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645",
+       "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"},
+      {"\u0915\u094D\u200D\u0937", "\u0915\u094D\u200D\u0937"},
+      // England's flag: the black flag, the tags "gbeng", the cancel tag.
+      {"\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F",
+       "\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F"},
+      // Anywhere else: marked.
+      {"pay\u200Dpal", "pay\uFFFDpal"},
+      {"a\u200Cb", "a\uFFFDb"},
+      {"\U0001F468\u200D", "\U0001F468\uFFFD"},
+      {"\u200D\U0001F468", "\uFFFD\U0001F468"},
+      {"\U0001F468\u200D.txt", "\U0001F468\uFFFD.txt"},
+      {"\u0645\u200D.pdf", "\u0645\uFFFD.pdf"},
+      {"\u0645\u200C\u200C\u0645", "\u0645\uFFFD\uFFFD\u0645"},
+      {"\U0001F468\u200C\U0001F469", "\U0001F468\uFFFD\U0001F469"},  // no non-joiner in emoji
+      {"\u0436\u200D\u0436", "\u0436\uFFFD\u0436"},                  // Cyrillic does not join
+      {"\U0001F3F4\U000E0067\U000E0062", "\U0001F3F4\uFFFD\uFFFD"},  // no cancel tag
+      {"a\U000E0067\U000E007F", "a\uFFFD\uFFFD"},                    // no black flag
+      {"\U0001F3F4\U000E0001\U000E007F", "\U0001F3F4\uFFFD\uFFFD"},  // the language tag
+      {"\U0001F3F4" +
+           [] {
+             std::string tags;
+             for (int i = 0; i < 40; ++i) tags += "\U000E0061";
+             return tags;
+           }() +
+           "\U000E007F",
+       "\U0001F3F4" +
+           [] {
+             std::string marks;
+             for (int i = 0; i < 41; ++i) marks += "\uFFFD";
+             return marks;
+           }()},  // longer than any flag's
+  };
+  const Utf8CodeRules rules;
+  for (const auto& [text, shown] : cases)
+    EXPECT_EQ(MarkInvisibleCharacters(text, rules), shown) << text;
 }
 
 TEST(Utf8CodePoint, DecodesWholeSequencesAndNothingForOtherBytes) {

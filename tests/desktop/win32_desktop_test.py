@@ -732,9 +732,11 @@ class Win32DesktopTest(DesktopCase):
         run("wine", "reg", "add", key_name, "/v", "Browsers", "/d", browser, "/f", check=True)
         self.addCleanup(run, "wine", "reg", "delete", key_name, "/v", "Browsers", "/f")
         app.show()
-        for length in (1000, 3000, 5000):
-            with self.subTest(length=length):
-                word = "a" * length
+        # Bare words, a long "\\?\" path and a long address: none of them fits the shell.
+        texts = ["a" * length for length in (1000, 3000, 5000)]
+        texts += ["\\\\?\\C:\\" + "a" * 1093, "mailto:" + "d" * 1093]
+        for word in texts:
+            with self.subTest(text=word[:8], length=len(word)):
                 app.type_unicode(word)
                 self.assertTrue(app.wait_box(word, timeout=30), app.describe())
                 key("Return")
@@ -818,14 +820,55 @@ class Win32DesktopTest(DesktopCase):
                 finally:
                     app.stop()
 
+    def test_show_from_a_renamed_copy_reaches_the_running_one(self):
+        # As a browser names a second download of the same file.
+        app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe one"]))
+        renamed = os.path.join(app.folder, "Zelvan (1).exe")
+        os.rename(app.exe, renamed)
+        app.exe = renamed
+        app.start("--show")
+        app.wait_keys()
+        key("Escape")
+        self.assertTrue(app.wait_hidden(), app.describe())
+        # The running copy, by its file, is the one asked; the asking one ends at once.
+        asking = app.start("--show")
+        self.assertEqual(asking.wait(timeout=15), 0)
+        app.wait_keys()
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+
     def test_help_shows_a_box_laid_out_for_a_box(self):
         app = self.watch(WineLauncher(BUILD_DIR, []))
-        helping = app.start("--help")
+        # Started as from the Run box or a shortcut, with no output of its own (a program started
+        # from here gets this test's log as its output, and writes there).
+        helping = subprocess.Popen(["wine", "start", "/wait", "zelvan.exe", "--help"],
+                                   cwd=app.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        app.processes.append(helping)
         box = self.wait_box(app, fits="yes")
         self.assertNotIn("  ", box["text"])  # no columns, which a box's font does not keep
         self.assertIn("--show", box["text"])
         self.assertTrue(wait_until(lambda: app.close_windows_named("Zelvan")), app.describe())
         self.assertEqual(helping.wait(timeout=20), 0)
+
+    def test_help_redirected_to_a_file_from_cmd_is_written_there(self):
+        app = self.watch(WineLauncher(BUILD_DIR, []))
+        written = os.path.join(app.folder, "help.txt")
+        with open(os.path.join(app.folder, "wine.log"), "ab") as log:
+            app.processes.append(subprocess.Popen(
+                ["wine", "cmd", "/c", "zelvan.exe --help > help.txt"], cwd=app.folder,
+                stdin=subprocess.DEVNULL, stdout=log, stderr=log))
+
+        def text():
+            with open(written, "rb") as f:
+                return f.read()
+        got = wait_until(lambda: os.path.exists(written) and b"--show" in text(), timeout=30)
+        box = app.box()
+        if box:
+            app.close_windows_named("Zelvan")
+        self.assertTrue(got, f"{box}\n" + app.describe())
+        self.assertIsNone(box)  # the text went where it was sent, not to a box
+        self.assertEqual(app.processes[-1].wait(timeout=20), 0)
 
     def test_hot_key_box_holds_the_russian_sentence_on_its_first_line(self):
         first = self.launch([])

@@ -20,9 +20,10 @@ TEST(OutcomeOfShellAnswer, OnlyNumbersAbove32AreAStart) {
   }
 }
 
-// A name or path longer than the system's paths is refused before the shell sees it (Wine's
-// shell overran its stack on one of 1,000 characters); an address keeps its browsers' lengths.
-TEST(FitsTheShell, NamesFitAPathAddressesTheirOwnLengthAndLongPathsGoAsTheyAre) {
+// A name or path longer than the system's paths, a "\\?\" path among them, is refused before the
+// shell sees it (Wine's shell overran its stack on one of 1,000 characters); so is an address
+// longer than Wine's shell survives.
+TEST(FitsTheShell, NamesAndLongPathsFitAPathAddressesWhatTheShellSurvives) {
   const std::pair<std::wstring, bool> cases[] = {
       {L"notepad", true},
       {std::wstring(259, L'a'), true},
@@ -30,11 +31,16 @@ TEST(FitsTheShell, NamesFitAPathAddressesTheirOwnLengthAndLongPathsGoAsTheyAre) 
       {std::wstring(5000, L'a'), false},
       {L"C:\\" + std::wstring(300, L'a'), false},
       {L"\\\\server\\share\\" + std::wstring(300, L'a'), false},
-      {L"\\\\?\\C:\\" + std::wstring(1000, L'a'), true},
-      {L"https://example.org/" + std::wstring(2000, L'a'), true},
-      {L"mailto:" + std::wstring(2076, L'a'), true},
-      {L"mailto:" + std::wstring(2077, L'a'), false},
-      {L"web+zelvan:" + std::wstring(1000, L'a'), true},
+      {L"\\\\?\\C:\\" + std::wstring(256, L'a'), true},
+      {L"\\\\?\\C:\\" + std::wstring(257, L'a'), false},
+      {L"\\\\?\\C:\\" + std::wstring(1100, L'a'), false},
+      {L"https://example.org/" + std::wstring(900, L'a'), true},
+      {L"https://example.org/" + std::wstring(2000, L'a'), false},
+      {L"mailto:" + std::wstring(993, L'd'), true},
+      {L"mailto:" + std::wstring(994, L'd'), false},
+      {L"mailto:" + std::wstring(1100, L'd'), false},
+      {L"zz:" + std::wstring(1100, L'c'), false},
+      {L"web+zelvan:" + std::wstring(900, L'a'), true},
       {L"a b:" + std::wstring(300, L'a'), false},  // a space is no part of a scheme
       {L"1a:" + std::wstring(300, L'a'), false},   // nor a digit first
   };
