@@ -68,9 +68,11 @@ void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text
 // How long a start gives a tray host to come before it takes the way of a desktop without one.
 constexpr std::chrono::seconds kTrayPatience{5};
 
-// The desktop as the session names it.
+// The desktop as the session names it, or as its socket tells where it names none.
 zelvan::Desktop ThisDesktop() {
-  return {.names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+  return {.names = zelvan::SessionDesktopNames(
+              qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+              !qEnvironmentVariableIsEmpty("SWAYSOCK"), !qEnvironmentVariableIsEmpty("I3SOCK")),
           .wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")};
 }
 

@@ -221,6 +221,11 @@ class DesktopsTest(DesktopCase):
                             self.seen("the start-up box has no keyboard"))
             self.rig.key("Return")
             self.assertTrue(wait_until(lambda: not self.report_boxes()), self.seen("box stays"))
+            if self.rig.tray and not self.rig.tray_menu:
+                # A tray without a menu (swaybar's) has no Close: the way in names the command.
+                self.assertTrue(wait_until(lambda: "zelvan --quit" in self.app.output(),
+                                           timeout=15),
+                                self.seen("the way in does not name zelvan --quit"))
         self.assertTrue(wait_until(lambda: windows_named("Zelvan") or self.icon_registered() or
                                    self.notified(), timeout=15),
                         self.seen("the first start showed nothing"))
