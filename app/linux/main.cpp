@@ -87,7 +87,9 @@ zelvan::ShowRequest StartRequest() {
 // token from the variable when the window asks for the focus. GNOME's Overview is left first.
 void ShowFor(zelvan::LauncherWindow& window, const zelvan::Activation& proof) {
   if (zelvan::FamilyOf(ThisDesktop().names) == zelvan::DesktopFamily::Gnome) {
-    zelvan::LeaveGnomeOverview(QDBusConnection::sessionBus(), [&window, proof] {
+    auto* overview = window.findChild<zelvan::GnomeOverview*>();
+    if (!overview) overview = new zelvan::GnomeOverview(QDBusConnection::sessionBus(), window);
+    overview->LeaveForShow([&window, proof] {
       // The Overview gives the keyboard back to the window that had it before it opened.
       if (window.isVisible() && zelvan::OnX11()) {
         zelvan::ActivateX11Window(window, proof.time, proof.startupId);
