@@ -70,6 +70,13 @@ DesktopFamily FamilyOf(std::string_view names) {
   return DesktopFamily::Unknown;
 }
 
+std::string SessionDesktopNames(std::string_view currentDesktop, bool swaySocket, bool i3Socket) {
+  if (!currentDesktop.empty()) return std::string(currentDesktop);
+  if (swaySocket) return "sway";
+  if (i3Socket) return "i3";
+  return {};
+}
+
 bool LetsNoProgramBindAKey(const Desktop& desktop) {
   const DesktopFamily family = FamilyOf(desktop.names);
   return desktop.kind == DesktopKind::Linux && desktop.wayland &&

@@ -22,6 +22,11 @@ struct Desktop {
 // letter case; Unknown when none is.
 DesktopFamily FamilyOf(std::string_view names);
 
+// The session's desktop names: $XDG_CURRENT_DESKTOP, or, where that is unset or empty (sway 1.7
+// as Debian ships it sets none), "sway" where sway's socket is named ($SWAYSOCK) and "i3" where
+// i3's is ($I3SOCK).
+std::string SessionDesktopNames(std::string_view currentDesktop, bool swaySocket, bool i3Socket);
+
 // GNOME on Wayland and sway give no program a key of its own: there the key was not taken by
 // another program but never offered.
 bool LetsNoProgramBindAKey(const Desktop& desktop);

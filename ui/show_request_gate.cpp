@@ -12,6 +12,7 @@ ShowRequestGate::Hold::~Hold() {
   if (!gate_ || --gate_->holds_ > 0 || !gate_->waiting_) return;
   // Taken out first: the show may itself bring another request.
   const std::function<void()> show = std::exchange(gate_->waiting_, nullptr);
+  gate_->anyShown_ = true;
   show();
 }
 
@@ -19,6 +20,7 @@ void ShowRequestGate::Request(std::function<void()> show) {
   if (holds_ > 0) {
     waiting_ = std::move(show);
   } else {
+    anyShown_ = true;
     show();
   }
 }

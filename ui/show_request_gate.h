@@ -25,9 +25,12 @@ class ShowRequestGate {
   // Carries out `show` now, or when the gate opens if it is held.
   void Request(std::function<void()> show);
   bool Held() const { return holds_ > 0; }
+  // Whether a request has been carried out: the user has had the window up.
+  bool AnyShown() const { return anyShown_; }
 
  private:
   int holds_ = 0;
+  bool anyShown_ = false;
   std::function<void()> waiting_;
 };
 

@@ -31,9 +31,16 @@ void WhenTrayKnown(const StartUpSteps& steps, std::function<void()> known) {
   }
 }
 
-// The one show of a start without a tray, once the first rows are there.
+// Whether the user has had the window up already, by any way in: a start that shows it once
+// need not, and must not bring it up again by itself once the user has hidden it.
+bool UserHasShown(const StartUpSteps& steps) {
+  return steps.showRequests && steps.showRequests->AnyShown();
+}
+
+// The one show of a start without a tray, once the first rows are there; none once the user
+// has shown the window.
 void ShowOnce(const std::shared_ptr<StartState>& state, const StartUpSteps& steps) {
-  if (state->shownOnce || !steps.showWindow) return;
+  if (state->shownOnce || !steps.showWindow || UserHasShown(steps)) return;
   state->shownOnce = true;
   if (state->rowsBuilt) {
     steps.showWindow();
@@ -122,7 +129,7 @@ void StartLauncher(InputController& controller, const StartUpSteps& steps) {
   steps.guarded([&controller] { controller.LoadAndShowHistory(); });
   state->rowsBuilt = true;
   untilRowsBuilt.reset();
-  if (state->showWhenBuilt) steps.showWindow();
+  if (state->showWhenBuilt && !UserHasShown(steps)) steps.showWindow();
 }
 
 }  // namespace zelvan

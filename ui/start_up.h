@@ -54,7 +54,8 @@ struct StartUpSteps {
 // when the wait ends, the start is made visible: when the first answer is a failure the window
 // is shown once, after the first rows and the box, so that the program is not left
 // unreachable; when the key was had, the user is told that Zelvan runs (or, where that cannot
-// be told, the window is shown once), unless the copy was started to show.
+// be told, the window is shown once), unless the copy was started to show. A show request
+// carried out before then (the user had the window up) drops that one show.
 void StartLauncher(InputController& controller, const StartUpSteps& steps);
 
 }  // namespace zelvan

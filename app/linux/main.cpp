@@ -68,9 +68,11 @@ void ReportHotKeyFailure(zelvan::LauncherWindow& window, const std::string& text
 // How long a start gives a tray host to come before it takes the way of a desktop without one.
 constexpr std::chrono::seconds kTrayPatience{5};
 
-// The desktop as the session names it.
+// The desktop as the session names it, or as its socket tells where it names none.
 zelvan::Desktop ThisDesktop() {
-  return {.names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+  return {.names = zelvan::SessionDesktopNames(
+              qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+              !qEnvironmentVariableIsEmpty("SWAYSOCK"), !qEnvironmentVariableIsEmpty("I3SOCK")),
           .wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")};
 }
 
@@ -85,7 +87,9 @@ zelvan::ShowRequest StartRequest() {
 // token from the variable when the window asks for the focus. GNOME's Overview is left first.
 void ShowFor(zelvan::LauncherWindow& window, const zelvan::Activation& proof) {
   if (zelvan::FamilyOf(ThisDesktop().names) == zelvan::DesktopFamily::Gnome) {
-    zelvan::LeaveGnomeOverview(QDBusConnection::sessionBus(), [&window, proof] {
+    auto* overview = window.findChild<zelvan::GnomeOverview*>();
+    if (!overview) overview = new zelvan::GnomeOverview(QDBusConnection::sessionBus(), window);
+    overview->LeaveForShow([&window, proof] {
       // The Overview gives the keyboard back to the window that had it before it opened.
       if (window.isVisible() && zelvan::OnX11()) {
         zelvan::ActivateX11Window(window, proof.time, proof.startupId);

@@ -82,8 +82,12 @@ std::optional<std::uint32_t> StartupIdTime(std::string_view startupId) {
   const std::string_view digits = startupId.substr(mark + kTimeMark.size());
   std::uint32_t time = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), time);
-  // No digits, too many for a server time, or 0, which means "now" and proves nothing.
-  if (error != std::errc() || end == digits.data() || time == 0) return std::nullopt;
+  // No digits, anything after them, too many for a server time, or 0, which means "now" and
+  // proves nothing.
+  if (error != std::errc() || end == digits.data() || end != digits.data() + digits.size() ||
+      time == 0) {
+    return std::nullopt;
+  }
   return time;
 }
 

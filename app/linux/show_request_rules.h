@@ -45,7 +45,8 @@ std::string FormatQuitRequest();
 std::optional<ShowRequest> ParseShowRequest(std::string_view bytes);
 
 // The X server time of the user's action that a start-up notification id carries in its
-// "_TIME<n>" part, as launchers make them ("xterm-1234-host-0_TIME5678"); none without one.
+// "_TIME<n>" part, as launchers make them ("xterm-1234-host-0_TIME5678"), digits to the end of
+// the id; none without one.
 std::optional<std::uint32_t> StartupIdTime(std::string_view startupId);
 
 // What a show hands the window system as proof of the user's action. On X11 the start-up id

@@ -117,6 +117,9 @@ void ActivateX11Window(QWidget& widget, std::uint32_t time, const std::string& s
                         Atom(connection, "_NET_STARTUP_ID"), Atom(connection, "UTF8_STRING"), 8,
                         static_cast<std::uint32_t>(startupId.size()), startupId.data());
     SendStartupRemove(connection, window, startupId);
+  } else {
+    // An id left from an earlier launch would tie this show to a launch that has ended.
+    xcb_delete_property(connection, window, Atom(connection, "_NET_STARTUP_ID"));
   }
   if (time != XCB_CURRENT_TIME) {
     // Qt keeps the user time on a window of its own where the window manager reads it there.

@@ -12,8 +12,8 @@ namespace zelvan {
 // _NET_ACTIVE_WINDOW request carry that time, so that focus-stealing prevention sees a fresh
 // action and not the last event the program happened to read. A start-up notification id,
 // when one came, is put on the window (the desktop then activates it for that launch) and its
-// sequence ended. Without a window manager the input focus is set directly. Nothing happens
-// without an X11 connection.
+// sequence ended; a show without one takes away the id an earlier show put there. Without a window
+// manager the input focus is set directly. Nothing happens without an X11 connection.
 void ActivateX11Window(QWidget& window, std::uint32_t time, const std::string& startupId);
 
 // Whether the X server's input focus is on `window` or inside it.

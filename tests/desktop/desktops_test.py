@@ -221,6 +221,11 @@ class DesktopsTest(DesktopCase):
                             self.seen("the start-up box has no keyboard"))
             self.rig.key("Return")
             self.assertTrue(wait_until(lambda: not self.report_boxes()), self.seen("box stays"))
+            if self.rig.tray and not self.rig.tray_menu:
+                # A tray without a menu (swaybar's) has no Close: the way in names the command.
+                self.assertTrue(wait_until(lambda: "zelvan --quit" in self.app.output(),
+                                           timeout=15),
+                                self.seen("the way in does not name zelvan --quit"))
         self.assertTrue(wait_until(lambda: windows_named("Zelvan") or self.icon_registered() or
                                    self.notified(), timeout=15),
                         self.seen("the first start showed nothing"))
@@ -261,6 +266,23 @@ class DesktopsTest(DesktopCase):
             self.shows_from_behind(other, "the key, in the Overview", in_the_overview)
             self.assertTrue(wait_until(lambda: not self.rig.overview_active()),
                             self.seen("the Overview stays open"))
+            # A show with the Overview closed leaves nothing behind: the user clicks another
+            # window and visits the Overview; closing it gives that window the keyboard back.
+            self.shows_from_behind(other, "the key, before a visit to the Overview",
+                                   self.rig.press_show_key)
+            self.click_other(other)
+            self.rig.open_overview()
+            self.rig.key("Escape")
+            self.assertTrue(wait_until(lambda: not self.rig.overview_active()),
+                            self.seen("the Overview stays open"))
+            self.assertTrue(wait_until(lambda: focus() == other),
+                            self.seen("the keyboard did not go to the window the user chose"))
+            # The shell says the Overview is gone a moment after it has: give that a moment.
+            self.assertFalse(wait_until(lambda: focus() != other, timeout=2),
+                             self.seen("the Overview's close gave Zelvan the keyboard"))
+            self.click_other(other)
+            self.rig.press_show_key()
+            self.wait_launcher("the key, after a visit to the Overview")
         self.assertEqual(self.box_holds("zelvan_probe word"), (True, "zelvan_probe word"))
 
         # Enter runs the probe and hides; Escape hides and gives the keyboard back.

@@ -11,7 +11,7 @@ import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
                      drag_from_strip, drag_strip_to, focus, geometry, key, no_tray_host_message,
-                     park_pointer, scaled, tray_host, type_text, wait_rows, wait_until,
+                     park_pointer, run, scaled, tray_host, type_text, wait_rows, wait_until,
                      windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
@@ -271,6 +271,27 @@ class LinuxDesktopTest(DesktopCase):
         started = fresh.start("--show")  # none runs: it starts and shows its window
         self.assertTrue(wait_until(fresh.visible, timeout=15))
         self.assertIsNone(started.poll())
+
+    def test_a_show_without_a_start_up_id_takes_the_last_one_off_the_window(self):
+        """A start-up id left on the window would tie a later show to a launch long ended."""
+        def startup_id(window):
+            return run("xprop", "-id", window, "_NET_STARTUP_ID")[1]
+        app = self.watch(LinuxLauncher(BUILD_DIR, [b"x"]))
+        app.start(environment={"DESKTOP_STARTUP_ID": None})
+        self.assertTrue(wait_until(lambda: tray_icons()))
+        asking = app.start("--show", environment={"DESKTOP_STARTUP_ID": "launch-1_TIME5"})
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        window = windows_named("Zelvan")[0]
+        self.assertTrue(wait_until(lambda: "launch-1_TIME5" in startup_id(window)),
+                        startup_id(window))
+        key("Escape")
+        self.assertTrue(app.wait_hidden())
+        asking = app.start("--show", environment={"DESKTOP_STARTUP_ID": None})
+        self.assertEqual(asking.wait(timeout=10), 0)
+        self.assertTrue(wait_until(app.visible))
+        self.assertTrue(wait_until(lambda: "not found" in startup_id(window)),
+                        startup_id(window))
 
     def test_quit_argument_ends_the_running_copy_as_close_does(self):
         app = self.launch([b"zelvan_probe shown"])

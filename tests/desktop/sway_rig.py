@@ -14,7 +14,8 @@ class Sway(Rig):
     swaybar hosts StatusNotifierItem icons but draws no menu; no program may bind a key."""
 
     name = "sway"
-    current_desktop = "sway"
+    # sway 1.7 as Debian ships it names no desktop: Zelvan must know it by its socket.
+    current_desktop = ""
     session_type = "wayland"
     tray = True
     user = "65534"
@@ -22,6 +23,7 @@ class Sway(Rig):
 
     def __init__(self, environment):
         super().__init__(environment)
+        self.base.pop("XDG_CURRENT_DESKTOP", None)
         self.wayland_display = None
         self.swaysock = None
         os.chown(self.folder, int(self.user), int(self.user))

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/user_texts.h"
+
 namespace zelvan {
 namespace {
 
@@ -48,6 +50,28 @@ TEST(FamilyOf, TheFirstKnownNameOfTheSessionInAnyCase) {
       {"", DesktopFamily::Unknown},
   };
   for (const auto& [names, family] : cases) EXPECT_EQ(FamilyOf(names), family) << names;
+}
+
+// sway 1.7 as Debian ships it names no desktop: its socket tells it, and the box then names
+// sway's place for a key and `zelvan --quit`, not every desktop's.
+TEST(SessionDesktopNames, TheSessionsNamesElseTheSocketOfSwayOrI3) {
+  struct Case {
+    const char* current;
+    bool sway;
+    bool i3;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"GNOME", false, false, "GNOME"}, {"GNOME", true, false, "GNOME"}, {"", true, false, "sway"},
+      {"", false, true, "i3"},          {"", true, true, "sway"},        {"", false, false, ""},
+  };
+  for (const auto& [current, sway, i3, names] : cases) {
+    EXPECT_EQ(SessionDesktopNames(current, sway, i3), names) << current << sway << i3;
+  }
+  const Desktop sway{.names = SessionDesktopNames("", true, false), .wayland = true};
+  EXPECT_TRUE(TrayShowsNoMenu(sway));
+  EXPECT_TRUE(Has(WayInText(sway, true), "zelvan --quit"));
+  EXPECT_FALSE(Has(WayInText(sway, true), texts::kKeyOnGnome));
 }
 
 // The box names this desktop's place for a key of one's own, and every place when the desktop

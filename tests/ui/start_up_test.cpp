@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,11 @@ class StartUpTest : public ::testing::Test, protected support::ControllerRig<> {
       steps.showWindow = [this] { log.push_back("show"); };
       steps.tellRunning = [this](std::function<void(bool)> told) {
         log.push_back("told running");
-        told(notified);
+        if (noticeAnswersLater) {
+          noticeAnswer = std::move(told);
+        } else {
+          told(notified);
+        }
       };
       if (trayComesLater) {
         steps.trayIconShown = [this] { return trayThere; };
@@ -67,11 +72,13 @@ class StartUpTest : public ::testing::Test, protected support::ControllerRig<> {
   }
 
   std::vector<std::string> log;
-  std::vector<std::string> reported;    // the texts of the failure boxes
-  std::function<void()> whileReported;  // what happens while a failure box is up
-  bool notified = true;                 // whether the desktop took the notice that Zelvan runs
-  bool trayComesLater = false;          // whether the tray is waited for
-  bool trayThere = false;               // whether one is there once waited for
+  std::vector<std::string> reported;       // the texts of the failure boxes
+  std::function<void()> whileReported;     // what happens while a failure box is up
+  bool notified = true;                    // whether the desktop took the notice that Zelvan runs
+  bool trayComesLater = false;             // whether the tray is waited for
+  bool noticeAnswersLater = false;         // whether the notification server answers later
+  std::function<void(bool)> noticeAnswer;  // how it answers then
+  bool trayThere = false;                  // whether one is there once waited for
   std::vector<std::function<void()>> trayKnown;  // the steps waiting for it
   ShowRequestGate showRequests;
 };
@@ -178,6 +185,39 @@ TEST_F(StartUpTest, WithoutTrayAndANoticeTheWindowShowsOnceInstead) {
   log.clear();
   Start([](std::function<void(bool)> answer) { answer(true); }, false, true);
   EXPECT_EQ(log, (std::vector<std::string>{"ask for the hot key", "rows 0"}));
+}
+
+// A notification server that is slow or never answers must not bring the window up by itself
+// once the user has shown it (and maybe hidden it again) meanwhile; nor must a tray wait that
+// ends after such a show, where the key was refused.
+TEST_F(StartUpTest, AShowOnceIsDroppedOnceTheUserHasShownTheWindow) {
+  struct Case {
+    const char* name;
+    bool had;             // whether the key was had
+    bool showBeforeWait;  // the user's show comes before the tray wait ends, else after it
+  };
+  const Case cases[] = {
+      {"key had, shown before the wait ends", true, true},
+      {"key had, shown while the notice is unanswered", true, false},
+      {"key refused, shown before the wait ends", false, true},
+  };
+  for (const auto& [name, had, showBeforeWait] : cases) {
+    SCOPED_TRACE(name);
+    log.clear();
+    trayKnown.clear();
+    noticeAnswer = nullptr;
+    trayComesLater = true;
+    trayThere = false;
+    noticeAnswersLater = true;
+    Start([had = had](std::function<void(bool)> answer) { answer(had); }, false);
+    ASSERT_EQ(trayKnown.size(), 1u);
+    if (showBeforeWait) showRequests.Request(Shows(log, "the user"));
+    trayKnown[0]();
+    if (!showBeforeWait) showRequests.Request(Shows(log, "the user"));
+    if (noticeAnswer) noticeAnswer(false);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "shown for the user"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "show"), 0);
+  }
 }
 
 // A panel that comes a moment after Zelvan is waited for before the start takes the way of a

@@ -1,16 +1,19 @@
 // What a show and a start without a tray ask of the desktop's services: GNOME Shell leaves its
 // Overview, and the notification server hears that Zelvan runs. Each service here is a stand-in
 // on a private bus, answering as the real one does.
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QEvent>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +41,11 @@ class FakeShell final : public QObject {
   bool OverviewActive() const { return active_; }
   void SetOverviewActive(bool active) {
     ++sets;
+    if (slow) return;  // the animation runs until Finish
+    Change(active);
+  }
+  // The shell's own change, as when the user opens or closes the Overview.
+  void Change(bool active) {
     if (active == active_) return;
     active_ = active;
     QDBusMessage changed = QDBusMessage::createSignal(
@@ -49,6 +57,7 @@ class FakeShell final : public QObject {
   }
   int sets = 0;
   bool active_ = false;
+  bool slow = false;
 
  private:
   QDBusConnection bus_;
@@ -81,34 +90,94 @@ class DesktopServicesTest : public ::testing::Test {
     QDBusConnection::disconnectFromBus(QStringLiteral("service-notifications"));
   }
 
+  // A stand-in for GNOME Shell on the bus, for the test's length.
+  FakeShell& ServeShell() {
+    EXPECT_FALSE(bus_.address().isEmpty());
+    shellConnection_.emplace(ServiceConnection(QStringLiteral("shell")));
+    shell_ = std::make_unique<FakeShell>(*shellConnection_);
+    EXPECT_TRUE(shellConnection_->registerObject(QStringLiteral("/org/gnome/Shell"), shell_.get(),
+                                                 QDBusConnection::ExportAllProperties));
+    EXPECT_TRUE(shellConnection_->registerService(QStringLiteral("org.gnome.Shell")));
+    return *shell_;
+  }
+
   support::PrivateBus bus_{QStringLiteral(ZELVAN_PRIVATE_BUS_CONFIG)};
+  std::optional<QDBusConnection> shellConnection_;
+  std::unique_ptr<FakeShell> shell_;
+  QObject window_;  // stands in for the window, whose events the leaving watches
+  GnomeOverview& overview_ = *new GnomeOverview(bus_.connection(), window_);
 };
 
 TEST_F(DesktopServicesTest, AShowLeavesTheOverviewAndAsksForTheKeyboardOnceItIsGone) {
-  ASSERT_FALSE(bus_.address().isEmpty());
-  QDBusConnection serving = ServiceConnection(QStringLiteral("shell"));
-  FakeShell shell(serving);
-  ASSERT_TRUE(serving.registerObject(QStringLiteral("/org/gnome/Shell"), &shell,
-                                     QDBusConnection::ExportAllProperties));
-  ASSERT_TRUE(serving.registerService(QStringLiteral("org.gnome.Shell")));
-
+  FakeShell& shell = ServeShell();
   shell.active_ = true;
   int left = 0;
-  LeaveGnomeOverview(bus_.connection(), [&left] { ++left; });
+  overview_.LeaveForShow([&left] { ++left; });
   ASSERT_TRUE(RunEventsUntil([&] { return left == 1; }, 5000));
   EXPECT_FALSE(shell.active_);
 
-  // Without the Overview there is nothing to leave: no second activation.
-  LeaveGnomeOverview(bus_.connection(), [&left] { ++left; });
-  ASSERT_TRUE(RunEventsUntil([&] { return shell.sets == 2; }, 5000));
+  // Without the Overview there is nothing to leave: the shell is only asked.
+  overview_.LeaveForShow([&left] { ++left; });
+  RunEventsFor(300);
+  EXPECT_EQ(shell.sets, 1);
+  EXPECT_EQ(left, 1);
+}
+
+// The user shows Zelvan, clicks another window, then opens the Overview and closes it: the
+// keyboard stays with the window they chose.
+TEST_F(DesktopServicesTest, AShowWithTheOverviewClosedLeavesNothingToTakeTheKeyboardLater) {
+  FakeShell& shell = ServeShell();
+  int left = 0;
+  overview_.LeaveForShow([&left] { ++left; });
+  RunEventsFor(300);
+  shell.Change(true);
+  shell.Change(false);
+  RunEventsFor(300);
+  EXPECT_EQ(left, 0);
+}
+
+// Ten fast presses in the Overview: it is left, the keyboard taken back once, and the user's
+// own next visit to the Overview is theirs.
+TEST_F(DesktopServicesTest, ManyShowsInTheOverviewTakeTheKeyboardOnce) {
+  FakeShell& shell = ServeShell();
+  shell.active_ = true;
+  shell.slow = true;
+  int left = 0;
+  for (int press = 0; press < 10; ++press) overview_.LeaveForShow([&left] { ++left; });
+  ASSERT_TRUE(RunEventsUntil([&] { return shell.sets > 0; }, 5000));
+  RunEventsFor(300);  // every show's answer in
+  shell.Change(false);
+  ASSERT_TRUE(RunEventsUntil([&] { return left == 1; }, 5000));
+  shell.Change(true);
+  shell.Change(false);
   RunEventsFor(300);
   EXPECT_EQ(left, 1);
+}
+
+// The window loses the keyboard to the user, or hides, before the Overview has gone: nothing is
+// taken back when it goes.
+TEST_F(DesktopServicesTest, LosingTheKeyboardOrHidingEndsTheWaitForTheOverview) {
+  FakeShell& shell = ServeShell();
+  shell.slow = true;
+  for (const QEvent::Type lost : {QEvent::WindowDeactivate, QEvent::Hide}) {
+    SCOPED_TRACE(lost);
+    shell.active_ = true;
+    const int sets = shell.sets;
+    int left = 0;
+    overview_.LeaveForShow([&left] { ++left; });
+    ASSERT_TRUE(RunEventsUntil([&] { return shell.sets == sets + 1; }, 5000));
+    QEvent event(lost);
+    QCoreApplication::sendEvent(&window_, &event);
+    shell.Change(false);
+    RunEventsFor(300);
+    EXPECT_EQ(left, 0);
+  }
 }
 
 TEST_F(DesktopServicesTest, WithoutAShellNothingWaitsAndNothingIsCalled) {
   ASSERT_FALSE(bus_.address().isEmpty());
   int left = 0;
-  LeaveGnomeOverview(bus_.connection(), [&left] { ++left; });
+  overview_.LeaveForShow([&left] { ++left; });
   RunEventsFor(300);
   EXPECT_EQ(left, 0);
 }

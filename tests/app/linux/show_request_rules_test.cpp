@@ -103,7 +103,9 @@ TEST(StartupIdTime, IsTheNumberAfterTheLastTimeMark) {
       {"xterm-1234-host-0_TIME5678", 5678u},
       {"gsd-media-keys-99-host-sh-3_TIME4294967295", 4294967295u},
       {"a_TIME1_TIME22", 22u},
-      {"a_TIME77x", 77u},
+      {"a_TIME77x", std::nullopt},  // digits only, to the end of the id
+      {"a_TIME12abc", std::nullopt},
+      {"a_TIME12 ", std::nullopt},
       {"a_TIME4294967296", std::nullopt},  // beyond a server time
       {"a_TIME0", std::nullopt},           // "now": no proof of a user's action
       {"a_TIME", std::nullopt},
