@@ -80,6 +80,9 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t pos);
 // The code point of the UTF-8 sequence at `pos`; nothing for a byte that starts no valid one.
 std::optional<char32_t> Utf8CodePoint(std::string_view text, std::size_t pos);
 
+// Appends code point `c` to `out` in UTF-8.
+void AppendUtf8(char32_t c, std::string& out);
+
 // Number of characters in `text` under `rules`.
 std::size_t CharCount(std::string_view text, const TextRules& rules);
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/text_rules.h"
 #include "platform/win32/wide_text.h"
 
 namespace zelvan {
@@ -13,24 +14,6 @@ namespace {
 
 constexpr char32_t kSurrogatesBegin = 0xD800;
 constexpr char32_t kSurrogatesEnd = 0xE000;
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The code point of a whole UTF-8 sequence of `length` bytes.
 char32_t DecodeUtf8(std::string_view text, std::size_t pos, std::size_t length) {
