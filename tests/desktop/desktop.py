@@ -257,6 +257,10 @@ class Launcher:
     """One copy of the program with a folder of its own; subclasses start it and press the
     hot key the way their system does."""
 
+    # The system's name in file names, and a command its users type (a row of a history).
+    system = None
+    typical_command = None
+
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="zelvan-desktop-")
         self.probe_log = os.path.join(self.folder, "probe.log")
@@ -304,6 +308,10 @@ class Launcher:
 
     def visible(self):
         return bool(windows_named("Zelvan"))
+
+    def describe(self):
+        """What the desktop and the program looked like, for a failure message."""
+        return describe_desktop(self)
 
     def wait_hidden(self, timeout=5.0):
         return wait_until(lambda: not self.visible(), timeout=timeout)

@@ -82,6 +82,9 @@ class LinuxLauncher(Launcher):
     """One copy of zelvan with its own XDG folders; a probe program named zelvan_probe is on
     its PATH and logs its arguments."""
 
+    system = "linux"
+    typical_command = b"firefox https://example.org"
+
     def __init__(self, build_dir, history=None):
         super().__init__()
         self.build_dir = build_dir

@@ -10,11 +10,12 @@ import time
 import unittest
 
 from desktop import (BLUE, DesktopCase, Image, screenshot, check_window_pixels, describe_desktop,
-                     drag_from_strip, drag_strip_to, focus, geometry, key, no_tray_host_message,
+                     drag_from_strip, focus, geometry, key, no_tray_host_message,
                      park_pointer, run, scaled, tray_host, type_text, wait_rows, wait_until,
                      windows_named, xdotool)
 from linux_desktop import (AccessibilityBus, LinuxLauncher, WaylandLauncher, box_holds,
                            close_window, popup_menus, tray_icons, x_key_taken)
+from both_programs import BothPrograms
 from screen_reader import ScreenReader
 import stalled_folder
 
@@ -84,7 +85,9 @@ def scaled_window_faults(image, place, scale):
     return faults
 
 
-class LinuxDesktopTest(DesktopCase):
+class LinuxDesktopTest(BothPrograms, DesktopCase):
+    launcher_type = LinuxLauncher
+
     def setUp(self):
         super().setUp()
         # Every case starts on the display with a tray host: the program starts hidden there,
@@ -92,7 +95,7 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(tray_host(), no_tray_host_message())
 
     def launch(self, history=None):
-        launcher = self.watch(LinuxLauncher(BUILD_DIR, history))
+        launcher = self.watch(self.launcher_type(BUILD_DIR, history))
         launcher.start()
         return launcher
 
@@ -801,30 +804,6 @@ class LinuxDesktopTest(DesktopCase):
         self.assertTrue(wait_until(lambda: geometry(window)[:2] == (x + 100, y + 50)),
                         geometry(window))
 
-    def test_dragged_partly_off_it_shows_where_dropped_and_with_the_box_off_it_centres(self):
-        app = self.launch([b"a"])
-        window = app.show()
-        centred = geometry(window)[:2]
-
-        def drag_to(pointer_x, pointer_y):
-            dropped = drag_strip_to(window, pointer_x, pointer_y)
-            self.assertTrue(wait_until(lambda: geometry(window)[:2] == dropped), geometry(window))
-            return dropped
-
-        def hide_and_show():
-            key("Escape")
-            self.assertTrue(app.wait_hidden())
-            park_pointer()
-            return app.show()
-        # Off the right and bottom edges, the top 10 rows of the command box still on the screen.
-        dropped = drag_to(1279, 800 - 10 - scaled(210) + scaled(6))
-        self.assertEqual(hide_and_show(), window)
-        self.assertEqual(geometry(window)[:2], dropped)
-        # Only the strip above the list on the screen: the box would be off it, so it centres.
-        drag_to(600, 799)
-        self.assertEqual(hide_and_show(), window)
-        self.assertEqual(geometry(window)[:2], centred)
-
     def test_a_press_on_the_border_of_the_list_or_the_box_does_not_drag(self):
         app = self.launch([b"a"])
         window = app.show()
@@ -1289,12 +1268,6 @@ class LinuxDesktopTest(DesktopCase):
             wait_until(painted, timeout=10, step=0.2)
             self.assertEqual(faults, [], f"at scale {scale}, screenshot {shot}")
             app.stop()
-
-    def test_screenshot_blue_margins_list_over_box_white_text(self):
-        app = self.launch([b"firefox https://example.org", b"zelvan_probe hello"])
-        window = app.show()
-        shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-linux.png")
-        check_window_pixels(self, shot, window)
 
 
 if __name__ == "__main__":

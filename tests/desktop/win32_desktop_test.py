@@ -9,9 +9,10 @@ import tempfile
 import time
 import unittest
 
-from desktop import (DesktopCase, Image, check_window_pixels, drag_from_strip, drag_strip_to,
+from desktop import (DesktopCase, Image, check_window_pixels, drag_from_strip,
                      geometry, key, run, scaled, screenshot, type_text, wait_rows, wait_until,
                      windows_named, xdotool)
+from both_programs import BothPrograms
 from wine_desktop import WineLauncher, wait_desktop_closed
 
 BUILD_DIR = os.environ.get("ZELVAN_BUILD_DIR", "build/windows")
@@ -47,9 +48,11 @@ def window_image(shot, window):
             for row in range(height)]
 
 
-class Win32DesktopTest(DesktopCase):
+class Win32DesktopTest(BothPrograms, DesktopCase):
+    launcher_type = WineLauncher
+
     def launch(self, history=None):
-        launcher = self.watch(WineLauncher(BUILD_DIR, history))
+        launcher = self.watch(self.launcher_type(BUILD_DIR, history))
         launcher.start()
         return launcher
 
@@ -665,36 +668,6 @@ class Win32DesktopTest(DesktopCase):
         self.assertTrue(app.wait_hidden(), app.describe())
         window = app.show()
         self.assertEqual(geometry(window)[:2], final)  # not centred again
-
-    def test_dragged_partly_off_it_shows_where_dropped_and_with_the_box_off_it_centres(self):
-        app = self.launch([b"a"])
-        window = app.show()
-        centred = geometry(window)[:2]
-
-        def drag_to(pointer_x, pointer_y):
-            dropped = drag_strip_to(window, pointer_x, pointer_y)
-            self.assertTrue(wait_until(lambda: geometry(window)[:2] == dropped), app.describe())
-            return dropped
-
-        def hide_and_show():
-            key("Escape")
-            self.assertTrue(app.wait_hidden(), app.describe())
-            xdotool("mousemove", "1", "1")
-            return app.show()
-        # Off the right and bottom edges, the top 10 rows of the command box still on the screen.
-        dropped = drag_to(1279, 800 - 10 - scaled(210) + scaled(6))
-        self.assertEqual(hide_and_show(), window)
-        self.assertEqual(geometry(window)[:2], dropped)
-        # Only the strip above the list on the screen: the box would be off it, so it centres.
-        drag_to(600, 799)
-        self.assertEqual(hide_and_show(), window)
-        self.assertEqual(geometry(window)[:2], centred)
-
-    def test_screenshot_shows_blue_margins_list_over_box_and_white_text(self):
-        app = self.launch([b"notepad readme.txt", b"zelvan_probe hello"])
-        window = app.show()
-        shot = os.path.join(os.environ.get("ZELVAN_SHOTS", app.folder), "zelvan-windows.png")
-        check_window_pixels(self, shot, window)
 
     def test_format_and_control_characters_show_as_marks_in_rows_and_box(self):
         # Names that would read as others: "invoice<RLO>fdp.exe" shows as "invoiceexe.pdf".

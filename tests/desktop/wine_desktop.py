@@ -41,6 +41,9 @@ def wait_desktop_closed():
 class WineLauncher(Launcher):
     """One copy of zelvan.exe in a folder of its own, with its history beside it."""
 
+    system = "windows"
+    typical_command = b"notepad readme.txt"
+
     def __init__(self, build_dir, history=None, subfolder=None, environment=None):
         """`subfolder`: the program and its history in a folder of that name inside the test's
         folder. `environment`: variables the program starts with, on top of the test's."""
