@@ -3,8 +3,8 @@ both harnesses implement, run by each program's test class."""
 
 import os
 
-from desktop import check_window_pixels, drag_strip_to, geometry, key, park_pointer, scaled, \
-    wait_until
+from desktop import (check_window_pixels, drag_strip_to, geometry, key, park_pointer, scaled,
+                     type_text, wait_until)
 
 
 class BothPrograms:
@@ -34,6 +34,23 @@ class BothPrograms:
         drag_to(600, 799)
         self.assertEqual(hide_and_show(), window)
         self.assertEqual(geometry(window)[:2], centred)
+
+    def test_tab_moves_between_box_and_list_and_focus_returns(self):
+        app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
+        app.show()
+        key("Tab", "Up", "Up", "Down", "Return")  # in the list: the last row
+        self.assertTrue(app.wait_probe_lines(1), app.describe())
+        self.assertEqual(app.probe_arguments(0), "b", app.describe())
+        app.show()  # the focus comes back to the list, where it was
+        key("Up", "Return")
+        self.assertTrue(app.wait_probe_lines(2), app.describe())
+        self.assertEqual(app.probe_arguments(1), "b", app.describe())
+        app.show()
+        key("shift+Tab")  # from the list, where the focus came back to, into the box
+        type_text("zelvan_probe typed")
+        key("Return")
+        self.assertTrue(app.wait_probe_lines(3), app.describe())
+        self.assertEqual(app.probe_arguments(2), "typed", app.describe())
 
     def test_screenshot_shows_blue_margins_list_over_box_and_white_text(self):
         app = self.launch([self.launcher_type.typical_command, b"zelvan_probe hello"])

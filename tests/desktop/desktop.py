@@ -336,6 +336,10 @@ class Launcher:
         with open(self.probe_log, "rb") as f:
             return f.read().decode(errors="replace").splitlines()
 
+    def probe_arguments(self, index):
+        """What the probe's run `index` was given, as the probe writes its arguments."""
+        return self.probe_lines()[index]
+
     def wait_probe_lines(self, count, timeout=10.0):
         return wait_until(lambda: len(self.probe_lines()) >= count and self.probe_lines(),
                           timeout=timeout)

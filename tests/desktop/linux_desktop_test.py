@@ -402,23 +402,6 @@ class LinuxDesktopTest(BothPrograms, DesktopCase):
                 self.assertTrue(app.wait_probe_lines(1))
                 app.stop()
 
-    def test_tab_moves_between_box_and_list_and_focus_returns(self):
-        app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
-        app.show()
-        key("Tab", "Up", "Up", "Down", "Return")  # in the list: the last row
-        self.assertTrue(app.wait_probe_lines(1))
-        self.assertEqual(app.probe_lines()[0], "b")
-        app.show()  # the focus comes back to the list, where it was
-        key("Up", "Return")
-        self.assertTrue(app.wait_probe_lines(2))
-        self.assertEqual(app.probe_lines()[1], "b")
-        app.show()
-        key("shift+Tab")  # from the list, where the focus came back to, into the box
-        type_text("zelvan_probe typed")
-        key("Return")
-        self.assertTrue(app.wait_probe_lines(3))
-        self.assertEqual(app.probe_lines()[2], "typed")
-
     def test_path_text_lists_folders_files_and_a_separator_that_runs_nothing(self):
         app = self.launch([])
         listing = os.path.join(app.folder, "listing")

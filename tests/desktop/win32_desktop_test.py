@@ -411,23 +411,6 @@ class Win32DesktopTest(BothPrograms, DesktopCase):
         self.history_loads_shows_runs_and_is_written_as_utf8(
             b"bad\x00line\r\n" + text.encode(), ["bad\ufffdline"] + entries, "Ωmega")
 
-    def test_tab_moves_to_the_list_where_keys_act_alike(self):
-        app = self.launch([b"zelvan_probe a", b"zelvan_probe b"])
-        app.show()
-        key("Tab", "Up", "Up", "Down", "Return")  # in the list: the last row
-        self.assertTrue(app.wait_probe_lines(1), app.describe())
-        self.assertTrue(app.probe_lines()[0].endswith(" b"), app.describe())
-        app.show()  # the focus comes back to the list, where it was
-        key("Up", "Return")
-        self.assertTrue(app.wait_probe_lines(2), app.describe())
-        self.assertTrue(app.probe_lines()[1].endswith(" b"), app.describe())
-        app.show()
-        key("shift+Tab")  # from the list, where the focus came back to, into the box
-        type_text("zelvan_probe typed")
-        key("Return")
-        self.assertTrue(app.wait_probe_lines(3), app.describe())
-        self.assertTrue(app.probe_lines()[2].endswith(" typed"), app.describe())
-
     def test_unreadable_history_is_reported_and_the_program_runs_on(self):
         app = self.watch(WineLauncher(BUILD_DIR, [b"zelvan_probe kept"]))
         app.hold_history()

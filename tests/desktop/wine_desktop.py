@@ -80,6 +80,10 @@ class WineLauncher(Launcher):
     def hotkey(self):
         run("wine", os.path.join(self.folder, "zelvan_send_hotkey.exe"))
 
+    def probe_arguments(self, index):
+        # The probe's line starts with its own path, as the shell gave it.
+        return self.probe_lines()[index].split(None, 1)[1].strip()
+
     def type_unicode(self, text):
         """Types `text` into the foreground window as a keyboard of its language would: each
         character reaches the program as itself, whatever X's keyboard map holds."""
