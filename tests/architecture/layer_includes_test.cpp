@@ -90,19 +90,38 @@ TEST(LayerRules, EachArrowTheLayersDraw) {
   }
 }
 
+// Whether `file` is C++ source or a header, whatever its ending.
+bool IsSource(const std::string& file) {
+  for (const char* ending : {".cpp", ".cc", ".cxx", ".h", ".hh", ".hpp", ".inl"}) {
+    if (file.ends_with(ending)) return true;
+  }
+  return false;
+}
+
+// Whether an included path names a file of the layers: the source root is on every library's
+// include path, so <ui/keys.h> compiles as "ui/keys.h" does.
+bool NamesALayer(const std::string& included) {
+  for (const char* layer : kLayers) {
+    if (included.starts_with(std::string(layer) + "/")) return true;
+  }
+  return false;
+}
+
 TEST(LayerIncludes, NoFileIncludesWhatItsLayerMayNotUse) {
-  const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+  const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
   int checked = 0;
   for (const std::string& file : LayerFiles()) {
-    if (!file.ends_with(".cpp") && !file.ends_with(".h")) continue;
+    if (!IsSource(file)) continue;
     const auto lines = LinesOf(file);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::smatch match;
       if (!std::regex_search(lines[i], match, include)) continue;
+      const std::string included = match[2].str();
+      if (match[1].str() == "<" && !NamesALayer(included)) continue;  // the system's or a library's
       ++checked;
-      if (const auto why = Forbidden(file, match[1].str())) {
-        ADD_FAILURE() << file << ":" << i + 1 << ": #include \"" << match[1].str()
-                      << "\": " << *why;
+      if (const auto why = Forbidden(file, included)) {
+        ADD_FAILURE() << file << ":" << i + 1 << ": #include " << match[1].str() << included
+                      << (match[1].str() == "<" ? ">" : "\"") << ": " << *why;
       }
     }
   }
